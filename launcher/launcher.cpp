@@ -1,0 +1,121 @@
+// The launcher's main procedure and its two companions. All of its data is
+// fixed here; the member store holds the only buffers.
+#include "launcher/launcher.h"
+
+#include "memberstore/memberstore.h"
+#include "platform/platform.h"
+
+namespace {
+
+enum : int32_t { LightGrey = 7, White = 15 };
+
+const char ArchiveName[] = "tolvreen.exe";
+
+struct Request {
+  const char* Name;
+  bool FullShowOnly;
+};
+
+// In the order they are written. "Reader.exe" keeps its capital: the member
+// store upper-cases every request anyway.
+const Request Requests[] = {
+    {"Reader.exe", false}, {"clear.com", false}, {"amb2.com", false},
+    {"normal.com", false}, {"thick.com", false}, {"eight.exe", true},
+    {"82.exe", true},      {"chick.lbm", true},  {"l3.lbm", true},
+    {"text.pas", false},   {"r7.bin", false},
+};
+
+const char* const FullShowPrograms[] = {"eight.exe", "reader.exe", "82.exe"};
+const char* const ReaderOnlyPrograms[] = {"reader.exe"};
+
+// Removed first in a full show; then the common list in both modes. The two
+// pictures are on neither list and stay.
+const char* const FullShowRemovals[] = {"eight.exe", "82.exe"};
+const char* const CommonRemovals[] = {"reader.exe", "text.pas",   "clear.com", "thick.com",
+                                      "normal.com", "amb2.com", "r7.bin"};
+
+const char WaitingLine[] = "wait...";
+const char* const CreditLines[] = {
+    "vorne programmed that.. i'm vorne.... i SUCK...",
+    "h4rlowen did the art.. i'm not h4rlowen.... he's cool...",
+    "no one would help me out with any fucking ansi..",
+    "thanks for reading.. now go make an issue of your own.",
+};
+
+template <typename T, int32_t N>
+constexpr int32_t CountOf(T (&)[N]) {
+  return N;
+}
+
+void WriteColoured(int32_t colour, const char* text, int32_t length) {
+  Check(ConsoleSetColour(colour));
+  Check(ConsoleWrite(reinterpret_cast<const uint8_t*>(text), length));
+}
+
+// Every character but code 0, the digits and the Latin letters is an accent.
+bool InAccentSet(uint8_t c) {
+  if (c == 0) return false;
+  if (c >= '0' && c <= '9') return false;
+  if (c >= 'A' && c <= 'Z') return false;
+  if (c >= 'a' && c <= 'z') return false;
+  return true;
+}
+
+void DeleteAll(const char* const* names, int32_t count) {
+  for (int32_t i = 0; i < count; i++) {
+    CountedString<255> name = FromText<255>(names[i]);
+    Check(FileDelete(name.Chars, name.Length));
+  }
+}
+
+void RunAll(const char* const* names, int32_t count) {
+  for (int32_t i = 0; i < count; i++) {
+    CountedString<255> name = FromText<255>(names[i]);
+    // Whether the program could be started, and how it ended, does not
+    // change the sequence.
+    (void)ProgramRun(name.Chars, name.Length);
+  }
+}
+
+}  // namespace
+
+void StatusLine(bool endLine, CountedString<255> text) {
+  WriteColoured(White, ".", 1);
+  WriteColoured(LightGrey, "[", 1);
+  WriteColoured(White, "k3", 2);
+  WriteColoured(LightGrey, "] ", 2);
+  for (int32_t i = 0; i < text.Length; i++) {
+    Check(ConsoleSetColour(InAccentSet(text.Chars[i]) ? White : LightGrey));
+    Check(ConsoleWrite(text.Chars + i, 1));
+  }
+  if (endLine) Check(ConsoleLineEnd());
+}
+
+void RemoveMembers(Mode mode) {
+  if (mode == FullShow) DeleteAll(FullShowRemovals, CountOf(FullShowRemovals));
+  DeleteAll(CommonRemovals, CountOf(CommonRemovals));
+}
+
+void RunLaunchSequence() {
+  Mode mode = CommandArgCount() == 0 ? FullShow : ReaderOnly;
+
+  StatusLine(false, FromText<255>(WaitingLine));
+  DataFileBase = DATA_FILE_BASE;
+  for (int32_t i = 0; i < CountOf(Requests); i++) {
+    if (Requests[i].FullShowOnly && mode != FullShow) continue;
+    ExtractMember(FromText<255>(ArchiveName), FromText<255>(Requests[i].Name));
+  }
+
+  if (mode == FullShow) {
+    RunAll(FullShowPrograms, CountOf(FullShowPrograms));
+  } else {
+    RunAll(ReaderOnlyPrograms, CountOf(ReaderOnlyPrograms));
+  }
+  RemoveMembers(mode);
+
+  Check(ConsoleClear());
+  for (int32_t i = 0; i < 3; i++) StatusLine(true, FromText<255>(CreditLines[i]));
+  Check(ConsoleLineEnd());
+  StatusLine(false, FromText<255>(CreditLines[3]));
+  ProcessExit(0);
+}

@@ -1,0 +1,23 @@
+// The launch sequence: writes the members the chosen mode needs, starts the
+// carried programs one after another, removes what it wrote and shows the
+// credits.
+#ifndef LAUNCHER_LAUNCHER_H
+#define LAUNCHER_LAUNCHER_H
+
+#include "memberstore/countedstring.h"
+
+enum Mode { FullShow, ReaderOnly };
+
+// Runs the whole sequence for the mode that the command line chooses and
+// ends the process with status 0.
+[[noreturn]] void RunLaunchSequence();
+
+// Writes the prefix ".[k3] " and then `text`, its letters and digits in
+// light grey and every other character in white; ends the line when
+// `endLine` is set. The colour is left as the last character had it.
+void StatusLine(bool endLine, CountedString<255> text);
+
+// Deletes the files that `mode` wrote, except the pictures.
+void RemoveMembers(Mode mode);
+
+#endif

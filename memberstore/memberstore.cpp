@@ -1,0 +1,87 @@
+// Member extraction and the notice switch.
+#include "memberstore/memberstore.h"
+
+#include "platform/platform.h"
+
+int32_t DataFileBase;
+
+namespace {
+
+enum : int32_t { CopyBufferSize = 1024 };
+
+// Module state, shared by all calls; calls never overlap. The launcher file
+// is open only while ExtractMember runs.
+FileHandle ArchiveHandle;
+uint8_t HeaderBuffer[HeaderSize];
+uint8_t CopyBuffer[CopyBufferSize];
+
+const CountedString<4> NoticeSwitchText = FromText<4>("/(C)");
+
+// Copies member `entry` into a new file named `outputName`.
+void CopyMember(const MemberEntry& entry, const CountedString<255>& outputName) {
+  // A negative field would position before the data file or copy forever;
+  // refuse it before anything is created.
+  Check(entry.Offset < 0 || entry.Size < 0 ? ErrorInvalidData : 0);
+  Check(FileSeek(ArchiveHandle,
+                 static_cast<uint32_t>(DataFileBase) + static_cast<uint32_t>(entry.Offset)));
+  int32_t remaining = entry.Size;
+  FileHandle output;
+  Check(FileCreate(outputName.Chars, outputName.Length, &output));
+  while (remaining > 0) {
+    int32_t wanted = remaining > CopyBufferSize ? CopyBufferSize : remaining;
+    int32_t got;
+    Check(FileRead(ArchiveHandle, CopyBuffer, wanted, &got));
+    // The member ends before its Size: the file is damaged or cut. Stop
+    // rather than spin on reads that return nothing.
+    Check(got == 0 ? ErrorReadShort : 0);
+    Check(FileWrite(output, CopyBuffer, got));
+    remaining -= got;
+  }
+  Check(FileClose(output));
+}
+
+}  // namespace
+
+CountedString<255> UpperCaseName(CountedString<255> s) {
+  for (int32_t i = 0; i < s.Length; i++) {
+    if (s.Chars[i] >= 'a' && s.Chars[i] <= 'z') s.Chars[i] = static_cast<uint8_t>(s.Chars[i] - 'a' + 'A');
+  }
+  return s;
+}
+
+void ExtractMember(CountedString<255> archiveName, CountedString<255> memberName) {
+  CountedString<255> upper = UpperCaseName(memberName);
+  Check(FileOpen(archiveName.Chars, archiveName.Length, &ArchiveHandle));
+  Check(FileSeek(ArchiveHandle, static_cast<uint32_t>(DataFileBase)));
+  Check(FileReadExact(ArchiveHandle, HeaderBuffer, HeaderSize));
+
+  // Split at the first dot: the stem before it (at most 8), the extension
+  // after it (at most 3). Without a dot the stem is empty and the extension
+  // is the start of the name.
+  int32_t dot = -1;
+  for (int32_t i = 0; i < upper.Length && dot < 0; i++) {
+    if (upper.Chars[i] == '.') dot = i;
+  }
+  CountedString<NameCapacity> stem;
+  CountedString<ExtCapacity> ext;
+  AssignBytes(&stem, upper.Chars, dot < 0 ? 0 : dot);
+  AssignBytes(&ext, upper.Chars + dot + 1, upper.Length - dot - 1);
+
+  // The directory has 100 slots; a larger count must not send the search
+  // past them.
+  int32_t count = GetLe16(HeaderBuffer + MemberCountField);
+  Check(count > MaxMembers ? ErrorInvalidData : 0);
+  for (int32_t i = 1; i <= count; i++) {
+    MemberEntry entry = DecodeEntry(HeaderBuffer, i);
+    if (Equal(entry.Name, stem) && Equal(entry.Ext, ext)) CopyMember(entry, upper);
+  }
+  Check(FileClose(ArchiveHandle));
+}
+
+void NoticeSwitch() {
+  CountedString<255> first;
+  first.Length = static_cast<uint8_t>(CommandFirstArg(first.Chars, 255));
+  if (!Equal(first, NoticeSwitchText)) return;
+  Check(ConsoleWrite(Notice.Chars, Notice.Length));
+  Check(ConsoleReadLine());
+}

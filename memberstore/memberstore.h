@@ -1,0 +1,31 @@
+// The member store: owns the data file appended to the launcher, writes its
+// members into the working directory, and holds the start-up notice switch.
+// Any failure of the file system stops the program (see Check in
+// platform/platform.h); none of these procedures reports an error.
+#ifndef MEMBERSTORE_MEMBERSTORE_H
+#define MEMBERSTORE_MEMBERSTORE_H
+
+#include <stdint.h>
+
+#include "memberstore/countedstring.h"
+#include "memberstore/datafile.h"
+
+// Byte position of the data file in the launcher file. Set once by the
+// launcher before its first ExtractMember call.
+extern int32_t DataFileBase;
+
+// Returns `s` with 'a' to 'z' replaced by 'A' to 'Z'; every other byte, the
+// letters of code page 437 included, is kept.
+CountedString<255> UpperCaseName(CountedString<255> s);
+
+// Writes every entry that matches `memberName` ("clear.com", in any case)
+// into the working directory under the upper-cased `memberName`; a later
+// match replaces what an earlier one wrote. `archiveName` names the
+// launcher file. Returns without writing anything when no entry matches.
+void ExtractMember(CountedString<255> archiveName, CountedString<255> memberName);
+
+// The start-up step: when the first argument is "/(C)", shows the Notice and
+// waits for a line of input. Does nothing otherwise.
+void NoticeSwitch();
+
+#endif

@@ -1,0 +1,102 @@
+// The operating system as the launcher and the member store see it: a text
+// console, the command line, byte files in the working directory, program
+// execution and process exit. One implementation per target lives in its own
+// folder (posix/, dos/) and the build links exactly one of them; tests link a
+// fake in its place.
+//
+// Every call that can fail returns an error number: 0 for success, otherwise
+// the operating system's number in DOS terms (2 file not found, 3 path not
+// found, 4 too many open files, 5 access denied, 6 invalid handle, ...) or the
+// file layer's own (100 read short of the demanded count, 101 write short of
+// the given count). Callers pass the result straight to Check().
+#ifndef PLATFORM_PLATFORM_H
+#define PLATFORM_PLATFORM_H
+
+#include <stdint.h>
+
+// Error numbers of the file layer itself.
+enum {
+  ErrorFileNotFound = 2,
+  ErrorPathNotFound = 3,
+  ErrorTooManyOpenFiles = 4,
+  ErrorAccessDenied = 5,
+  ErrorInvalidHandle = 6,
+  ErrorInvalidData = 13,
+  ErrorReadShort = 100,
+  ErrorWriteShort = 101,
+};
+
+// An open byte file; only meaningful between FileOpen/FileCreate and
+// FileClose.
+typedef int32_t FileHandle;
+
+// The program itself: defined by the program, called by the platform's entry
+// once the process is set up. It never returns; it ends with ProcessExit.
+void ProgramMain();
+
+// Ends the process with the failure line when `error` is not 0: "Runtime
+// error NNN at SSSS:OOOO." CR LF on standard output, exit status `error`.
+// The place is the address of the call to Check in the program image, so
+// every check site has a place of its own and keeps it from run to run.
+// Returns only when `error` is 0.
+void Check(int32_t error);
+
+// Ends the process with `status`. Output still buffered is written first.
+[[noreturn]] void ProcessExit(int32_t status);
+
+// --- Text console ---------------------------------------------------------
+
+// Prepares the console; called once, first thing in the process.
+int32_t ConsoleSetup();
+// Sets the foreground colour (0..15) of what is written next; the
+// background stays as it is.
+int32_t ConsoleSetColour(int32_t colour);
+// Writes `count` bytes as characters: 7, 8, 10 and 13 act as bell,
+// backspace, line feed and carriage return; every other byte is shown as its
+// code page 437 glyph.
+int32_t ConsoleWrite(const uint8_t* bytes, int32_t count);
+// Ends the current line.
+int32_t ConsoleLineEnd();
+// Clears the window and homes the cursor.
+int32_t ConsoleClear();
+// Waits for one line of input, ended by Enter, and discards it. End of input
+// ends the wait as well.
+int32_t ConsoleReadLine();
+
+// --- Command line ---------------------------------------------------------
+
+// The number of arguments: runs of bytes above 32 in the command tail.
+int32_t CommandArgCount();
+// Copies the first argument (empty when there is none), cut to `capacity`
+// bytes, into `text`; returns its length.
+int32_t CommandFirstArg(uint8_t* text, int32_t capacity);
+
+// --- Byte files in the working directory ------------------------------------
+// Names are `length` bytes, not terminated; they name files in the working
+// directory only.
+
+// Opens an existing file for reading.
+int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle);
+// Creates the file, or replaces an existing one of that name with a new,
+// empty file.
+int32_t FileCreate(const uint8_t* name, int32_t length, FileHandle* handle);
+// Positions to byte `position` from the start of the file.
+int32_t FileSeek(FileHandle handle, uint32_t position);
+// Reads up to `count` bytes; `*got` tells how many were read (0 at the end).
+int32_t FileRead(FileHandle handle, uint8_t* buffer, int32_t count, int32_t* got);
+// Reads exactly `count` bytes; fewer is ErrorReadShort.
+int32_t FileReadExact(FileHandle handle, uint8_t* buffer, int32_t count);
+// Writes all `count` bytes; storing fewer is ErrorWriteShort.
+int32_t FileWrite(FileHandle handle, const uint8_t* buffer, int32_t count);
+int32_t FileClose(FileHandle handle);
+int32_t FileDelete(const uint8_t* name, int32_t length);
+
+// --- Programs -------------------------------------------------------------
+
+// Starts the program file `name` in the working directory (no search along a
+// path) with an empty command tail and the console inherited, and waits until
+// it ends. The result says whether it could be started; its exit status is
+// not reported.
+int32_t ProgramRun(const uint8_t* name, int32_t length);
+
+#endif

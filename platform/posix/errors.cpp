@@ -1,0 +1,47 @@
+// The one table from errno to the program's error numbers, in DOS terms.
+#include <errno.h>
+
+#include "platform/platform.h"
+#include "platform/posix/posix.h"
+
+namespace {
+
+struct ErrnoMapping {
+  int Errno;
+  int32_t Error;
+};
+
+const ErrnoMapping ErrnoTable[] = {
+    {ENOENT, ErrorFileNotFound},        // no such file
+    {ENOTDIR, ErrorPathNotFound},       // a part of the path is not a folder
+    {ENAMETOOLONG, ErrorPathNotFound},  // the name cannot be a file here
+    {ELOOP, ErrorPathNotFound},         // a link where a file was expected
+    {EMFILE, ErrorTooManyOpenFiles},    // the process has no descriptor left
+    {ENFILE, ErrorTooManyOpenFiles},    // the system has no file left
+    {EACCES, ErrorAccessDenied},        // permission refused
+    {EPERM, ErrorAccessDenied},         // operation not permitted
+    {EROFS, ErrorAccessDenied},         // read-only file system
+    {EISDIR, ErrorAccessDenied},        // a folder where a file was expected
+    {ETXTBSY, ErrorAccessDenied},       // a running program's file
+    {EEXIST, ErrorAccessDenied},        // appeared while it was being replaced
+    {EBUSY, ErrorAccessDenied},         // in use by the system
+    {EBADF, ErrorInvalidHandle},        // not an open descriptor
+    {ENOMEM, 8},                        // not enough memory
+    {EINVAL, 12},                       // invalid access
+    {ENOSPC, ErrorWriteShort},          // disk full: the write came short
+    {EDQUOT, ErrorWriteShort},          // quota exhausted: likewise
+    {EFBIG, ErrorWriteShort},           // file size limit: likewise
+    {EIO, 29},                          // the device failed
+};
+
+// Every errno not in the table: DOS's "general failure".
+constexpr int32_t GeneralFailure = 31;
+
+}  // namespace
+
+int32_t ErrorFromErrno(int error) {
+  for (const ErrnoMapping& mapping : ErrnoTable) {
+    if (mapping.Errno == error) return mapping.Error;
+  }
+  return GeneralFailure;
+}

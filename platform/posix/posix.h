@@ -1,0 +1,28 @@
+// What the POSIX platform files share among themselves. Nothing outside
+// platform/posix/ includes this.
+#ifndef PLATFORM_POSIX_POSIX_H
+#define PLATFORM_POSIX_POSIX_H
+
+#include <stdint.h>
+
+// The program's number for an errno value (see errors.cpp).
+int32_t ErrorFromErrno(int error);
+
+// Writes out what the console has buffered.
+int32_t ConsoleFlush();
+// Puts the terminal's foreground back to its default if it was changed.
+void ConsoleRestore();
+
+// Finds the working directory's entry for `name`: the exact name when it
+// exists, else the first entry whose name matches ignoring ASCII case, else
+// the name itself. `resolved` receives a zero-terminated name of at most
+// 255 bytes. A name with "/" or a zero byte is refused with error 3.
+int32_t ResolveName(const uint8_t* name, int32_t length, char* resolved);
+
+// Whether an entry for `name` exists (found by ResolveName).
+bool EntryExists(const char* resolved);
+
+extern int ArgumentCount;
+extern char** Arguments;
+
+#endif
