@@ -77,19 +77,24 @@ def show_section():
             rss[name][0].append(int(whole))
             rss[name][1].append(int(alone))
     ours_rss = statistics.median(rss["ours"][0])
-    print(f"Wall time over {show_runs} runs each (after 20 warm-up runs), shell start-up "
-          f"subtracted by hyperfine; peak resident set size is the median of {rss_runs} runs "
-          "of GNU `time -v` (its maximum is that of the largest process of the run).\n")
-    print("| Contender | median ms | IQR ms | min–max ms | σ ms | × ours | peak RSS KiB, whole run | × ours "
-          "| peak RSS KiB, extractor alone |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print(f"Wall time over {show_runs} runs each (after 20 warm-up runs), each run one `sh -c` that "
+          "extracts, starts the three programs and removes the nine files; peak resident set size is "
+          f"the median of {rss_runs} runs of GNU `time -v` (its maximum is that of the largest process "
+          "of the run). \"Extractor alone\" is the self-extractor by itself, without a shell, the "
+          "programs or the removals; ours has no such mode, so its figure there is the whole show "
+          "without the shell.\n")
+    print("| Contender | median ms | IQR ms | min–max ms | σ ms | × ours | peak RSS KiB | × ours "
+          "| extractor alone: median ms | peak RSS KiB |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for name, r in results.items():
         q1, q3 = quartiles(r["times"])
         whole = statistics.median(rss[name][0])
         alone = statistics.median(rss[name][1])
+        alone_time = load(f"alone-{name}.json")[0]["median"]
+        alone_text = ("(whole show) " if name == "ours" else "") + ms(alone_time)
         print(f"| {NAMES[name]} | {ms(r['median'])} | {ms(q1)}–{ms(q3)} | {ms(r['min'])}–{ms(r['max'])} "
               f"| {ms(r['stddev'])} | {r['median'] / ours:.2f} | {whole:.0f} | {whole / ours_rss:.2f} "
-              f"| {alone:.0f} |")
+              f"| {alone_text} | {alone:.0f} |")
     print()
     sizes = {name: os.path.getsize(os.path.join(work, name, file)) for name, file in
              [("ours", "tolvreen.exe"), ("makeself", "show.run"), ("unzipsfx", "show.sfx"), ("7zsfx", "show.sfx")]}

@@ -120,10 +120,20 @@ for c in "${contenders[@]}"; do
 done
 
 # --- 1. The full show ------------------------------------------------------
+# Every contender runs under one sh -c, which the peers need to chain the
+# programs and the removals; ours pays for the same shell.
 echo "== full show: hyperfine" >&2
-hyperfine_args=(--shell=sh --warmup 20 --runs "$show_runs" --style none --export-json show.json)
-for c in "${contenders[@]}"; do hyperfine_args+=(-n "$c" "${command[$c]}"); done
+hyperfine_args=(-N --warmup 20 --runs "$show_runs" --style none --export-json show.json)
+for c in "${contenders[@]}"; do hyperfine_args+=(-n "$c" "sh -c '${command[$c]}'"); done
 hyperfine "${hyperfine_args[@]}" >/dev/null
+
+# The extractors on their own, in their folders and without a shell. Ours
+# has no such mode: its figure is the whole show.
+echo "== extractors alone: hyperfine" >&2
+for c in "${contenders[@]}"; do
+  (cd "$c" && hyperfine -N --warmup 20 --runs "$show_runs" --style none --export-json "$work/alone-$c.json" \
+    -n "$c" "${extractor[$c]}" >/dev/null && rm -f "${removed[@]}")
+done
 
 echo "== full show: peak memory" >&2
 : >rss.txt
