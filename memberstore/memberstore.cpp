@@ -65,7 +65,8 @@ void ExtractMember(CountedString<255> archiveName, CountedString<255> memberName
   CountedString<NameCapacity> stem;
   CountedString<ExtCapacity> ext;
   AssignBytes(&stem, upper.Chars, dot < 0 ? 0 : dot);
-  AssignBytes(&ext, upper.Chars + dot + 1, upper.Length - dot - 1);
+  // dot + 1 first: without a dot, Chars + dot would point before the array.
+  AssignBytes(&ext, upper.Chars + (dot + 1), upper.Length - (dot + 1));
 
   // The directory has 100 slots; a larger count must not send the search
   // past them.

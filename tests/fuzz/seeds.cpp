@@ -1,0 +1,109 @@
+// Writes the seed corpus of memberstore_fuzz into a folder: the show's data
+// file, a small show, an empty header, and the broken headers the member
+// store must refuse or survive. Each seed is laid out as the target reads
+// it: the request name's length and bytes, two bytes of DataFileBase, then
+// the launcher file.
+#include <stdio.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "memberstore/datafile.h"
+#include "tests/fake/data_file.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string Folder;
+
+void Seed(const std::string& name, const std::string& request, int32_t base, const Bytes& file) {
+  Bytes seed;
+  seed.push_back(static_cast<uint8_t>(request.size()));
+  seed.insert(seed.end(), request.begin(), request.end());
+  seed.push_back(static_cast<uint8_t>(base));
+  seed.push_back(static_cast<uint8_t>(base >> 8));
+  seed.insert(seed.end(), file.begin(), file.end());
+  std::ofstream out(Folder + "/" + name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+  if (!out) {
+    perror(name.c_str());
+    std::exit(1);
+  }
+}
+
+// The show's directory: names, offsets and sizes of the data file this
+// launcher ships with.
+std::vector<TestMember> Show() {
+  struct Row {
+    const char* Name;
+    const char* Ext;
+    int32_t Offset, Size;
+  };
+  const Row rows[] = {
+      {"READER", "EXE", 11445, 12195}, {"EIGHT", "EXE", 23640, 13505}, {"82", "EXE", 37145, 13425},
+      {"R7", "BIN", 50570, 59280},     {"CHICK", "LBM", 109850, 61902}, {"L3", "LBM", 171752, 8128},
+      {"CLEAR", "COM", 179880, 2240},  {"THICK", "COM", 182120, 2756},  {"AMB2", "COM", 184876, 5539},
+      {"NORMAL", "COM", 190415, 3096}, {"TEXT", "PAS", 193511, 1430},
+  };
+  std::vector<TestMember> members;
+  uint8_t seed = 1;
+  for (const Row& row : rows) {
+    members.push_back({row.Name, row.Ext, Pattern(static_cast<size_t>(row.Size), seed++), row.Offset, std::nullopt});
+  }
+  return members;
+}
+
+std::vector<TestMember> SmallShow() {
+  std::vector<TestMember> members;
+  const char* names[][2] = {{"READER", "EXE"}, {"EIGHT", "EXE"}, {"82", "EXE"},   {"R7", "BIN"},
+                            {"CHICK", "LBM"},  {"L3", "LBM"},    {"CLEAR", "COM"}, {"THICK", "COM"},
+                            {"AMB2", "COM"},   {"NORMAL", "COM"}, {"TEXT", "PAS"}};
+  uint8_t seed = 1;
+  for (auto& n : names) {
+    members.push_back({n[0], n[1], Pattern(24u + seed * 5u, seed), std::nullopt, std::nullopt});
+    seed++;
+  }
+  return members;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+    return 2;
+  }
+  Folder = argv[1];
+
+  Seed("show", "Reader.exe", 0, BuildLauncherFile(0, Show()));
+  Seed("small-show", "r7.bin", 7, BuildLauncherFile(7, SmallShow()));
+  Seed("empty-header", "clear.com", 0, BuildLauncherFile(0, {}));
+  Bytes cut = BuildLauncherFile(0, SmallShow());
+  cut.resize(1000);
+  Seed("cut-header", "text.pas", 0, cut);
+  Bytes cutMember = BuildLauncherFile(0, SmallShow());
+  cutMember.resize(cutMember.size() - 10);
+  Seed("cut-member", "text.pas", 0, cutMember);
+  Seed("count-101", "a.b", 0, BuildLauncherFile(0, {{"A", "B", Pattern(3, 1), std::nullopt, std::nullopt}}, 101));
+  Seed("count-past-entries", "a.b", 0,
+       BuildLauncherFile(0, {{"X", "Y", Pattern(3, 1), std::nullopt, std::nullopt},
+                             {"A", "B", Pattern(3, 2), std::nullopt, std::nullopt}}, 1));
+  Seed("negative-offset", "a.b", 0, BuildLauncherFile(0, {{"A", "B", {}, -5, 3}}));
+  Seed("negative-size", "a.b", 0, BuildLauncherFile(0, {{"A", "B", Pattern(3, 1), std::nullopt, -1}}));
+  Seed("high-bit-offset", "a.b", 0, BuildLauncherFile(0, {{"A", "B", {}, INT32_MIN, 3}}));
+  Seed("past-the-end", "a.b", 0, BuildLauncherFile(0, {{"A", "B", Pattern(3, 1), std::nullopt, 5000}}));
+  Seed("duplicates", "a.b", 0,
+       BuildLauncherFile(0, {{"A", "B", Pattern(5, 1), std::nullopt, std::nullopt},
+                             {"A", "B", Pattern(9, 2), std::nullopt, std::nullopt}}));
+  Seed("lower-case-entry", "a.b", 0, BuildLauncherFile(0, {{"a", "b", Pattern(3, 1), std::nullopt, std::nullopt}}));
+  Seed("size-0", "a.b", 0, BuildLauncherFile(0, {{"A", "B", {}, std::nullopt, 0}}));
+  Seed("two-pieces", "longstemname.b.c", 0,
+       BuildLauncherFile(0, {{"LONGSTEM", "B.C", Pattern(1025, 1), std::nullopt, std::nullopt}}));
+  Seed("no-dot", "extra", 0, BuildLauncherFile(0, {{"", "EXT", Pattern(4, 1), std::nullopt, std::nullopt}}));
+  Bytes longName = BuildLauncherFile(0, {{"A", "B", Pattern(3, 1), std::nullopt, std::nullopt}});
+  longName[EntriesField + EntryNameField] = 200;  // a length byte past the field
+  Seed("name-length-past-field", "a.b", 0, longName);
+  return 0;
+}
