@@ -1,10 +1,12 @@
-// Writes the seed corpus of memberstore_fuzz into a folder: the show's data
-// file, a small show, an empty header, and the broken headers the member
-// store must refuse or survive. Each seed is laid out as the target reads
-// it: the request name's length and bytes, two bytes of DataFileBase, then
-// the launcher file.
+// Writes the seed corpora of the fuzz targets into FOLDER/memberstore and
+// FOLDER/tool: the show's data file, a small show, an empty header, and the
+// broken headers a reader must refuse or survive. Each seed is laid out as
+// its target reads it: for memberstore_fuzz the request name's length and
+// bytes, two bytes of DataFileBase, then the launcher file; for tool_fuzz a
+// byte of flags (the base given), the two bytes of base, then the file.
 #include <stdio.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -18,6 +20,15 @@ using Bytes = std::vector<uint8_t>;
 
 std::string Folder;
 
+void Write(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    perror(path.c_str());
+    std::exit(1);
+  }
+}
+
 void Seed(const std::string& name, const std::string& request, int32_t base, const Bytes& file) {
   Bytes seed;
   seed.push_back(static_cast<uint8_t>(request.size()));
@@ -25,12 +36,10 @@ void Seed(const std::string& name, const std::string& request, int32_t base, con
   seed.push_back(static_cast<uint8_t>(base));
   seed.push_back(static_cast<uint8_t>(base >> 8));
   seed.insert(seed.end(), file.begin(), file.end());
-  std::ofstream out(Folder + "/" + name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
-  if (!out) {
-    perror(name.c_str());
-    std::exit(1);
-  }
+  Write(Folder + "/memberstore/" + name, seed);
+  Bytes tool = {1, static_cast<uint8_t>(base), static_cast<uint8_t>(base >> 8)};
+  tool.insert(tool.end(), file.begin(), file.end());
+  Write(Folder + "/tool/" + name, tool);
 }
 
 // The show's directory: names, offsets and sizes of the data file this

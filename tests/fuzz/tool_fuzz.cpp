@@ -1,0 +1,187 @@
+// libFuzzer target: ferrolith's reading of a launcher file (locating the
+// data file, check, list as a table and as JSON) on arbitrary bytes.
+//
+// Input: one byte of flags (bit 0: the base is given, as with --base), two
+// bytes of base (little-endian), then the launcher file. Nothing may crash
+// or throw anything but a ToolError; the JSON listing must be well-formed;
+// and a file that check finds sound must extract in the launcher's member
+// store (through the in-memory platform) exactly as the directory says.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "memberstore/datafile.h"
+#include "memberstore/memberstore.h"
+#include "tests/fake/fake_platform.h"
+#include "tools/ferrolith.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  fprintf(stderr, "tool_fuzz: %s\n", what.c_str());
+  abort();
+}
+
+// A recogniser for JSON values (RFC 8259); true when `text` holds exactly
+// one value and white space around it.
+class Json {
+ public:
+  explicit Json(const std::string& text) : Text(text) {}
+  bool Document() {
+    Space();
+    if (!Value()) return false;
+    Space();
+    return At == Text.size();
+  }
+
+ private:
+  bool Value() {
+    if (At >= Text.size() || ++Depth > 64) return false;
+    bool ok;
+    char c = Text[At];
+    if (c == '{') {
+      ok = Members('}', true);
+    } else if (c == '[') {
+      ok = Members(']', false);
+    } else if (c == '"') {
+      ok = String();
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      ok = Number();
+    } else {
+      ok = Word("true") || Word("false") || Word("null");
+    }
+    Depth--;
+    return ok;
+  }
+  bool Members(char close, bool named) {
+    At++;
+    Space();
+    if (At < Text.size() && Text[At] == close) return ++At, true;
+    for (;;) {
+      if (named) {
+        if (!String()) return false;
+        Space();
+        if (At >= Text.size() || Text[At++] != ':') return false;
+        Space();
+      }
+      if (!Value()) return false;
+      Space();
+      if (At >= Text.size()) return false;
+      char c = Text[At++];
+      if (c == close) return true;
+      if (c != ',') return false;
+      Space();
+    }
+  }
+  bool String() {
+    if (At >= Text.size() || Text[At] != '"') return false;
+    for (At++; At < Text.size(); At++) {
+      unsigned char c = static_cast<unsigned char>(Text[At]);
+      if (c == '"') return ++At, true;
+      if (c < 32) return false;
+      if (c == '\\') {
+        if (++At >= Text.size()) return false;
+        char e = Text[At];
+        if (e == 'u') {
+          for (int i = 0; i < 4; i++) {
+            if (++At >= Text.size() || !isxdigit(static_cast<unsigned char>(Text[At]))) return false;
+          }
+        } else if (std::string("\"\\/bfnrt").find(e) == std::string::npos) {
+          return false;
+        }
+      }
+    }
+    return false;
+  }
+  bool Number() {
+    size_t start = At;
+    if (Text[At] == '-') At++;
+    size_t digits = At;
+    while (At < Text.size() && isdigit(static_cast<unsigned char>(Text[At]))) At++;
+    if (At == digits || (Text[digits] == '0' && At - digits > 1)) return false;
+    return At > start;
+  }
+  bool Word(const char* word) {
+    std::string w = word;
+    if (Text.compare(At, w.size(), w) != 0) return false;
+    At += w.size();
+    return true;
+  }
+  void Space() {
+    while (At < Text.size() && std::string(" \t\r\n").find(Text[At]) != std::string::npos) At++;
+  }
+
+  const std::string& Text;
+  size_t At = 0;
+  int Depth = 0;
+};
+
+// The member store's view of a file check found sound: every entry, asked
+// for by its NAME.EXT, comes out as the bytes its directory entry names
+// (the later of two with one name).
+void ExtractAsTheLauncher(const std::vector<uint8_t>& file, const ferrolith::LauncherFile& located) {
+  const uint8_t* header = located.Header.data();
+  std::map<std::string, MemberEntry> last;
+  for (int32_t i = 1; i <= ferrolith::UsedEntries(header); i++) {
+    MemberEntry entry = DecodeEntry(header, i);
+    last[ferrolith::FieldText(entry.Name) + "." + ferrolith::FieldText(entry.Ext)] = entry;
+  }
+  for (const auto& [request, entry] : last) {
+    FakeReset();
+    Fake.Files["tolvreen.exe"] = file;
+    DataFileBase = located.Base;
+    CountedString<255> member{};
+    AssignBytes(&member, reinterpret_cast<const uint8_t*>(request.data()), static_cast<int32_t>(request.size()));
+    FakeOutcome outcome = FakeRun([&] { ExtractMember(FromText<255>("tolvreen.exe"), member); });
+    std::string printable = ferrolith::Printable(request);
+    if (outcome.Stopped) Fail("check passes " + printable + " but the launcher stops with " + std::to_string(outcome.Error));
+    CountedString<255> upper = UpperCaseName(member);
+    auto written = Fake.Files.find(std::string(reinterpret_cast<const char*>(upper.Chars), upper.Length));
+    if (written == Fake.Files.end()) Fail("check passes " + printable + " but the launcher cannot find it");
+    size_t start = static_cast<size_t>(located.Base) + static_cast<size_t>(entry.Offset);
+    std::vector<uint8_t> expected(file.begin() + static_cast<std::ptrdiff_t>(start),
+                                  file.begin() + static_cast<std::ptrdiff_t>(start + static_cast<size_t>(entry.Size)));
+    if (written->second != expected) Fail("the launcher writes other bytes for " + printable);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  bool baseGiven = (data[0] & 1) != 0;
+  int32_t base = baseGiven ? (data[1] | data[2] << 8) : ferrolith::DefaultBase;
+  std::vector<uint8_t> file(data + 3, data + size);
+
+  // The file lives in memory; the tool opens it by its /proc name.
+  static int fd = memfd_create("launcher", 0);
+  if (fd < 0 || ftruncate(fd, 0) != 0 || (!file.empty() && pwrite(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size()))) {
+    Fail("cannot prepare the in-memory file");
+  }
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+
+  try {
+    ferrolith::LauncherFile located = ferrolith::OpenLauncherFile(path, base, baseGiven);
+    if (located.Base < 0 || located.Base > static_cast<int64_t>(file.size())) Fail("a base outside the file");
+    std::vector<std::string> problems = ferrolith::CheckLauncherFile(located);
+    if (!located.HeaderComplete()) {
+      if (problems.empty()) Fail("check passes a header cut short");
+      return 0;
+    }
+    std::ostringstream table, json;
+    ferrolith::WriteTable(table, located);
+    ferrolith::WriteJson(json, located);
+    if (!Json(json.str()).Document()) Fail("list --json is not JSON:\n" + json.str());
+    if (problems.empty()) ExtractAsTheLauncher(file, located);
+  } catch (const ferrolith::ToolError&) {
+    // A refusal with a message is a sound answer to a bad file.
+  }
+  return 0;
+}
