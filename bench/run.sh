@@ -40,6 +40,11 @@ sfx7=/usr/lib/p7zip/7zCon.sfx
 echo "== building" >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFERROLITH_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tolvreen ferrolith >/dev/null
+# The DOS image, when this tree builds one.
+targets=$(cmake --build "$build" --target help)
+if grep -qx '\.\.\. dos_tolvreen' <<<"$targets"; then
+  cmake --build "$build" -j"$(nproc)" --target dos_tolvreen >/dev/null
+fi
 base=$(sed -n 's/^DATA_FILE_BASE:STRING=//p' "$build/CMakeCache.txt")
 launcher=$build/tolvreen
 ferrolith=$build/ferrolith
