@@ -52,7 +52,7 @@ def machine():
                 break
     with open("/proc/meminfo") as f:
         total = int(f.readline().split()[1]) // 1024
-    fs = first_line(f"stat -f -c %T {work}")
+    fs = first_line(f"findmnt -no FSTYPE -T {work}")
     lines = [
         f"- CPU: {model}, {os.cpu_count()} logical CPUs",
         f"- Memory: {total} MiB",
