@@ -14,6 +14,13 @@ enum : uint8_t { LightGrey = 7 };
 // BIOSes older than the EGA leave it zero, and then the screen has 25.
 enum : uint16_t { BiosDataSegment = 0x40, BiosRowsOffset = 0x84, DefaultRows = 25 };
 
+// The device information of a handle (INT 21h 4400h): a device rather than
+// a file, and the console's input.
+enum : uint16_t { DeviceFlag = 0x80, ConsoleInputFlag = 0x01 };
+
+// A line as DOS edits it: up to 127 characters, CR and LF.
+uint8_t LineBuffer[130];
+
 uint8_t Page;
 uint8_t Columns;
 uint8_t Rows;
@@ -120,13 +127,21 @@ int32_t ConsoleClear() {
 }
 
 int32_t ConsoleReadLine() {
-  // One byte at a time up to the line feed, so nothing after the line is
-  // taken from programs that read the same input later. From the keyboard
-  // DOS edits the line and hands it over when Enter is pressed.
+  // When standard input is the console, DOS edits the line and hands it
+  // over when Enter is pressed: read it whole, since some DOS versions give
+  // a one-byte read the CR alone and keep the LF back. A redirected input is
+  // read one byte at a time up to the line feed, so nothing after the line
+  // is taken from programs that read the same input later.
+  DosRegisters device = {0x4400, 0, 0, 0, 0, 0};
+  if (Int21(&device)) return device.ax;
+  bool console = (device.dx & (DeviceFlag | ConsoleInputFlag)) == (DeviceFlag | ConsoleInputFlag);
   for (;;) {
-    uint8_t c = 0;
-    DosRegisters r = {0x3F00, 0, 1, Offset(&c), 0, 0};
+    DosRegisters r = {0x3F00, 0, static_cast<uint16_t>(console ? sizeof LineBuffer : 1), Offset(LineBuffer),
+                      0, 0};
     if (Int21(&r)) return r.ax;
-    if (r.ax == 0 || c == '\n') return 0;
+    if (r.ax == 0) return 0;
+    for (uint16_t i = 0; i < r.ax; i++) {
+      if (LineBuffer[i] == '\n' || (console && LineBuffer[i] == '\r')) return 0;
+    }
   }
 }
