@@ -13,15 +13,16 @@ set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/tiny.ld)
 
 # Why each flag: no C library, exceptions, RTTI or unwind tables exist;
 # Debian's g++ makes PIE code by default; gcc would turn the copy loops of
-# memcpy and memset into calls to themselves; static locals
+# memcpy and memset into calls to themselves; addresses below 100h (the
+# program segment prefix) are valid here, not a null page; static locals
 # need no guards in one thread; a 386 is the oldest processor -m16 code runs
 # on, and DOSBox emulates no later instructions (cmov) than it needs; and
 # every call of Check keeps a place of its own.
 set(DOS_COMPILE_OPTIONS
   -m16 -march=i386 -Os -g0 -ffreestanding -fno-exceptions -fno-rtti
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pie -fno-stack-protector
-  -fcf-protection=none -fno-tree-loop-distribute-patterns
-  -fno-threadsafe-statics -ffunction-sections -fdata-sections
+  -fcf-protection=none -fno-tree-loop-distribute-patterns --param=min-pagesize=0
+  -fno-delete-null-pointer-checks -fno-threadsafe-statics -ffunction-sections -fdata-sections
   -fno-crossjumping -fno-optimize-sibling-calls -fno-ipa-icf -U_FORTIFY_SOURCE
   ${WARNINGS})
 set(DOS_LINK_OPTIONS
