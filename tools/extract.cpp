@@ -106,7 +106,6 @@ void WriteMember(const LauncherFile& file, const MemberEntry& entry, const Outpu
       position += static_cast<int64_t>(piece);
       remaining -= static_cast<int64_t>(piece);
     }
-    if (fsync(out.Get()) != 0 && errno != EINVAL) throw ToolError(output.Shown, std::strerror(errno));
     if (close(out.Release()) != 0) throw ToolError(output.Shown, std::strerror(errno));
     Publish(output, temporary, force);
   } catch (...) {
