@@ -17,13 +17,6 @@ namespace ferrolith {
 
 namespace {
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 // Programs get execute permission, as DOS runs them by their extension;
 // the umask applies as for any new file.
 mode_t ModeForName(const std::string& name) {
@@ -118,11 +111,7 @@ void WriteMember(const LauncherFile& file, const MemberEntry& entry, const Outpu
 
 int Extract(const LauncherFile& file, const std::vector<std::string>& names, const ExtractOptions& options,
             std::ostream& log, std::ostream& errors) {
-  if (!file.HeaderComplete()) {
-    throw ToolError(file.Path, "data file header cut short: the file ends " + std::to_string(file.HeaderBytes) +
-                                   " bytes into the " + std::to_string(HeaderSize) + "-byte header " +
-                                   DescribeBase(file));
-  }
+  RequireCompleteHeader(file);
   Descriptor directory(open(options.Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.Get() < 0) throw ToolError(options.Directory, std::strerror(errno));
 

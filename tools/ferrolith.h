@@ -84,6 +84,9 @@ struct LauncherFile {
 // the base (check then holds the file to it).
 LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGiven);
 
+// Throws unless the whole 2437-byte header is in the file.
+void RequireCompleteHeader(const LauncherFile& file);
+
 // Reads exactly `count` bytes at `position`; throws when the file ends first.
 void ReadExactly(const LauncherFile& file, int64_t position, uint8_t* bytes, size_t count);
 
@@ -98,6 +101,10 @@ std::string FieldText(const CountedString<Capacity>& s) {
   int32_t length = s.Length > Capacity ? Capacity : s.Length;
   return std::string(reinterpret_cast<const char*>(s.Chars), static_cast<size_t>(length));
 }
+
+// `s` with 'a' to 'z' upper-cased and every other byte kept, as the
+// launcher upper-cases a request.
+std::string UpperAscii(std::string s);
 
 // `text` with each byte outside printable ASCII, and each '"' and '\', as
 // \xNN.
@@ -129,8 +136,9 @@ std::string DescribeBase(const LauncherFile& file);
 void WriteTable(std::ostream& out, const LauncherFile& file);
 void WriteJson(std::ostream& out, const LauncherFile& file);
 
-// `text` as a JSON string literal; each byte b stands for the character
-// U+00bb, so the bytes can be recovered exactly.
+// `text` as a JSON string literal of ASCII; each byte stands for the
+// character of the same number (U+0000 to U+00FF), so the bytes can be
+// recovered exactly.
 std::string JsonString(const std::string& text);
 
 struct ExtractOptions {

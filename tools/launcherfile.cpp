@@ -114,6 +114,14 @@ LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGi
   return file;
 }
 
+void RequireCompleteHeader(const LauncherFile& file) {
+  if (!file.HeaderComplete()) {
+    throw ToolError(file.Path, "data file header cut short: the file ends " + std::to_string(file.HeaderBytes) +
+                                   " bytes into the " + std::to_string(HeaderSize) + "-byte header " +
+                                   DescribeBase(file));
+  }
+}
+
 void ReadExactly(const LauncherFile& file, int64_t position, uint8_t* bytes, size_t count) {
   if (ReadSome(file, position, bytes, count) != count) {
     throw ToolError(file.Path, "file ends inside a member (changed while reading?)");
@@ -129,6 +137,13 @@ std::string EntryFileName(const MemberEntry& entry) {
   std::string name = FieldText(entry.Name);
   std::string ext = FieldText(entry.Ext);
   return ext.empty() ? name : name + "." + ext;
+}
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
 }
 
 std::string Printable(const std::string& text) {

@@ -6,20 +6,8 @@
 
 namespace ferrolith {
 
-namespace {
-
-void RequireHeader(const LauncherFile& file) {
-  if (!file.HeaderComplete()) {
-    throw ToolError(file.Path, "data file header cut short: the file ends " + std::to_string(file.HeaderBytes) +
-                                   " bytes into the " + std::to_string(HeaderSize) + "-byte header " +
-                                   DescribeBase(file));
-  }
-}
-
-}  // namespace
-
 void WriteTable(std::ostream& out, const LauncherFile& file) {
-  RequireHeader(file);
+  RequireCompleteHeader(file);
   const uint8_t* header = file.Header.data();
   int32_t used = UsedEntries(header);
   out << "INDEX  NAME              OFFSET     POSITION         SIZE\n";
@@ -57,7 +45,7 @@ std::string JsonString(const std::string& text) {
 }
 
 void WriteJson(std::ostream& out, const LauncherFile& file) {
-  RequireHeader(file);
+  RequireCompleteHeader(file);
   const uint8_t* header = file.Header.data();
   int32_t used = UsedEntries(header);
   auto text = [](const auto& s) { return JsonString(FieldText(s)); };

@@ -28,13 +28,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 // Writes `bytes` to `path` under a temporary name in the same folder and
 // renames it into place, so a failure never leaves a half file.
 void WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes, mode_t mode) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "tests/tool/support.h"
+#include "tools/ferrolith.h"
 
 namespace {
 
@@ -19,13 +20,6 @@ Bytes AllByteValues(size_t size) {
   Bytes bytes(size);
   for (size_t i = 0; i < size; i++) bytes[i] = static_cast<uint8_t>(i * 7 + i / 256);
   return bytes;
-}
-
-std::string UpperAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
 }
 
 MemberSet HundredMembers() {
@@ -61,7 +55,7 @@ TEST_P(RoundTrip, ExtractGivesBackTheSameBytes) {
   for (const auto& [name, bytes] : set.Files) {
     WriteFile(dir / ("in/" + name), bytes);
     pack.push_back(dir / ("in/" + name));
-    expectedNames.push_back(UpperAscii(name));
+    expectedNames.push_back(ferrolith::UpperAscii(name));
   }
   RunResult packed = RunTool(pack);
   ASSERT_EQ(packed.Status, 0) << packed.Err;
