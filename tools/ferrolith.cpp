@@ -43,31 +43,32 @@ const char Help[] =
 
 const char PackHelp[] =
     "Usage: ferrolith pack -o OUT --launcher IMAGE [--base N] [--banner TEXT] FILE...\n"
-    "Writes OUT: the launcher IMAGE padded with zero bytes to the base (default 9008),\n"
-    "then a data file carrying each FILE as a member named after it (upper case, 8.3).\n"
-    "  -o, --output OUT    the launcher file to write (replaced when complete)\n"
-    "      --launcher IMAGE  the launcher image; it must not be longer than the base\n"
-    "      --base N        the data file's position in OUT (default 9008)\n"
-    "      --banner TEXT   the header's banner instead of the Notice (at most 255)\n"
-    "  -h, --help          show this text\n";
+    "Writes OUT: the launcher IMAGE padded with zero bytes to the base (default\n"
+    "9008), then a data file carrying each FILE as a member named after it (upper\n"
+    "case, 8.3), back to back in argument order.\n"
+    "  -o, --output OUT       the launcher file to write (replaced when complete)\n"
+    "      --launcher IMAGE   the launcher image; not longer than the base\n"
+    "      --base N           the data file's position in OUT (default 9008)\n"
+    "      --banner TEXT      the header's banner instead of the Notice (at most 255)\n"
+    "  -h, --help             show this text\n";
 
 const char ListHelp[] =
     "Usage: ferrolith list [--base N] [--json] FILE\n"
     "Shows the directory of FILE, a line a used entry: index, NAME.EXT, offset in\n"
     "the data file, position in FILE and size; then the totals and where the data\n"
     "file starts.\n"
-    "      --base N   look for the data file at N first (default 9008)\n"
-    "      --json     print one JSON document instead of the table\n"
-    "  -h, --help     show this text\n";
+    "      --base N           look for the data file at N first (default 9008)\n"
+    "      --json             print one JSON document instead of the table\n"
+    "  -h, --help             show this text\n";
 
 const char CheckHelp[] =
     "Usage: ferrolith check [--base N] FILE\n"
     "Reports each violation of the data file format in FILE on a line of its own,\n"
     "naming the entry and the field, then a verdict. Exit status 0 when FILE is\n"
     "sound, 1 when it is not.\n"
-    "      --base N   the data file must start at N (without it: found at 9008 or\n"
-    "                 by its title)\n"
-    "  -h, --help     show this text\n";
+    "      --base N           the data file must start at N (without it: at 9008,\n"
+    "                         or wherever its title shows it)\n"
+    "  -h, --help             show this text\n";
 
 const char ExtractHelp[] =
     "Usage: ferrolith extract [--base N] [-C DIR] [--force] FILE [NAME]...\n"
@@ -76,7 +77,7 @@ const char ExtractHelp[] =
     "nothing is written through a symbolic link.\n"
     "      --base N           look for the data file at N first (default 9008)\n"
     "  -C, --directory DIR    write into DIR (default: the working directory)\n"
-    "  -f, --force            replace existing files\n"
+    "  -f, --force            replace existing files (a link itself, not its target)\n"
     "  -v, --verbose          say where the data file is and name each file written\n"
     "  -h, --help             show this text\n";
 
