@@ -2,8 +2,6 @@
 // each with the exact lines it must print.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <functional>
 
 #include "memberstore/datafile.h"
@@ -143,7 +141,9 @@ TEST(Check, TheShowsPosixLauncherFileIsSound) {
 }
 
 TEST(Check, TheShowsDosLauncherFileIsSound) {
-  if (access(DOS_SHOW_FILE, F_OK) != 0) GTEST_SKIP() << "no DOS show file in this build";
+#ifndef DOS_SHOW_BUILT
+  GTEST_SKIP() << "this build makes no DOS show";
+#endif
   RunResult run = RunTool({"check", DOS_SHOW_FILE});
   EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
   EXPECT_EQ(run.Out, std::string(DOS_SHOW_FILE) + ": sound: 11 members, data file at base 9008\n");
