@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "memberstore/datafile.h"
+#include "tests/fake/data_file.h"
 #include "tests/tool/support.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr int32_t Base = 9008;
 // Three members back to back: A.EXE 100 bytes at 2437, B.COM 50 at 2537,
 // C.TXT 30 at 2587; the data file is 2617 bytes long.
 Bytes SoundFile() {
-  return LauncherFileBytes(Base, {{"A", "EXE", Bytes(100, 'a')}, {"B", "COM", Bytes(50, 'b')},
+  return BuildLauncherFile(Base, {{"A", "EXE", Bytes(100, 'a')}, {"B", "COM", Bytes(50, 'b')},
                                   {"C", "TXT", Bytes(30, 'c')}});
 }
 
@@ -127,7 +128,7 @@ TEST(Check, FileWithoutADataFileIsNotSound) {
 
 TEST(Check, FindsADataFileAtAnotherBaseByItsTitle) {
   TempDir dir;
-  WriteFile(dir / "posix.exe", LauncherFileBytes(12800, {{"A", "EXE", Bytes(10, 'a')}}));
+  WriteFile(dir / "posix.exe", BuildLauncherFile(12800, {{"A", "EXE", Bytes(10, 'a')}}));
   RunResult run = RunTool({"check", dir / "posix.exe"});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Out, dir / "posix.exe" + ": sound: 1 member, data file at base 12800, found by its title (none "

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fake/data_file.h"
 #include "tests/tool/support.h"
 
 namespace {
@@ -12,7 +13,7 @@ class CommandLine : public testing::Test {
  protected:
   void SetUp() override {
     File = Dir / "issue.exe";
-    WriteFile(File, LauncherFileBytes(9008, {{"A", "TXT", TextBytes("a")}}));
+    WriteFile(File, BuildLauncherFile(9008, {{"A", "TXT", TextBytes("a")}}));
   }
   TempDir Dir;
   std::string File;

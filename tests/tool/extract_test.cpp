@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "memberstore/datafile.h"
+#include "tests/fake/data_file.h"
 #include "tests/tool/support.h"
 
 namespace {
@@ -56,7 +57,10 @@ TEST_P(ExtractName, RefusesEveryDangerousNameAndWritesTheRest) {
   const NameCase& c = GetParam();
   TempDir dir;
   std::string file = dir / "issue.exe";
-  WriteFile(file, LauncherFileBytes(9008, {{c.Stem, c.Ext, TextBytes("evil")}, {"OK", "TXT", TextBytes("fine")}}));
+  Bytes bytes = BuildLauncherFile(9008, {{c.Stem, c.Ext, TextBytes("evil")}, {"OK", "TXT", TextBytes("fine")}});
+  // A stem too long for its field keeps its length byte, as in a damaged file.
+  if (c.Stem.size() > NameCapacity) bytes[9008 + EntriesField + EntryNameField] = static_cast<uint8_t>(c.Stem.size());
+  WriteFile(file, bytes);
   ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
   RunResult run = RunTool({"extract", file, "-C", dir / "out"});
   EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"issue.exe", "out"}));
@@ -79,7 +83,7 @@ class Extract : public testing::Test {
  protected:
   void SetUp() override {
     File = Dir / "issue.exe";
-    WriteFile(File, LauncherFileBytes(9008, {{"READER", "EXE", TextBytes("reader")},
+    WriteFile(File, BuildLauncherFile(9008, {{"READER", "EXE", TextBytes("reader")},
                                              {"TEXT", "PAS", TextBytes("text")},
                                              {"TEXT", "PAS", TextBytes("later text")}}));
     ASSERT_EQ(mkdir((Dir / "out").c_str(), 0755), 0);

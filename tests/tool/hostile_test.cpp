@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "tests/fake/data_file.h"
 #include "tests/tool/support.h"
 #include "tools/ferrolith.h"
 
@@ -20,7 +21,7 @@ using namespace ferrolith;
 constexpr int32_t Base = 300;
 
 Bytes SoundFile() {
-  return LauncherFileBytes(Base, {{"A", "EXE", Bytes(700, 'a')}, {"B", "TXT", Bytes(10, 'b')}});
+  return BuildLauncherFile(Base, {{"A", "EXE", Bytes(700, 'a')}, {"B", "TXT", Bytes(10, 'b')}});
 }
 
 TEST(Hostile, AFileCutAtAnyByteIsReportedAsUnsound) {

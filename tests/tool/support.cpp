@@ -13,8 +13,6 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "memberstore/datafile.h"
-
 extern char** environ;
 
 TempDir::TempDir() {
@@ -52,39 +50,6 @@ std::vector<std::string> DirectoryNames(const std::string& path) {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-namespace {
-
-// Stores `text` in a counted-string field of `capacity` bytes; a text longer
-// than the field keeps its length byte, as a damaged record would.
-void PutField(uint8_t* field, const std::string& text, size_t capacity) {
-  field[0] = static_cast<uint8_t>(text.size());
-  for (size_t i = 0; i < capacity; i++) field[1 + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
-}
-
-}  // namespace
-
-Bytes LauncherFileBytes(int32_t base, const std::vector<RawMember>& members) {
-  Bytes out(static_cast<size_t>(base), 'L');
-  out.resize(static_cast<size_t>(base) + HeaderSize);
-  uint8_t* header = out.data() + base;
-  EncodeEmptyHeader(header);
-  int32_t next = HeaderSize;
-  for (size_t i = 0; i < members.size(); i++) {
-    MemberEntry entry{};
-    entry.Offset = next;
-    entry.Size = static_cast<int32_t>(members[i].Data.size());
-    EncodeEntry(header, static_cast<int32_t>(i + 1), entry);
-    uint8_t* field = header + EntriesField + EntrySize * static_cast<int32_t>(i);
-    PutField(field + EntryNameField, members[i].Stem, NameCapacity);
-    PutField(field + EntryExtField, members[i].Ext, ExtCapacity);
-    next += entry.Size;
-  }
-  PutLe16(header + MemberCountField, static_cast<uint16_t>(members.size()));
-  PutLe32(header + NextOffsetField, next);
-  for (const RawMember& member : members) out.insert(out.end(), member.Data.begin(), member.Data.end());
-  return out;
 }
 
 RunResult RunTool(const std::vector<std::string>& args) {

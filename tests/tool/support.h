@@ -1,6 +1,6 @@
 // Helpers for the ferrolith tests: temporary directories, whole-file reads
-// and writes, launcher files laid out byte by byte, and runs of the real
-// build/ferrolith with its status and both output streams captured.
+// and writes, and runs of the real build/ferrolith with its status and both
+// output streams captured. Launcher files are built by tests/fake/data_file.h.
 #ifndef TESTS_TOOL_SUPPORT_H
 #define TESTS_TOOL_SUPPORT_H
 
@@ -30,19 +30,6 @@ void WriteFile(const std::string& path, const Bytes& bytes);
 Bytes TextBytes(const std::string& text);
 // The names in a directory, sorted; "." and ".." left out.
 std::vector<std::string> DirectoryNames(const std::string& path);
-
-// One member of a hand-made data file. Stem and Ext are stored as given,
-// whatever their bytes, so damaged and hostile names can be written.
-struct RawMember {
-  std::string Stem;
-  std::string Ext;
-  Bytes Data;
-};
-
-// A launcher file: `base` bytes of stand-in image, then a data file whose
-// members lie back to back after the header, with MemberCount and
-// NextOffset as pack writes them.
-Bytes LauncherFileBytes(int32_t base, const std::vector<RawMember>& members);
 
 struct RunResult {
   int Status = -1;

@@ -1,0 +1,35 @@
+// Runs a program in a folder and collects what it did: its exit status and
+// everything it wrote to standard output, through a pipe or a pseudo-
+// terminal. A run that takes longer than its deadline is killed.
+#ifndef TESTS_LAUNCHER_RUN_PROGRAM_H
+#define TESTS_LAUNCHER_RUN_PROGRAM_H
+
+#include <set>
+#include <string>
+#include <vector>
+
+struct RunOptions {
+  std::string Input;                 // standard input; ignored with NoInput
+  bool NoInput = false;              // standard input at end (/dev/null)
+  bool Terminal = false;             // output (and input) on a pseudo-terminal
+  long FileSizeLimit = -1;           // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  std::vector<std::string> Environment;  // added NAME=VALUE entries
+  int DeadlineSeconds = 20;
+};
+
+struct RunResult {
+  int Status = -1;  // exit status, or -1 when killed by a signal
+  bool TimedOut = false;
+  std::string Output;
+};
+
+RunResult RunProgram(const std::string& folder, const std::vector<std::string>& argv, const RunOptions& options = {});
+
+// A new empty folder under the test's temporary folder.
+std::string MakeFolder();
+// The names in `folder`.
+std::set<std::string> FolderEntries(const std::string& folder);
+std::string ReadFileText(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes, int mode = 0644);
+
+#endif

@@ -1,0 +1,147 @@
+// The POSIX file layer on a real folder: DOS's rules for names, and
+// members never written through links or into other files' data.
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix/posix.h"
+#include "tests/launcher/run_program.h"
+
+int ArgumentCount;
+char** Arguments;
+
+namespace {
+
+const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+int32_t Length(const std::string& s) { return static_cast<int32_t>(s.size()); }
+
+class PosixFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = MakeFolder();
+    ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
+    ASSERT_EQ(chdir(folder_.c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(chdir(previous_), 0); }
+
+  // Creates `name` holding `text` through the file layer.
+  int32_t Create(const std::string& name, const std::string& text) {
+    FileHandle handle;
+    int32_t error = FileCreate(Bytes(name), Length(name), &handle);
+    if (error != 0) return error;
+    error = FileWrite(handle, Bytes(text), Length(text));
+    if (error != 0) return error;
+    return FileClose(handle);
+  }
+
+  std::string folder_;
+  char previous_[4096];
+};
+
+TEST_F(PosixFiles, NamesIgnoreCaseAndTheExactNameComesFirst) {
+  WriteFile("reader.exe", "lower");
+  FileHandle handle;
+  ASSERT_EQ(FileOpen(Bytes("READER.EXE"), 10, &handle), 0);
+  uint8_t buffer[5];
+  EXPECT_EQ(FileReadExact(handle, buffer, 5), 0);
+  EXPECT_EQ(std::string(buffer, buffer + 5), "lower");
+  EXPECT_EQ(FileReadExact(handle, buffer, 1), ErrorReadShort);
+  EXPECT_EQ(FileClose(handle), 0);
+
+  WriteFile("READER.EXE", "upper");
+  ASSERT_EQ(FileOpen(Bytes("READER.EXE"), 10, &handle), 0);
+  EXPECT_EQ(FileReadExact(handle, buffer, 5), 0);
+  EXPECT_EQ(std::string(buffer, buffer + 5), "upper");
+  EXPECT_EQ(FileClose(handle), 0);
+
+  // Creating replaces the entry of that name in any case: one file remains.
+  ASSERT_EQ(unlink("READER.EXE"), 0);
+  EXPECT_EQ(Create("READER.EXE", "new"), 0);
+  EXPECT_EQ(FolderEntries("."), std::set<std::string>{"READER.EXE"});
+  EXPECT_EQ(FileDelete(Bytes("reader.exe"), 10), 0);
+  EXPECT_TRUE(FolderEntries(".").empty());
+  EXPECT_EQ(FileDelete(Bytes("reader.exe"), 10), ErrorFileNotFound);
+}
+
+TEST_F(PosixFiles, RefusesNamesThatLeaveTheFolder) {
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  FileHandle handle;
+  const std::string names[] = {"sub/x", "/tmp/x", "../x", std::string("a\0b", 3)};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FileCreate(Bytes(name), Length(name), &handle), ErrorPathNotFound);
+    EXPECT_EQ(FileOpen(Bytes(name), Length(name), &handle), ErrorPathNotFound);
+    EXPECT_EQ(FileDelete(Bytes(name), Length(name)), ErrorPathNotFound);
+  }
+  EXPECT_EQ(FolderEntries("."), std::set<std::string>{"sub"});
+  EXPECT_TRUE(FolderEntries("sub").empty());
+  // A folder is no file: neither opened, nor replaced.
+  EXPECT_EQ(FileOpen(Bytes("sub"), 3, &handle), ErrorAccessDenied);
+  EXPECT_EQ(FileCreate(Bytes("SUB"), 3, &handle), ErrorAccessDenied);
+  EXPECT_EQ(FileOpen(Bytes(".."), 2, &handle), ErrorAccessDenied);
+}
+
+TEST_F(PosixFiles, NeverWritesThroughALinkOrIntoAnotherName) {
+  WriteFile("target", "precious");
+  ASSERT_EQ(symlink("target", "LINK.BIN"), 0);
+  ASSERT_EQ(symlink("/nonexistent/dangling", "DANGLE.BIN"), 0);
+  ASSERT_EQ(link("target", "HARD.BIN"), 0);
+  for (const char* name : {"LINK.BIN", "link.bin", "DANGLE.BIN", "HARD.BIN"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Create(name, "member"), 0);
+  }
+  EXPECT_EQ(ReadFileText("target"), "precious");
+  // "link.bin" replaced "LINK.BIN": one entry for the name.
+  EXPECT_EQ(FolderEntries("."), (std::set<std::string>{"target", "link.bin", "DANGLE.BIN", "HARD.BIN"}));
+  struct stat status;
+  for (const char* name : {"link.bin", "DANGLE.BIN", "HARD.BIN"}) {
+    ASSERT_EQ(lstat(name, &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << name;
+    EXPECT_EQ(ReadFileText(name), "member");
+  }
+}
+
+TEST_F(PosixFiles, AReadOnlyFileIsNotReplaced) {
+  WriteFile("KEEP.TXT", "old", 0444);
+  EXPECT_EQ(Create("keep.txt", "new"), ErrorAccessDenied);
+  EXPECT_EQ(ReadFileText("KEEP.TXT"), "old");
+}
+
+TEST_F(PosixFiles, ProgramsGetExecutePermission) {
+  mode_t mask = umask(022);
+  struct {
+    const char* Name;
+    mode_t Mode;
+  } cases[] = {{"A.EXE", 0755}, {"B.com", 0755}, {"C.BAT", 0755}, {"D.BIN", 0644}, {"EXE", 0644}, {"F.EXEC", 0644}};
+  for (auto& c : cases) {
+    EXPECT_EQ(Create(c.Name, "x"), 0);
+    struct stat status;
+    ASSERT_EQ(stat(c.Name, &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, c.Mode) << c.Name;
+  }
+  umask(mask);
+}
+
+TEST_F(PosixFiles, StartsOnlyProgramsInTheFolder) {
+  WriteFile("RUN.EXE", "#!/bin/sh\necho ran > ran.txt\n", 0755);
+  EXPECT_EQ(ProgramRun(Bytes("run.exe"), 7), 0);
+  EXPECT_EQ(ReadFileText("ran.txt"), "ran\n");
+  // No search along PATH: "sh" is not in the folder.
+  EXPECT_EQ(ProgramRun(Bytes("sh"), 2), ErrorFileNotFound);
+}
+
+TEST(ErrnoTable, MapsToDosNumbers) {
+  struct {
+    int Errno;
+    int32_t Error;
+  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {EACCES, 5}, {EROFS, 5}, {EBADF, 6},
+               {ENOSPC, 101}, {EFBIG, 101}, {EIO, 29}, {EXDEV, 31}, {EPIPE, 31}};
+  for (auto& c : cases) EXPECT_EQ(ErrorFromErrno(c.Errno), c.Error) << c.Errno;
+}
+
+}  // namespace
