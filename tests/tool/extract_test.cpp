@@ -115,6 +115,13 @@ TEST_F(Extract, WritesOnlyTheNamedMembersInAnyCase) {
   EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"READER.EXE"}));
 }
 
+TEST_F(Extract, SaysSoWhenTheDataFileIsNotAtTheBaseGiven) {
+  RunResult run = RunTool({"extract", "--base", "12800", File, "TEXT.PAS", "-C", Dir / "out"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "ferrolith: " + File + ": note: data file at base 9008, found by its title (none at base 12800)\n");
+  EXPECT_EQ(ReadFile(Dir / "out/TEXT.PAS"), TextBytes("later text"));
+}
+
 TEST_F(Extract, AMissingNameIsAnErrorButTheOthersAreWritten) {
   RunResult run = RunTool({"extract", File, "NONE.TXT", "TEXT.PAS", "-C", Dir / "out"});
   EXPECT_EQ(run.Status, 1);
