@@ -36,7 +36,8 @@ const char Help[] =
     "      --version  show the version\n"
     "\n"
     "The data file is looked for at --base N (default 9008) and, where no header\n"
-    "is there, 256 bytes before the first data file title in the file.\n"
+    "is there, 256 bytes before a data file title elsewhere in the file (of\n"
+    "several, the first whose header holds together best).\n"
     "\n"
     "Exit status: 0 success, 1 a file that is not sound or could not be read or\n"
     "written, 2 a usage error.\n";

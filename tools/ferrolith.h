@@ -63,7 +63,7 @@ struct LauncherFile {
   Descriptor File;
   int64_t FileSize = 0;
   // Where the data file was looked for (--base or the default), and where it
-  // was found: the same, or 256 bytes before the first Title in the file.
+  // was found: the same, or 256 bytes before a Title elsewhere in the file.
   int32_t RequestedBase = DefaultBase;
   bool BaseGiven = false;
   int32_t Base = 0;
@@ -79,8 +79,9 @@ struct LauncherFile {
 
 // Opens `path` read-only (never blocking on a FIFO, refusing anything but a
 // regular file) and locates its data file: at `base` when the Title stands
-// at base + 256, otherwise 256 bytes before the first Title in the file.
-// Throws when there is neither. `baseGiven` records whether the caller chose
+// at base + 256, otherwise 256 bytes before a Title elsewhere: of the first
+// 64 places that carry it, the one whose header breaks the fewest
+// invariants, the earliest among equals. Throws when there is none. `baseGiven` records whether the caller chose
 // the base (check then holds the file to it).
 LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGiven);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -78,6 +79,41 @@ int64_t FindMark(const LauncherFile& file, int64_t from, int64_t last, const std
   return -1;
 }
 
+// A launcher of another build puts its data file elsewhere; the Title 256
+// bytes into the header marks it. The launcher image or a member may hold
+// the title text too, so of the first places that carry it the one whose
+// header breaks the fewest invariants wins, the earliest among equals: a
+// sound header is taken at once. Bases past 2^31-1 cannot be addressed by
+// the format.
+int32_t FindBaseByTitle(const LauncherFile& file, const std::vector<uint8_t>& mark) {
+  constexpr int Candidates = 64;
+  constexpr size_t CutShort = SIZE_MAX;
+  int64_t best = -1;
+  size_t bestCount = CutShort;
+  std::array<uint8_t, HeaderSize> header;
+  int64_t from = TitleField;
+  for (int i = 0; i < Candidates; i++) {
+    int64_t found = FindMark(file, from, int64_t{INT32_MAX} + TitleField, mark);
+    if (found < 0) break;
+    int64_t base = found - TitleField;
+    size_t count = CutShort;
+    if (ReadSome(file, base, header.data(), header.size()) == header.size()) {
+      count = CheckHeader(header.data(), file.FileSize - base).size();
+    }
+    if (best < 0 || count < bestCount) {
+      best = base;
+      bestCount = count;
+    }
+    if (count == 0) break;
+    from = found + 1;
+  }
+  if (best < 0) {
+    throw ToolError(file.Path, "no data file: no title at base " + std::to_string(file.RequestedBase) +
+                                   " and none anywhere in the file");
+  }
+  return static_cast<int32_t>(best);
+}
+
 }  // namespace
 
 LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGiven) {
@@ -98,15 +134,7 @@ LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGi
   if (TitleAt(file, base, mark)) {
     file.Base = base;
   } else {
-    // A launcher of another build puts its data file elsewhere; the Title
-    // 256 bytes into the header marks it. Bases past 2^31-1 cannot be
-    // addressed by the format.
-    int64_t found = FindMark(file, TitleField, int64_t{INT32_MAX} + TitleField, mark);
-    if (found < 0) {
-      throw ToolError(path, "no data file: no title at base " + std::to_string(base) +
-                                " and none anywhere in the file");
-    }
-    file.Base = static_cast<int32_t>(found - TitleField);
+    file.Base = FindBaseByTitle(file, mark);
     file.FoundByTitle = true;
   }
   file.HeaderBytes =

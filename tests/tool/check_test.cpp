@@ -135,6 +135,20 @@ TEST(Check, FindsADataFileAtAnotherBaseByItsTitle) {
                                          "at base 9008)\n");
 }
 
+// A launcher image may carry the title text itself (an unstripped build
+// does); the header that holds together is the data file.
+TEST(Check, PassesOverATitleInsideTheLauncherImage) {
+  TempDir dir;
+  Bytes file = BuildLauncherFile(12800, {{"A", "EXE", Bytes(10, 'a')}});
+  file[1000 + TitleField] = DataFileTitle.Length;
+  std::copy(DataFileTitle.Chars, DataFileTitle.Chars + DataFileTitle.Length, file.begin() + 1000 + TitleField + 1);
+  WriteFile(dir / "posix.exe", file);
+  RunResult run = RunTool({"check", dir / "posix.exe"});
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(run.Out, dir / "posix.exe" + ": sound: 1 member, data file at base 12800, found by its title (none "
+                                         "at base 9008)\n");
+}
+
 TEST(Check, TheShowsPosixLauncherFileIsSound) {
   RunResult run = RunTool({"check", SHOW_FILE});
   EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
