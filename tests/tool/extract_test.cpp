@@ -1,5 +1,7 @@
 // `ferrolith extract`: names from the file are untrusted; nothing is written
 // outside the directory, through a link, or over a file without --force.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,6 +165,22 @@ TEST_F(Extract, RefusesAMemberOutsideTheFile) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "ferrolith: " + File + ": entry 1 \"READER.EXE\": refused: the member lies outside the file\n");
   EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"TEXT.PAS"}));
+}
+
+// A write that fails half way (here a file-size limit) leaves neither a
+// half member nor the temporary file.
+TEST_F(Extract, AFailedWriteLeavesNoHalfFile) {
+  WriteFile(File, BuildLauncherFile(9008, {{"BIG", "BIN", Bytes(200000, 'b')}}));
+  struct rlimit old, limit = {100000, 100000};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  RunResult run = RunTool({"extract", File, "-C", Dir / "out"});
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "ferrolith: " + Dir / "out/BIG.BIN" + ": write failed: File too large\n");
+  EXPECT_EQ(DirectoryNames(Dir / "out"), std::vector<std::string>{});
 }
 
 TEST_F(Extract, AnAbsentDirectoryIsAnError) {
