@@ -5,8 +5,8 @@ namespace ferrolith {
 
 namespace {
 
-// The launcher upper-cases only 'a' to 'z' before it compares, so any of
-// them in a directory name can never match.
+// The launcher upper-cases a request ('a' to 'z' only) before it compares,
+// so an entry name holding any of them can never match.
 bool HasLowerCase(const std::string& text) {
   for (char c : text) {
     if (c >= 'a' && c <= 'z') return true;
@@ -21,8 +21,8 @@ void CheckName(std::vector<std::string>* found, const std::string& where, const 
     found->push_back(where + ": " + field + ": length " + std::to_string(s.Length) + " is over " +
                      std::to_string(Capacity));
   } else if (HasLowerCase(FieldText(s))) {
-    found->push_back(where + ": " + field + ": " + "\"" + Printable(FieldText(s)) + "\"" +
-                     " has lower-case letters, so the launcher can never find it");
+    found->push_back(where + ": " + field + ": \"" + Printable(FieldText(s)) +
+                     "\" has lower-case letters, so the launcher can never find it");
   }
 }
 
