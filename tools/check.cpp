@@ -23,6 +23,11 @@ void CheckName(std::vector<std::string>* found, const std::string& where, const 
   } else if (HasLowerCase(FieldText(s))) {
     found->push_back(where + ": " + field + ": \"" + Printable(FieldText(s)) +
                      "\" has lower-case letters, so the launcher can never find it");
+  } else if (Capacity == NameCapacity && FieldText(s).find('.') != std::string::npos) {
+    // A request is split at its first dot, so its stem never holds one (an
+    // extension may).
+    found->push_back(where + ": " + field + ": \"" + Printable(FieldText(s)) +
+                     "\" holds a dot, so the launcher can never find it");
   }
 }
 

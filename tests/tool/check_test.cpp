@@ -38,6 +38,10 @@ const BrokenHeader BrokenHeaders[] = {
      {"entry 2: Name: \"b\" has lower-case letters, so the launcher can never find it"}},
     {"LowerCaseExt", {}, [](Bytes& f) { Entry(f, 3)[EntryExtField + 2] = 'x'; },
      {"entry 3: Ext: \"TxT\" has lower-case letters, so the launcher can never find it"}},
+    {"DotInName", {}, [](Bytes& f) { Entry(f, 2)[EntryNameField + 1] = '.'; },
+     {"entry 2: Name: \".\" holds a dot, so the launcher can never find it"}},
+    // A request "A.B.C" looks for the extension "B.C", so a dot there is found.
+    {"DotInExt", {}, [](Bytes& f) { Entry(f, 3)[EntryExtField + 2] = '.'; }, {}},
     {"NameLengthOverCapacity", {}, [](Bytes& f) { Entry(f, 1)[EntryNameField] = 9; },
      {"entry 1: Name: length 9 is over 8"}},
     {"UnusedEntryNotEmpty", {},
