@@ -1,0 +1,171 @@
+// `ferrolith check` against a table of broken headers, one per invariant,
+// each with the exact lines it must print.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "memberstore/datafile.h"
+#include "tests/fake/data_file.h"
+#include "tests/tool/support.h"
+
+namespace {
+
+constexpr int32_t Base = 9008;
+
+// Three members back to back: A.EXE 100 bytes at 2437, B.COM 50 at 2537,
+// C.TXT 30 at 2587; the data file is 2617 bytes long.
+Bytes SoundFile() {
+  return BuildLauncherFile(Base, {{"A", "EXE", Bytes(100, 'a')}, {"B", "COM", Bytes(50, 'b')},
+                                  {"C", "TXT", Bytes(30, 'c')}});
+}
+
+uint8_t* Header(Bytes& file) { return file.data() + Base; }
+uint8_t* Entry(Bytes& file, int32_t index) { return Header(file) + EntriesField + EntrySize * (index - 1); }
+
+struct BrokenHeader {
+  const char* Label;
+  std::vector<std::string> Options;
+  std::function<void(Bytes&)> Break;
+  std::vector<std::string> Expected;
+};
+
+const BrokenHeader BrokenHeaders[] = {
+    {"MemberCountOver100", {}, [](Bytes& f) { PutLe16(Header(f) + MemberCountField, 101); },
+     {"header: MemberCount: 101 is over 100"}},
+    {"MemberCountHuge", {}, [](Bytes& f) { PutLe16(Header(f) + MemberCountField, 65535); },
+     {"header: MemberCount: 65535 is over 100"}},
+    {"LowerCaseName", {}, [](Bytes& f) { Entry(f, 2)[EntryNameField + 1] = 'b'; },
+     {"entry 2: Name: \"b\" has lower-case letters, so the launcher can never find it"}},
+    {"LowerCaseExt", {}, [](Bytes& f) { Entry(f, 3)[EntryExtField + 2] = 'x'; },
+     {"entry 3: Ext: \"TxT\" has lower-case letters, so the launcher can never find it"}},
+    {"DotInName", {}, [](Bytes& f) { Entry(f, 2)[EntryNameField + 1] = '.'; },
+     {"entry 2: Name: \".\" holds a dot, so the launcher can never find it"}},
+    // A request "A.B.C" looks for the extension "B.C", so a dot there is found.
+    {"DotInExt", {}, [](Bytes& f) { Entry(f, 3)[EntryExtField + 2] = '.'; }, {}},
+    {"NameLengthOverCapacity", {}, [](Bytes& f) { Entry(f, 1)[EntryNameField] = 9; },
+     {"entry 1: Name: length 9 is over 8"}},
+    {"UnusedEntryNotEmpty", {},
+     [](Bytes& f) {
+       PutLe32(Entry(f, 4) + EntrySizeField, 5);
+       Entry(f, 100)[EntryNameField] = 1;
+       PutLe32(Entry(f, 100) + EntryOffsetField, 7);
+     },
+     {"entry 4: Size: unused entry is not empty", "entry 100: Name, Offset: unused entry is not empty"}},
+    // Bytes after a string's length are never read, so they do not count.
+    {"UnusedEntryWithBytesAfterLength", {}, [](Bytes& f) { Entry(f, 4)[EntryNameField + 3] = 'Q'; }, {}},
+    {"NegativeOffset", {}, [](Bytes& f) { PutLe32(Entry(f, 1) + EntryOffsetField, INT32_MIN); },
+     {"entry 1: Offset: -2147483648 is negative"}},
+    {"NegativeSize", {}, [](Bytes& f) { PutLe32(Entry(f, 2) + EntrySizeField, -5); },
+     {"entry 2: Size: -5 is negative"}},
+    {"MemberPastTheEnd", {}, [](Bytes& f) { PutLe32(Entry(f, 3) + EntrySizeField, 31); },
+     {"entry 3: Offset, Size: member ends at 2618, past the end of the data file at 2617",
+      "header: NextOffset: 2617 is not 2618, the end of the last member"}},
+    {"MemberFarPastTheEnd", {}, [](Bytes& f) { PutLe32(Entry(f, 3) + EntryOffsetField, INT32_MAX); },
+     {"entry 3: Offset, Size: member ends at 2147483677, past the end of the data file at 2617",
+      "header: NextOffset: 2617 is not 2147483677, the end of the last member"}},
+    {"MembersOverlap", {}, [](Bytes& f) { PutLe32(Entry(f, 2) + EntryOffsetField, 2536); },
+     {"entry 2: Offset, Size: member overlaps entry 1"}},
+    // Members touching end to end, and empty members anywhere, do not overlap.
+    {"EmptyMemberInsideAnother", {},
+     [](Bytes& f) {
+       PutLe32(Entry(f, 2) + EntryOffsetField, 2440);
+       PutLe32(Entry(f, 2) + EntrySizeField, 0);
+     },
+     {}},
+    {"NextOffsetWrong", {}, [](Bytes& f) { PutLe32(Header(f) + NextOffsetField, 2437); },
+     {"header: NextOffset: 2437 is not 2617, the end of the last member and of the data file"}},
+    {"BytesAfterTheLastMember", {}, [](Bytes& f) { f.insert(f.end(), 3, 0); },
+     {"header: NextOffset: 2617 is not 2620, the length of the data file"}},
+    {"DataFileAwayFromTheBase", {"--base", "4096"}, [](Bytes&) {},
+     {"data file: DataFileBase: the data file starts at 9008, not at the base 4096"}},
+    {"HeaderCutShort", {}, [](Bytes& f) { f.resize(Base + 1000); },
+     {"header: cut short: the file ends 1000 bytes into the 2437-byte header"}},
+};
+
+void PrintTo(const BrokenHeader& c, std::ostream* out) { *out << c.Label; }
+
+class CheckBrokenHeader : public testing::TestWithParam<BrokenHeader> {};
+
+TEST_P(CheckBrokenHeader, PrintsEachViolationExactly) {
+  const BrokenHeader& c = GetParam();
+  TempDir dir;
+  Bytes file = SoundFile();
+  c.Break(file);
+  std::string path = dir / "broken.exe";
+  WriteFile(path, file);
+  std::vector<std::string> args = {"check"};
+  args.insert(args.end(), c.Options.begin(), c.Options.end());
+  args.push_back(path);
+  RunResult run = RunTool(args);
+  std::vector<std::string> lines = Lines(run.Out);
+  ASSERT_FALSE(lines.empty());
+  std::string verdict = lines.back();
+  lines.pop_back();
+  std::vector<std::string> expected;
+  for (const std::string& line : c.Expected) expected.push_back(path + ": " + line);
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(run.Err, "");
+  if (c.Expected.empty()) {
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(verdict, path + ": sound: 3 members, data file at base 9008");
+  } else {
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(verdict.rfind(path + ": not sound: " + std::to_string(c.Expected.size()) + " problem", 0), 0u)
+        << verdict;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckBrokenHeader, testing::ValuesIn(BrokenHeaders),
+                         [](const testing::TestParamInfo<BrokenHeader>& param) { return param.param.Label; });
+
+TEST(Check, FileWithoutADataFileIsNotSound) {
+  TempDir dir;
+  Bytes file = SoundFile();
+  Header(file)[TitleField + 1] ^= 1;
+  WriteFile(dir / "plain.exe", file);
+  RunResult run = RunTool({"check", dir / "plain.exe"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "ferrolith: " + (dir / "plain.exe") +
+                         ": no data file: no title at base 9008 and none anywhere in the file\n");
+}
+
+TEST(Check, FindsADataFileAtAnotherBaseByItsTitle) {
+  TempDir dir;
+  WriteFile(dir / "posix.exe", BuildLauncherFile(12800, {{"A", "EXE", Bytes(10, 'a')}}));
+  RunResult run = RunTool({"check", dir / "posix.exe"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, dir / "posix.exe" + ": sound: 1 member, data file at base 12800, found by its title (none "
+                                         "at base 9008)\n");
+}
+
+// A launcher image may carry the title text itself (an unstripped build
+// does); the header that holds together is the data file.
+TEST(Check, PassesOverATitleInsideTheLauncherImage) {
+  TempDir dir;
+  Bytes file = BuildLauncherFile(12800, {{"A", "EXE", Bytes(10, 'a')}});
+  file[1000 + TitleField] = DataFileTitle.Length;
+  std::copy(DataFileTitle.Chars, DataFileTitle.Chars + DataFileTitle.Length, file.begin() + 1000 + TitleField + 1);
+  WriteFile(dir / "posix.exe", file);
+  RunResult run = RunTool({"check", dir / "posix.exe"});
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(run.Out, dir / "posix.exe" + ": sound: 1 member, data file at base 12800, found by its title (none "
+                                         "at base 9008)\n");
+}
+
+TEST(Check, TheShowsPosixLauncherFileIsSound) {
+  RunResult run = RunTool({"check", SHOW_FILE});
+  EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+  EXPECT_EQ(run.Out.rfind(std::string(SHOW_FILE) + ": sound: 11 members, data file at base ", 0), 0u) << run.Out;
+}
+
+TEST(Check, TheShowsDosLauncherFileIsSound) {
+#ifndef DOS_SHOW_BUILT
+  GTEST_SKIP() << "this build makes no DOS show";
+#endif
+  RunResult run = RunTool({"check", DOS_SHOW_FILE});
+  EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+  EXPECT_EQ(run.Out, std::string(DOS_SHOW_FILE) + ": sound: 11 members, data file at base 9008\n");
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// `ferrolith extract`: names from the file are untrusted; nothing is written
+// outside the directory, through a link, or over a file without --force.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "memberstore/datafile.h"
+#include "tests/fake/data_file.h"
+#include "tests/tool/support.h"
+
+namespace {
+
+struct NameCase {
+  const char* Label;
+  std::string Stem;
+  std::string Ext;
+  std::string Shown;   // the name as the message prints it
+  std::string Reason;  // empty: the name is safe and written
+};
+
+const NameCase NameCases[] = {
+    {"DotDot", "..", "", "..", "it holds \"..\""},
+    {"DotDotBeforeExt", "..", "EXE", "...EXE", "it holds \"..\""},
+    {"ParentPath", "../../X", "", "../../X", "it holds \"..\""},
+    {"LeadingSlash", "/ETC", "", "/ETC", "it holds a path separator"},
+    {"SlashInExt", "A", "/B", "A./B", "it holds a path separator"},
+    {"Backslash", "A\\B", "", "A\\x5cB", "it holds a path separator"},
+    {"DriveLetter", "C:X", "", "C:X", "it holds a drive letter or colon"},
+    {"ControlCharacter", "A\x01", "TXT", "A\\x01.TXT", "it holds a control character"},
+    {"LineFeed", "A\nB", "", "A\\x0aB", "it holds a control character"},
+    {"Delete", "A\x7f", "", "A\\x7f", "it holds a control character"},
+    {"Con", "CON", "", "CON", "it is the DOS device name CON"},
+    {"NulWithExtension", "NUL", "TXT", "NUL.TXT", "it is the DOS device name NUL"},
+    {"Prn", "PRN", "BAT", "PRN.BAT", "it is the DOS device name PRN"},
+    {"Aux", "AUX", "", "AUX", "it is the DOS device name AUX"},
+    {"LowerCaseCom1", "com1", "EXE", "com1.EXE", "it is the DOS device name COM1"},
+    {"Com9", "COM9", "", "COM9", "it is the DOS device name COM9"},
+    {"Lpt1", "LPT1", "PRN", "LPT1.PRN", "it is the DOS device name LPT1"},
+    {"Lpt9", "LPT9", "", "LPT9", "it is the DOS device name LPT9"},
+    {"NoName", "", "", "", "it names no file"},
+    {"Dot", ".", "", ".", "it names no file"},
+    {"DamagedLength", "ABCDEFGHI", "", "ABCDEFGH", "its name field is damaged"},
+    // Near misses that are ordinary names.
+    {"Com10", "COM10", "EXE", "COM10.EXE", ""},
+    {"Com0", "COM0", "", "COM0", ""},
+    {"Null", "NULL", "X", "NULL.X", ""},
+    {"Console", "CONSOLE", "TXT", "CONSOLE.TXT", ""},
+    {"NoExtension", "README", "", "README", ""},
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.Label; }
+
+class ExtractName : public testing::TestWithParam<NameCase> {};
+
+TEST_P(ExtractName, RefusesEveryDangerousNameAndWritesTheRest) {
+  const NameCase& c = GetParam();
+  TempDir dir;
+  std::string file = dir / "issue.exe";
+  Bytes bytes = BuildLauncherFile(9008, {{c.Stem, c.Ext, TextBytes("evil")}, {"OK", "TXT", TextBytes("fine")}});
+  // A stem too long for its field keeps its length byte, as in a damaged file.
+  if (c.Stem.size() > NameCapacity) bytes[9008 + EntriesField + EntryNameField] = static_cast<uint8_t>(c.Stem.size());
+  WriteFile(file, bytes);
+  ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+  RunResult run = RunTool({"extract", file, "-C", dir / "out"});
+  EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"issue.exe", "out"}));
+  EXPECT_EQ(ReadFile(dir / "out/OK.TXT"), TextBytes("fine"));
+  if (c.Reason.empty()) {
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(ReadFile(dir / ("out/" + c.Shown)), TextBytes("evil"));
+  } else {
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "ferrolith: " + file + ": entry 1 \"" + c.Shown + "\": refused: " + c.Reason + "\n");
+    EXPECT_EQ(DirectoryNames(dir / "out"), (std::vector<std::string>{"OK.TXT"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExtractName, testing::ValuesIn(NameCases),
+                         [](const testing::TestParamInfo<NameCase>& param) { return param.param.Label; });
+
+class Extract : public testing::Test {
+ protected:
+  void SetUp() override {
+    File = Dir / "issue.exe";
+    WriteFile(File, BuildLauncherFile(9008, {{"READER", "EXE", TextBytes("reader")},
+                                             {"TEXT", "PAS", TextBytes("text")},
+                                             {"TEXT", "PAS", TextBytes("later text")}}));
+    ASSERT_EQ(mkdir((Dir / "out").c_str(), 0755), 0);
+    WriteFile(Dir / "target", TextBytes("keep me"));
+  }
+  TempDir Dir;
+  std::string File;
+};
+
+TEST_F(Extract, WritesAllMembersIntoTheDirectoryAndTheLaterOfTwoNames) {
+  mode_t old = umask(022);
+  RunResult run = RunTool({"extract", File, "--directory=" + Dir / "out"});
+  umask(old);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"READER.EXE", "TEXT.PAS"}));
+  EXPECT_EQ(ReadFile(Dir / "out/TEXT.PAS"), TextBytes("later text"));
+  struct stat status;
+  ASSERT_EQ(stat((Dir / "out/READER.EXE").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0755u);
+  ASSERT_EQ(stat((Dir / "out/TEXT.PAS").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+TEST_F(Extract, WritesOnlyTheNamedMembersInAnyCase) {
+  RunResult run = RunTool({"extract", "-v", File, "reader.exe", "-C", Dir / "out"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, File + ": data file at base 9008\n" + Dir / "out/READER.EXE" + "\n");
+  EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"READER.EXE"}));
+}
+
+TEST_F(Extract, SaysSoWhenTheDataFileIsNotAtTheBaseGiven) {
+  RunResult run = RunTool({"extract", "--base", "12800", File, "TEXT.PAS", "-C", Dir / "out"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "ferrolith: " + File + ": note: data file at base 9008, found by its title (none at base 12800)\n");
+  EXPECT_EQ(ReadFile(Dir / "out/TEXT.PAS"), TextBytes("later text"));
+}
+
+TEST_F(Extract, AMissingNameIsAnErrorButTheOthersAreWritten) {
+  RunResult run = RunTool({"extract", File, "NONE.TXT", "TEXT.PAS", "-C", Dir / "out"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "ferrolith: " + File + ": no member NONE.TXT\n");
+  EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"TEXT.PAS"}));
+}
+
+TEST_F(Extract, NeverReplacesAFileOrALinkWithoutForce) {
+  WriteFile(Dir / "out/TEXT.PAS", TextBytes("mine"));
+  ASSERT_EQ(symlink((Dir / "target").c_str(), (Dir / "out/READER.EXE").c_str()), 0);
+  RunResult run = RunTool({"extract", File, "-C", Dir / "out"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "ferrolith: " + Dir / "out/READER.EXE" + ": exists; --force replaces it\n" + "ferrolith: " +
+                         Dir / "out/TEXT.PAS" + ": exists; --force replaces it\n");
+  EXPECT_EQ(ReadFile(Dir / "out/TEXT.PAS"), TextBytes("mine"));
+  EXPECT_EQ(ReadFile(Dir / "target"), TextBytes("keep me"));
+  EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"READER.EXE", "TEXT.PAS"}));
+}
+
+TEST_F(Extract, ForceReplacesALinkItselfNotWhatItPointsTo) {
+  ASSERT_EQ(symlink((Dir / "target").c_str(), (Dir / "out/READER.EXE").c_str()), 0);
+  ASSERT_EQ(symlink((Dir / "nowhere").c_str(), (Dir / "out/TEXT.PAS").c_str()), 0);
+  RunResult run = RunTool({"extract", "--force", File, "-C", Dir / "out"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  struct stat status;
+  ASSERT_EQ(lstat((Dir / "out/READER.EXE").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(ReadFile(Dir / "out/READER.EXE"), TextBytes("reader"));
+  EXPECT_EQ(ReadFile(Dir / "target"), TextBytes("keep me"));
+  EXPECT_EQ(DirectoryNames(Dir.Path()), (std::vector<std::string>{"issue.exe", "out", "target"}));
+}
+
+TEST_F(Extract, RefusesAMemberOutsideTheFile) {
+  Bytes bytes = ReadFile(File);
+  // Entry 1's Size, far past the end of the file.
+  PutLe32(bytes.data() + 9008 + EntriesField + EntrySizeField, 1 << 30);
+  WriteFile(File, bytes);
+  RunResult run = RunTool({"extract", File, "-C", Dir / "out"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "ferrolith: " + File + ": entry 1 \"READER.EXE\": refused: the member lies outside the file\n");
+  EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"TEXT.PAS"}));
+}
+
+// A write that fails half way (here a file-size limit) leaves neither a
+// half member nor the temporary file.
+TEST_F(Extract, AFailedWriteLeavesNoHalfFile) {
+  WriteFile(File, BuildLauncherFile(9008, {{"BIG", "BIN", Bytes(200000, 'b')}}));
+  struct rlimit old, limit = {100000, 100000};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  RunResult run = RunTool({"extract", File, "-C", Dir / "out"});
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "ferrolith: " + Dir / "out/BIG.BIN" + ": write failed: File too large\n");
+  EXPECT_EQ(DirectoryNames(Dir / "out"), std::vector<std::string>{});
+}
+
+TEST_F(Extract, AnAbsentDirectoryIsAnError) {
+  RunResult run = RunTool({"extract", File, "-C", Dir / "none"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "ferrolith: " + Dir / "none" + ": No such file or directory\n");
+}
+
+}  // namespace

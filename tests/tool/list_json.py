@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Reads `ferrolith list --json` back with Python's json module: a packed
+file, a file with hostile name bytes, an empty data file and the show's
+launcher file. Usage: list_json.py FERROLITH SHOW_FILE"""
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+FERROLITH, SHOW = sys.argv[1], sys.argv[2]
+HEADER_SIZE, ENTRIES, ENTRY_SIZE = 2437, 337, 21
+
+
+def list_json(path, *options):
+    run = subprocess.run([FERROLITH, "list", "--json", *options, path], capture_output=True, check=False)
+    assert run.returncode == 0, run.stderr
+    return json.loads(run.stdout.decode("ascii"))
+
+
+def text_bytes(value):
+    # Each byte of a string field stands for the character of its value.
+    return value.encode("latin-1")
+
+
+def check_members(doc, expected):
+    assert [(m["name"], m["size"]) for m in doc["members"]] == expected, doc["members"]
+    offset = HEADER_SIZE
+    for index, member in enumerate(doc["members"], 1):
+        assert member["index"] == index
+        assert member["offset"] == offset and member["position"] == doc["base"] + offset
+        stem, _, ext = member["name"].partition(".")
+        assert (member["stem"], member["ext"]) == (stem, ext)
+        offset += member["size"]
+    assert doc["next_offset"] == offset == doc["data_file_size"]
+    assert doc["member_count"] == len(expected)
+    assert doc["total_size"] == sum(size for _, size in expected)
+
+
+with tempfile.TemporaryDirectory() as work:
+    image = os.path.join(work, "image")
+    with open(image, "wb") as f:
+        f.write(b"L" * 100)
+    members = [("READER.EXE", 1025), ("EMPTY.TXT", 0), ("z", 3)]
+    paths = []
+    for name, size in members:
+        paths.append(os.path.join(work, name))
+        with open(paths[-1], "wb") as f:
+            f.write(bytes(i % 251 for i in range(size)))
+    banner = 'say "hi"\t\\ caf\u00e9'
+    packed = os.path.join(work, "issue.exe")
+    subprocess.run([FERROLITH, "pack", "-o", packed, "--launcher", image, "--base", "4096", "--banner", banner,
+                    *paths], check=True)
+
+    # Found by its title away from the default base, and at the base given.
+    doc = list_json(packed)
+    assert (doc["base"], doc["requested_base"], doc["found_by_title"]) == (4096, 9008, True), doc
+    assert doc["file"] == packed and doc["file_size"] == os.path.getsize(packed)
+    assert text_bytes(doc["banner"]) == banner.encode("utf-8")
+    assert doc["title"] == "Kordwain All-In-1 Ferrolith [FRL] - Data File"
+    check_members(doc, [("READER.EXE", 1025), ("EMPTY.TXT", 0), ("Z", 3)])
+    assert list_json(packed, "--base", "4096")["found_by_title"] is False
+
+    # Hostile bytes in a name: quote, backslash, control characters, 0xE1.
+    with open(packed, "rb") as f:
+        data = bytearray(f.read())
+    stem = b'A"\\\x01\xe1\x7f\n'
+    entry = 4096 + ENTRIES
+    data[entry:entry + 9] = bytes([len(stem)]) + stem.ljust(8, b"\0")
+    hostile = os.path.join(work, "hostile.exe")
+    with open(hostile, "wb") as f:
+        f.write(data)
+    doc = list_json(hostile)
+    assert text_bytes(doc["members"][0]["stem"]) == stem
+    assert text_bytes(doc["members"][0]["name"]) == stem + b".EXE"
+
+    # No members at all.
+    empty = os.path.join(work, "empty.exe")
+    subprocess.run([FERROLITH, "pack", "-o", empty, "--launcher", image], check=True)
+    doc = list_json(empty)
+    assert doc["members"] == [] and doc["member_count"] == 0 and doc["next_offset"] == HEADER_SIZE
+
+# The show: eleven members in the order of its directory.
+doc = list_json(SHOW)
+names = [m["name"] for m in doc["members"]]
+assert names == ["READER.EXE", "EIGHT.EXE", "82.EXE", "R7.BIN", "CHICK.LBM", "L3.LBM", "CLEAR.COM", "THICK.COM",
+                 "AMB2.COM", "NORMAL.COM", "TEXT.PAS"], names
+assert doc["data_file_size"] == doc["file_size"] - doc["base"] == doc["next_offset"]
+print("list --json read back: ok")

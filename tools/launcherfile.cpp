@@ -1,0 +1,199 @@
+// Opening a launcher file and finding its data file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "tools/ferrolith.h"
+
+namespace ferrolith {
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    if (Fd >= 0) close(Fd);
+    Fd = other.Fd;
+    other.Fd = -1;
+  }
+  return *this;
+}
+
+Descriptor::~Descriptor() {
+  if (Fd >= 0) close(Fd);
+}
+
+namespace {
+
+// The Title field as it stands in a data file: its length byte, then the
+// characters. The bytes after them are never looked at.
+std::vector<uint8_t> TitleMark() {
+  std::vector<uint8_t> mark;
+  mark.push_back(DataFileTitle.Length);
+  mark.insert(mark.end(), DataFileTitle.Chars, DataFileTitle.Chars + DataFileTitle.Length);
+  return mark;
+}
+
+// Reads up to `count` bytes at `position`; returns how many the file held.
+size_t ReadSome(const LauncherFile& file, int64_t position, uint8_t* bytes, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = pread(file.File.Get(), bytes + done, count - done, static_cast<off_t>(position + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ToolError(file.Path, std::string("read failed: ") + std::strerror(errno));
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+bool TitleAt(const LauncherFile& file, int64_t base, const std::vector<uint8_t>& mark) {
+  if (base < 0 || base + TitleField + static_cast<int64_t>(mark.size()) > file.FileSize) return false;
+  std::vector<uint8_t> bytes(mark.size());
+  return ReadSome(file, base + TitleField, bytes.data(), bytes.size()) == mark.size() && bytes == mark;
+}
+
+// The position of the first Title mark at or after `from`, or -1. The file
+// is read in pieces that overlap by the mark's length, so a mark that
+// straddles two pieces is still seen and a large file is read only once.
+int64_t FindMark(const LauncherFile& file, int64_t from, int64_t last, const std::vector<uint8_t>& mark) {
+  constexpr size_t Piece = 1 << 20;
+  std::vector<uint8_t> buffer(Piece + mark.size());
+  std::boyer_moore_horspool_searcher<std::vector<uint8_t>::const_iterator> searcher(mark.begin(), mark.end());
+  for (int64_t at = from; at <= last && at + static_cast<int64_t>(mark.size()) <= file.FileSize;
+       at += Piece) {
+    size_t got = ReadSome(file, at, buffer.data(), buffer.size());
+    auto begin = buffer.begin();
+    auto end = buffer.begin() + static_cast<std::ptrdiff_t>(got);
+    auto found = std::search(begin, end, searcher);
+    if (found != end) {
+      int64_t position = at + (found - begin);
+      return position <= last ? position : -1;
+    }
+    if (got < buffer.size()) break;
+  }
+  return -1;
+}
+
+// A launcher of another build puts its data file elsewhere; the Title 256
+// bytes into the header marks it. The launcher image or a member may hold
+// the title text too, so of the first places that carry it the one whose
+// header breaks the fewest invariants wins, the earliest among equals: a
+// sound header is taken at once. Bases past 2^31-1 cannot be addressed by
+// the format.
+int32_t FindBaseByTitle(const LauncherFile& file, const std::vector<uint8_t>& mark) {
+  constexpr int Candidates = 64;
+  constexpr size_t CutShort = SIZE_MAX;
+  int64_t best = -1;
+  size_t bestCount = CutShort;
+  std::array<uint8_t, HeaderSize> header;
+  int64_t from = TitleField;
+  for (int i = 0; i < Candidates; i++) {
+    int64_t found = FindMark(file, from, int64_t{INT32_MAX} + TitleField, mark);
+    if (found < 0) break;
+    int64_t base = found - TitleField;
+    size_t count = CutShort;
+    if (ReadSome(file, base, header.data(), header.size()) == header.size()) {
+      count = CheckHeader(header.data(), file.FileSize - base).size();
+    }
+    if (best < 0 || count < bestCount) {
+      best = base;
+      bestCount = count;
+    }
+    if (count == 0) break;
+    from = found + 1;
+  }
+  if (best < 0) {
+    throw ToolError(file.Path, "no data file: no title at base " + std::to_string(file.RequestedBase) +
+                                   " and none anywhere in the file");
+  }
+  return static_cast<int32_t>(best);
+}
+
+}  // namespace
+
+LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGiven) {
+  LauncherFile file;
+  file.Path = path;
+  file.RequestedBase = base;
+  file.BaseGiven = baseGiven;
+  // O_NONBLOCK keeps a FIFO from holding the open; it is refused below.
+  file.File = Descriptor(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (file.File.Get() < 0) throw ToolError(path, std::strerror(errno));
+  struct stat status;
+  if (fstat(file.File.Get(), &status) != 0) throw ToolError(path, std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) throw ToolError(path, "is a directory");
+  if (!S_ISREG(status.st_mode)) throw ToolError(path, "not a regular file");
+  file.FileSize = status.st_size;
+
+  std::vector<uint8_t> mark = TitleMark();
+  if (TitleAt(file, base, mark)) {
+    file.Base = base;
+  } else {
+    file.Base = FindBaseByTitle(file, mark);
+    file.FoundByTitle = true;
+  }
+  file.HeaderBytes =
+      static_cast<int64_t>(ReadSome(file, file.Base, file.Header.data(), file.Header.size()));
+  return file;
+}
+
+void RequireCompleteHeader(const LauncherFile& file) {
+  if (!file.HeaderComplete()) {
+    throw ToolError(file.Path, "data file header cut short: the file ends " + std::to_string(file.HeaderBytes) +
+                                   " bytes into the " + std::to_string(HeaderSize) + "-byte header " +
+                                   DescribeBase(file));
+  }
+}
+
+void ReadExactly(const LauncherFile& file, int64_t position, uint8_t* bytes, size_t count) {
+  if (ReadSome(file, position, bytes, count) != count) {
+    throw ToolError(file.Path, "file ends inside a member (changed while reading?)");
+  }
+}
+
+int32_t UsedEntries(const uint8_t* header) {
+  int32_t count = GetLe16(header + MemberCountField);
+  return count > MaxMembers ? MaxMembers : count;
+}
+
+std::string EntryFileName(const MemberEntry& entry) {
+  std::string name = FieldText(entry.Name);
+  std::string ext = FieldText(entry.Ext);
+  return ext.empty() ? name : name + "." + ext;
+}
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 32 || c >= 127 || c == '"' || c == '\\') {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string DescribeBase(const LauncherFile& file) {
+  std::string text = "at base " + std::to_string(file.Base);
+  if (file.FoundByTitle) {
+    text += ", found by its title (none at base " + std::to_string(file.RequestedBase) + ")";
+  }
+  return text;
+}
+
+}  // namespace ferrolith
