@@ -4,19 +4,12 @@
 // Each test packs a launcher file with ferrolith, runs the POSIX launcher in
 // a temporary directory and looks at its output, its exit status and the
 // directory afterwards.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -27,53 +20,38 @@
 #include <gtest/gtest.h>
 
 #include "memberstore/datafile.h"
+#include "tests/launcher/run_program.h"
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-const std::vector<std::string> FullShowCredits = {
-    ".[k3] vorne programmed that.. i'm vorne.... i SUCK...\n",
-    ".[k3] h4rlowen did the art.. i'm not h4rlowen.... he's cool...\n",
-    ".[k3] no one would help me out with any fucking ansi..\n",
-    "\n",
-    ".[k3] thanks for reading.. now go make an issue of your own.",
-};
+const char Credits[] =
+    ".[k3] vorne programmed that.. i'm vorne.... i SUCK...\n"
+    ".[k3] h4rlowen did the art.. i'm not h4rlowen.... he's cool...\n"
+    ".[k3] no one would help me out with any fucking ansi..\n"
+    "\n"
+    ".[k3] thanks for reading.. now go make an issue of your own.";
 
-std::string Credits() {
-  std::string text;
-  for (const std::string& line : FullShowCredits) text += line;
-  return text;
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes Pattern(size_t n, uint8_t seed) {
-  Bytes bytes(n);
-  for (size_t i = 0; i < n; i++) bytes[i] = static_cast<uint8_t>(seed + i * 13);
+std::string Pattern(size_t n, unsigned seed) {
+  std::string bytes(n, 0);
+  for (size_t i = 0; i < n; i++) bytes[i] = static_cast<char>(seed + i * 13);
   return bytes;
 }
 
 // A carried program: a script that appends its name to the file named by
 // FAULT_LOG, then does `tail` (nothing by default).
-Bytes Program(const std::string& name, const std::string& tail = "") {
-  return Text("#!/bin/sh\necho " + name + " >> \"$FAULT_LOG\"\n" + tail);
+std::string Program(const std::string& name, const std::string& tail = "") {
+  return "#!/bin/sh\necho " + name + " >> \"$FAULT_LOG\"\n" + tail;
 }
 
 struct Member {
   std::string Name;  // the file name packed, as in the data file's directory
-  Bytes Content;
+  std::string Content;
 };
 
 // The eleven members of the show, small: the three started programs log
@@ -86,7 +64,7 @@ std::vector<Member> ShowMembers() {
       {"CHICK.LBM", Pattern(40, 2)},         {"L3.LBM", Pattern(24, 3)},
       {"CLEAR.COM", Pattern(9, 4)},          {"THICK.COM", Pattern(7, 5)},
       {"AMB2.COM", Pattern(11, 6)},          {"NORMAL.COM", Pattern(5, 7)},
-      {"TEXT.PAS", Text("A note.\r\n")},
+      {"TEXT.PAS", "A note.\r\n"},
   };
 }
 
@@ -97,146 +75,47 @@ const Member& Find(const std::vector<Member>& members, const std::string& name) 
   throw std::runtime_error("no member " + name);
 }
 
-struct Outcome {
-  bool TimedOut = false;
-  bool Exited = false;
-  int Status = -1;  // the exit status, or the signal when !Exited
-  std::string Output;
-};
-
-enum class Input { Inherit, EndOfInput, Closed };
-
-struct RunOptions {
-  std::vector<std::string> Arguments;
-  Input StandardInput = Input::EndOfInput;
-  rlim_t FileSizeLimit = RLIM_INFINITY;
-  std::string Log;  // FAULT_LOG for the carried programs
-  // Called once the launcher runs, with its process group.
-  std::function<void(pid_t)> While;
-  std::chrono::seconds Timeout{10};
-};
-
-// Runs `program` in `dir` as the leader of a process group of its own and
-// collects its standard output until it ends; kills the group when it takes
-// longer than the timeout.
-Outcome RunProcess(const fs::path& dir, const std::string& program, const RunOptions& options) {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    dup2(pipeFds[1], STDOUT_FILENO);
-    if (options.StandardInput == Input::EndOfInput) {
-      int null = open("/dev/null", O_RDONLY);
-      dup2(null, STDIN_FILENO);
-      close(null);
-    } else if (options.StandardInput == Input::Closed) {
-      close(STDIN_FILENO);
-    }
-    if (options.FileSizeLimit != RLIM_INFINITY) {
-      // Over the limit a write then fails with EFBIG instead of the signal.
-      signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit = {options.FileSizeLimit, options.FileSizeLimit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (!options.Log.empty()) setenv("FAULT_LOG", options.Log.c_str(), 1);
-    unsetenv("NO_COLOR");
-    std::vector<char*> argv;
-    std::string name = fs::path(program).filename();
-    argv.push_back(name.data());
-    std::vector<std::string> arguments = options.Arguments;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  setpgid(pid, pid);
-  close(pipeFds[1]);
-  if (options.While) options.While(pid);
-
-  Outcome outcome;
-  auto deadline = std::chrono::steady_clock::now() + options.Timeout;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      outcome.TimedOut = true;
-      kill(-pid, SIGKILL);
-      break;
-    }
-    struct pollfd p = {pipeFds[0], POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    char buffer[4096];
-    ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    outcome.Output.append(buffer, static_cast<size_t>(n));
-  }
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  outcome.Exited = WIFEXITED(status);
-  outcome.Status = outcome.Exited ? WEXITSTATUS(status) : WTERMSIG(status);
-  return outcome;
-}
-
-// A fresh directory with a working directory for the launcher, a place for
+// A fresh folder holding the launcher's working directory, a place for
 // files outside it, and the log of the carried programs.
 class FaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tolvreen-fault-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    Root = pattern;
-    Work = Root / "work";
-    Outside = Root / "outside";
-    Staging = Root / "staging";
-    fs::create_directories(Work);
-    fs::create_directories(Outside);
-    fs::create_directories(Staging);
-    Log = Root / "log";
+    Root = MakeFolder();
+    Work = Root + "/work";
+    Outside = Root + "/outside";
+    Staging = Root + "/staging";
+    Log = Root + "/log";
+    for (const std::string& folder : {Work, Outside, Staging}) fs::create_directory(folder);
   }
 
   void TearDown() override { fs::remove_all(Root); }
 
-  // Packs `members` behind the real launcher image and returns the
-  // launcher file's bytes.
-  Bytes Pack(const std::vector<Member>& members) {
-    RunOptions options;
-    options.StandardInput = Input::Inherit;
-    options.Arguments = {"pack", "-o", (Staging / "tolvreen.exe").string(), "--launcher", LAUNCHER_IMAGE,
-                         "--base", std::to_string(DATA_FILE_BASE)};
+  // Packs `members` behind the real launcher image with ferrolith and
+  // returns the launcher file's bytes.
+  std::string Pack(const std::vector<Member>& members) {
+    std::vector<std::string> argv = {FERROLITH, "pack", "-o", Staging + "/tolvreen.exe", "--launcher",
+                                     LAUNCHER_IMAGE, "--base", std::to_string(DATA_FILE_BASE)};
     for (const Member& m : members) {
-      WriteFile(Staging / m.Name, m.Content);
-      fs::permissions(Staging / m.Name, fs::perms::owner_all);
-      options.Arguments.push_back((Staging / m.Name).string());
+      WriteFile(Staging + "/" + m.Name, m.Content, 0755);
+      argv.push_back(Staging + "/" + m.Name);
     }
-    Outcome packed = RunProcess(Staging, FERROLITH, options);
-    if (!packed.Exited || packed.Status != 0) throw std::runtime_error("pack failed: " + packed.Output);
-    return ReadFile(Staging / "tolvreen.exe");
+    RunResult packed = RunProgram(Staging, argv, {.NoInput = true});
+    if (packed.Status != 0) throw std::runtime_error("pack failed: " + packed.Output);
+    return ReadFileText(Staging + "/tolvreen.exe");
   }
 
-  void Install(const Bytes& launcherFile) {
-    WriteFile(Work / "tolvreen.exe", launcherFile);
-    fs::permissions(Work / "tolvreen.exe", fs::perms::owner_all);
+  void Install(const std::string& launcherFile) { WriteFile(Work + "/tolvreen.exe", launcherFile, 0755); }
+
+  RunResult Launch(RunOptions options, const std::vector<std::string>& arguments = {}) {
+    options.Environment.push_back("FAULT_LOG=" + Log);
+    std::vector<std::string> argv = {Work + "/tolvreen.exe"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunProgram(Work, argv, options);
   }
 
-  Outcome Launch(RunOptions options = {}) {
-    options.Log = Log.string();
-    return RunProcess(Work, (Work / "tolvreen.exe").string(), options);
-  }
+  std::string Ran() { return ReadFileText(Log); }
 
-  std::string Ran() {
-    Bytes log = ReadFile(Log);
-    return std::string(log.begin(), log.end());
-  }
-
-  std::set<std::string> Entries() {
-    std::set<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(Work)) names.insert(e.path().filename());
-    return names;
-  }
-
-  fs::path Root, Work, Outside, Staging, Log;
+  std::string Root, Work, Outside, Staging, Log;
 };
 
 // The failure line ends the output: "Runtime error NNN at SSSS:OOOO." CR LF.
@@ -251,23 +130,25 @@ std::string FailurePlace(const std::string& output, int error) {
   return match[1];
 }
 
+// What a directory entry is: a link and its target, or a file's bytes and
+// permissions.
 struct EntryState {
   bool Link;
   std::string Target;
-  Bytes Content;
+  std::string Content;
   fs::perms Perms;
   bool operator==(const EntryState& o) const {
     return Link == o.Link && Target == o.Target && Content == o.Content && Perms == o.Perms;
   }
 };
 
-std::map<std::string, EntryState> Snapshot(const fs::path& dir) {
+std::map<std::string, EntryState> Snapshot(const std::string& folder) {
   std::map<std::string, EntryState> state;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
     EntryState s;
     s.Link = e.is_symlink();
     s.Target = s.Link ? fs::read_symlink(e.path()).string() : "";
-    s.Content = s.Link ? Bytes() : ReadFile(e.path());
+    s.Content = s.Link ? "" : ReadFileText(e.path());
     s.Perms = fs::symlink_status(e.path()).permissions();
     state[e.path().filename()] = s;
   }
@@ -276,24 +157,21 @@ std::map<std::string, EntryState> Snapshot(const fs::path& dir) {
 
 TEST_F(FaultTest, FileSizeLimitStopsWith101AndChangesNothingElse) {
   std::vector<Member> members = ShowMembers();
-  const rlim_t limit = 3000;
+  const long limit = 3000;
   for (Member& m : members) {
     if (m.Name == "CHICK.LBM") m.Content = Pattern(5000, 9);
   }
   Install(Pack(members));
   // Files of the user's, two of them under the names of members that come
   // after the one that fails.
-  WriteFile(Work / "notes.txt", Text("mine\n"));
-  WriteFile(Work / "l3.lbm", Text("an older picture\n"));
-  WriteFile(Work / "TEXT.PAS", Text("an older note\n"));
+  WriteFile(Work + "/notes.txt", "mine\n");
+  WriteFile(Work + "/l3.lbm", "an older picture\n");
+  WriteFile(Work + "/TEXT.PAS", "an older note\n");
   std::map<std::string, EntryState> before = Snapshot(Work);
 
-  RunOptions options;
-  options.FileSizeLimit = limit;
-  Outcome run = Launch(options);
+  RunResult run = Launch({.NoInput = true, .FileSizeLimit = limit});
 
   ASSERT_FALSE(run.TimedOut);
-  EXPECT_TRUE(run.Exited);
   EXPECT_EQ(run.Status, 101);
   EXPECT_NE(FailurePlace(run.Output, 101), "") << run.Output;
   EXPECT_EQ(Ran(), "");
@@ -306,8 +184,7 @@ TEST_F(FaultTest, FileSizeLimitStopsWith101AndChangesNothingElse) {
     after.erase(name);
   }
   ASSERT_EQ(after.count("CHICK.LBM"), 1u);
-  const Bytes& chick = Find(members, "CHICK.LBM").Content;
-  EXPECT_EQ(after["CHICK.LBM"].Content, Bytes(chick.begin(), chick.begin() + limit));
+  EXPECT_EQ(after["CHICK.LBM"].Content, Find(members, "CHICK.LBM").Content.substr(0, limit));
   after.erase("CHICK.LBM");
   EXPECT_TRUE(after == before) << "a file the launcher did not write was changed";
 }
@@ -333,31 +210,30 @@ TEST_P(PlantedLinkTest, LeavesTheTargetAlone) {
   const PlantedLink& planted = GetParam();
   std::vector<Member> members = ShowMembers();
   Install(Pack(members));
-  fs::path victim = Outside / "victim";
-  Bytes original = Text("the user's own file\n");
+  std::string victim = Outside + "/victim";
+  std::string original = "the user's own file\n";
   if (!planted.Dangling) WriteFile(victim, original);
   if (planted.Hard) {
-    fs::create_hard_link(victim, Work / planted.Name);
+    fs::create_hard_link(victim, Work + "/" + planted.Name);
   } else {
-    fs::create_symlink(victim, Work / planted.Name);
+    fs::create_symlink(victim, Work + "/" + planted.Name);
   }
 
-  Outcome run = Launch();
+  RunResult run = Launch({.NoInput = true});
 
   ASSERT_FALSE(run.TimedOut);
-  EXPECT_TRUE(run.Exited);
   EXPECT_EQ(run.Status, 0) << run.Output;
   EXPECT_EQ(Ran(), "eight.exe\nreader.exe\n82.exe\n");
   if (planted.Dangling) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
   } else {
-    EXPECT_EQ(ReadFile(victim), original);
+    EXPECT_EQ(ReadFileText(victim), original);
   }
   // The pictures stay as regular files with the members' bytes; nothing
   // else is left.
-  EXPECT_EQ(Entries(), (std::set<std::string>{"tolvreen.exe", "CHICK.LBM", "L3.LBM"}));
-  EXPECT_FALSE(fs::is_symlink(Work / "CHICK.LBM"));
-  EXPECT_EQ(ReadFile(Work / "CHICK.LBM"), Find(members, "CHICK.LBM").Content);
+  EXPECT_EQ(FolderEntries(Work), (std::set<std::string>{"tolvreen.exe", "CHICK.LBM", "L3.LBM"}));
+  EXPECT_FALSE(fs::is_symlink(Work + "/CHICK.LBM"));
+  EXPECT_EQ(ReadFileText(Work + "/CHICK.LBM"), Find(members, "CHICK.LBM").Content);
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, PlantedLinkTest, ::testing::ValuesIn(PlantedLinks),
@@ -376,8 +252,8 @@ TEST_F(FaultTest, InterruptEndsTheProgramAndTheShowGoesOn) {
   }
   Install(Pack(members));
 
-  RunOptions options;
-  options.While = [&](pid_t group) {
+  RunOptions options = {.NoInput = true};
+  options.WhileRunning = [&](pid_t group) {
     // Ctrl-C reaches the whole foreground group once the first program runs.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (Ran().empty() && std::chrono::steady_clock::now() < deadline) {
@@ -387,18 +263,15 @@ TEST_F(FaultTest, InterruptEndsTheProgramAndTheShowGoesOn) {
     kill(-group, SIGINT);
   };
   auto start = std::chrono::steady_clock::now();
-  Outcome run = Launch(options);
+  RunResult run = Launch(options);
   auto took = std::chrono::steady_clock::now() - start;
 
   ASSERT_FALSE(run.TimedOut) << run.Output;
   EXPECT_LT(took, std::chrono::seconds(30)) << "the interrupted program went on";
-  EXPECT_TRUE(run.Exited) << "the launcher ended by signal " << run.Status;
-  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Status, 0) << "-1: the launcher was ended by the signal\n" << run.Output;
   EXPECT_EQ(Ran(), "eight.exe\nreader.exe\n82.exe\n");
-  EXPECT_EQ(Entries(), (std::set<std::string>{"tolvreen.exe", "CHICK.LBM", "L3.LBM"}));
-  EXPECT_TRUE(run.Output.size() >= Credits().size() &&
-              run.Output.compare(run.Output.size() - Credits().size(), std::string::npos, Credits()) == 0)
-      << run.Output;
+  EXPECT_EQ(FolderEntries(Work), (std::set<std::string>{"tolvreen.exe", "CHICK.LBM", "L3.LBM"}));
+  EXPECT_TRUE(EndsWith(run.Output, Credits)) << run.Output;
 }
 
 class CutTest : public FaultTest {
@@ -406,30 +279,27 @@ class CutTest : public FaultTest {
   // Cuts the launcher file at every position in [from, to) of the data file
   // and runs each; every run must end at once with error 100. Returns the
   // places the failure lines named.
-  std::set<std::string> CutEverywhere(const Bytes& whole, int32_t from, int32_t to);
+  std::set<std::string> CutEverywhere(const std::string& whole, int32_t from, int32_t to);
 };
 
-std::set<std::string> CutTest::CutEverywhere(const Bytes& whole, int32_t from, int32_t to) {
+std::set<std::string> CutTest::CutEverywhere(const std::string& whole, int32_t from, int32_t to) {
   std::set<std::string> places;
   for (int32_t cut = from; cut < to; cut++) {
-    Bytes part(whole.begin(), whole.begin() + DATA_FILE_BASE + cut);
     for (const fs::directory_entry& e : fs::directory_iterator(Work)) fs::remove_all(e.path());
-    Install(part);
-    RunOptions options;
-    options.Timeout = std::chrono::seconds(5);
-    Outcome run = Launch(options);
+    Install(whole.substr(0, static_cast<size_t>(DATA_FILE_BASE + cut)));
+    RunResult run = Launch({.NoInput = true, .DeadlineSeconds = 5});
     EXPECT_FALSE(run.TimedOut) << "cut at " << cut << " hangs";
-    EXPECT_TRUE(run.Exited && run.Status == 100) << "cut at " << cut << ": status " << run.Status;
+    EXPECT_EQ(run.Status, 100) << "cut at " << cut;
     std::string place = FailurePlace(run.Output, 100);
     EXPECT_NE(place, "") << "cut at " << cut << ": " << run.Output;
     places.insert(place);
-    if (::testing::Test::HasFailure()) break;
+    if (HasFailure()) break;
   }
   return places;
 }
 
 TEST_F(CutTest, InsideTheHeaderStopsWith100) {
-  Bytes whole = Pack(ShowMembers());
+  std::string whole = Pack(ShowMembers());
   std::set<std::string> places = CutEverywhere(whole, 0, HeaderSize);
   // Every cut is caught by the same check: the header read.
   EXPECT_EQ(places.size(), 1u);
@@ -437,9 +307,9 @@ TEST_F(CutTest, InsideTheHeaderStopsWith100) {
 }
 
 TEST_F(CutTest, InsideAnyMemberStopsWith100) {
-  Bytes whole = Pack(ShowMembers());
+  std::string whole = Pack(ShowMembers());
   std::string headerPlace = *CutEverywhere(whole, 0, 1).begin();
-  const uint8_t* header = whole.data() + DATA_FILE_BASE;
+  const uint8_t* header = reinterpret_cast<const uint8_t*>(whole.data()) + DATA_FILE_BASE;
   int32_t count = GetLe16(header + MemberCountField);
   ASSERT_EQ(count, 11);
   std::set<std::string> places;
@@ -455,29 +325,31 @@ TEST_F(CutTest, InsideAnyMemberStopsWith100) {
   EXPECT_EQ(Ran(), "");
 }
 
+enum class Input { AtEnd, Closed };
+
 void PrintTo(Input input, std::ostream* out) { *out << (input == Input::Closed ? "closed" : "at its end"); }
 
 class NoticeInputTest : public FaultTest, public ::testing::WithParamInterface<Input> {};
 
 TEST_P(NoticeInputTest, ShowsTheNoticeAndGoesOn) {
-  std::vector<Member> members = ShowMembers();
-  Install(Pack(members));
-  RunOptions options;
-  options.Arguments = {"/(C)"};
-  options.StandardInput = GetParam();
-  options.Timeout = std::chrono::seconds(5);
+  Install(Pack(ShowMembers()));
+  RunOptions options = {.DeadlineSeconds = 5};
+  if (GetParam() == Input::Closed) {
+    options.CloseInput = true;
+  } else {
+    options.NoInput = true;
+  }
 
-  Outcome run = Launch(options);
+  RunResult run = Launch(options, {"/(C)"});
 
   ASSERT_FALSE(run.TimedOut) << "waits for input that never comes";
-  EXPECT_TRUE(run.Exited);
   EXPECT_EQ(run.Status, 0) << run.Output;
   EXPECT_EQ(run.Output.rfind("\xe2\x86\x90[2JFerrolith V0.00\xc3\x9f\r\n", 0), 0u) << run.Output;
   EXPECT_EQ(Ran(), "reader.exe\n");
-  EXPECT_EQ(Entries(), (std::set<std::string>{"tolvreen.exe"}));
+  EXPECT_EQ(FolderEntries(Work), (std::set<std::string>{"tolvreen.exe"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Input, NoticeInputTest, ::testing::Values(Input::EndOfInput, Input::Closed),
+INSTANTIATE_TEST_SUITE_P(Input, NoticeInputTest, ::testing::Values(Input::AtEnd, Input::Closed),
                          [](const ::testing::TestParamInfo<Input>& info) {
                            return info.param == Input::Closed ? "Closed" : "AtEnd";
                          });

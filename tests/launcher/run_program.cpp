@@ -103,8 +103,11 @@ RunResult RunProgram(const std::string& folder, const std::vector<std::string>& 
     child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
+      if (options.WhileRunning) setpgid(0, 0);
       dup2(out[1], 1);
-      if (options.NoInput) {
+      if (options.CloseInput) {
+        close(0);
+      } else if (options.NoInput) {
         int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
       } else {
@@ -119,8 +122,16 @@ RunResult RunProgram(const std::string& folder, const std::vector<std::string>& 
     close(out[1]);
     close(in[0]);
     signal(SIGPIPE, SIG_IGN);
-    Collect(out[0], options.NoInput ? -1 : in[1], options.Input, child, &result, options.DeadlineSeconds);
-    if (options.NoInput) close(in[1]);
+    bool noInput = options.NoInput || options.CloseInput;
+    // A deadline then ends the whole group.
+    pid_t target = child;
+    if (options.WhileRunning) {
+      setpgid(child, child);
+      options.WhileRunning(child);
+      target = -child;
+    }
+    Collect(out[0], noInput ? -1 : in[1], options.Input, target, &result, options.DeadlineSeconds);
+    if (noInput) close(in[1]);
   }
   int status = 0;
   waitpid(child, &status, 0);

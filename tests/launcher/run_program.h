@@ -4,6 +4,9 @@
 #ifndef TESTS_LAUNCHER_RUN_PROGRAM_H
 #define TESTS_LAUNCHER_RUN_PROGRAM_H
 
+#include <sys/types.h>
+
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,10 +14,15 @@
 struct RunOptions {
   std::string Input;                 // standard input; ignored with NoInput
   bool NoInput = false;              // standard input at end (/dev/null)
+  bool CloseInput = false;           // standard input closed (no pseudo-terminal)
   bool Terminal = false;             // output (and input) on a pseudo-terminal
   long FileSizeLimit = -1;           // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
   std::vector<std::string> Environment;  // added NAME=VALUE entries
   int DeadlineSeconds = 20;
+  // Called once the program has started (no pseudo-terminal), with its
+  // process id. The program then leads a process group of its own, so a
+  // signal sent to the group reaches it and the programs it starts.
+  std::function<void(pid_t)> WhileRunning;
 };
 
 struct RunResult {
