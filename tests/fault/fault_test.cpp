@@ -5,10 +5,9 @@
 // a temporary directory and looks at its output, its exit status and the
 // directory afterwards.
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
