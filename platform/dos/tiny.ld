@@ -1,0 +1,62 @@
+/* The layout of every DOS program of this project: a tiny-model MZ
+   executable whose code, data and stack share one 64 KiB segment, the one
+   that starts with the program segment prefix (PSP). The link produces an
+   ELF file whose load image, dumped with objcopy -O binary, is the MZ file:
+   the 32-byte header written here from link-time symbols, then the code and
+   data as DOS loads them at PSP:0100h.
+
+   The header sets CS = SS = the PSP's segment (FFF0h relative to the load
+   segment PSP+10h), IP = DosStart and SP = the top of the stack; it has no
+   relocations and asks for exactly the extra memory that the static data
+   and a stack of 4000 bytes need, no more, so that the programs it starts
+   have room. */
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(DosStart)
+
+StackSize = 4000;
+
+SECTIONS {
+  .header 0 : AT(0) {
+    SHORT(0x5A4D)                            /* "MZ" */
+    SHORT(DosFileSize % 512)                 /* bytes in the last page */
+    SHORT((DosFileSize + 511) / 512)         /* pages of 512 bytes */
+    SHORT(0)                                 /* relocations */
+    SHORT(2)                                 /* header paragraphs */
+    SHORT(DosExtraParagraphs)                /* minimum extra paragraphs */
+    SHORT(DosExtraParagraphs)                /* maximum extra paragraphs */
+    SHORT(0xFFF0)                            /* SS, relative to PSP+10h */
+    SHORT(DosStackTop)                       /* SP */
+    SHORT(0)                                 /* checksum */
+    SHORT(DosStart)                          /* IP */
+    SHORT(0xFFF0)                            /* CS, relative to PSP+10h */
+    SHORT(0x1C)                              /* relocation table offset */
+    SHORT(0)                                 /* overlay */
+    . = 32;
+  }
+  .text 0x100 : AT(32) {
+    *(.text.start)
+    *(.text .text.*)
+  }
+  .rodata : { *(.rodata .rodata.*) }
+  .data : { *(.data .data.* .data.rel.ro .data.rel.ro.*) *(.got .got.plt) }
+  DosImageEnd = .;
+  .bss (NOLOAD) : ALIGN(4) {
+    DosBssStart = .;
+    *(.bss .bss.*) *(COMMON)
+    DosBssEnd = .;
+  }
+  DosStackTop = ALIGN(DosBssEnd, 4) + StackSize;
+  /* Nothing runs static constructors: there must be none. */
+  .init_array (NOLOAD) : { *(.init_array .init_array.* .ctors .ctors.*) }
+  /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.fini_array* .dtors*) }
+}
+
+DosFileSize = 32 + (DosImageEnd - 0x100);
+/* Paragraphs the program keeps from its PSP on: the PSP, the image and the
+   extra memory. */
+DosKeptParagraphs = (DosStackTop + 15) / 16;
+DosExtraParagraphs = DosKeptParagraphs - 16 - (DosImageEnd - 0x100 + 15) / 16;
+
+ASSERT(SIZEOF(.init_array) == 0, "static constructors are not run")
+ASSERT(DosStackTop <= 0x10000, "a tiny-model program must fit in one segment")

@@ -1,0 +1,85 @@
+// The DOS programs the DOSBox tests carry and run. One source, built under
+// several names; each definition adds one duty, done in this order:
+//   FIXTURE_NAME  "EIGHT.EXE": writes "EIGHT.EXE ran" and then one line
+//                 " NAME" per file of the working directory to standard
+//                 output, so a test sees the order of starts and the files
+//                 each start found;
+//   FIXTURE_KEYS  a list of BIOS key codes (scan code << 8 | character) put
+//                 into the keyboard buffer, as if typed;
+//   FIXTURE_SCREEN "\\EIGHT.SCR": writes the 4000 bytes of the text screen
+//                 at B800:0000 (character, attribute) and the cursor's row
+//                 and column to that file.
+#include "platform/dos/dos.h"
+
+namespace {
+
+#ifdef FIXTURE_NAME
+void Write(const char* text, uint16_t count) {
+  DosRegisters r = {0x4000, 1, count, Offset(text), 0, 0};
+  (void)Int21(&r);
+}
+
+void WriteText(const char* text) {
+  uint16_t n = 0;
+  while (text[n]) n++;
+  Write(text, n);
+}
+
+// The disk transfer area that find first / find next fill; the name found
+// starts at 1Eh.
+uint8_t FindArea[43];
+
+void ListFiles() {
+  DosRegisters area = {0x1A00, 0, 0, Offset(FindArea), 0, 0};
+  (void)Int21(&area);
+  static const char all[] = "*.*";
+  DosRegisters r = {0x4E00, 0, 0, Offset(all), 0, 0};
+  for (bool failed = Int21(&r); !failed; failed = Int21(&r)) {
+    WriteText(" ");
+    WriteText(reinterpret_cast<const char*>(FindArea + 0x1E));
+    WriteText("\r\n");
+    r = {0x4F00, 0, 0, 0, 0, 0};
+  }
+}
+#endif
+
+#ifdef FIXTURE_SCREEN
+enum : uint16_t { TextScreenSegment = 0xB800, ScreenBytes = 4000 };
+uint8_t Screen[ScreenBytes + 2];
+
+void DumpScreen() {
+  CopyFromSegment(Screen, TextScreenSegment, 0, ScreenBytes);
+  DosRegisters cursor = {0x0300, 0, 0, 0, 0, 0};
+  Int10(&cursor);
+  Screen[ScreenBytes] = static_cast<uint8_t>(cursor.dx >> 8);
+  Screen[ScreenBytes + 1] = static_cast<uint8_t>(cursor.dx);
+  static const char name[] = FIXTURE_SCREEN;
+  DosRegisters r = {0x3C00, 0, 0, Offset(name), 0, 0};
+  if (Int21(&r)) DosExit(1);
+  uint16_t handle = r.ax;
+  r = {0x4000, handle, sizeof Screen, Offset(Screen), 0, 0};
+  if (Int21(&r) || r.ax != sizeof Screen) DosExit(1);
+  r = {0x3E00, handle, 0, 0, 0, 0};
+  (void)Int21(&r);
+}
+#endif
+
+}  // namespace
+
+void DosEntry() {
+#ifdef FIXTURE_NAME
+  WriteText(FIXTURE_NAME " ran\r\n");
+  ListFiles();
+#endif
+#ifdef FIXTURE_KEYS
+  static const uint16_t keys[] = {FIXTURE_KEYS};
+  for (uint16_t key : keys) {
+    DosRegisters r = {0x0500, 0, key, 0, 0, 0};
+    asm volatile("int $0x16" : "+a"(r.ax), "+c"(r.cx) : : "memory", "cc");
+  }
+#endif
+#ifdef FIXTURE_SCREEN
+  DumpScreen();
+#endif
+  DosExit(0);
+}

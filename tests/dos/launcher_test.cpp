@@ -1,0 +1,395 @@
+// The DOS launcher in DOSBox: the show in both modes, the credits screen,
+// the notice switch, and failures, with fixture programs that log their
+// starts and dump the screen.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "memberstore/datafile.h"
+#include "tests/dos/dosbox.h"
+#include "tests/fake/data_file.h"
+
+namespace {
+
+const int32_t DosDataFileBase = 9008;
+
+std::vector<uint8_t> Fixture(const std::string& name) {
+  std::vector<uint8_t> bytes = ReadHostFile(std::string(DOS_FIXTURES_DIR) + "/" + name);
+  if (bytes.empty()) ADD_FAILURE() << "fixture " << name << " is missing";
+  return bytes;
+}
+
+TestMember Member(const std::string& file, std::vector<uint8_t> bytes) {
+  size_t dot = file.find('.');
+  return {file.substr(0, dot), file.substr(dot + 1), std::move(bytes), std::nullopt, std::nullopt};
+}
+
+// The show's members in the order of the directory: the three programs that
+// are started are witnesses, the rest filler of their own.
+std::vector<TestMember> ShowMembers() {
+  std::vector<TestMember> members;
+  uint8_t seed = 1;
+  for (const char* file : {"READER.EXE", "EIGHT.EXE", "82.EXE", "R7.BIN", "CHICK.LBM", "L3.LBM",
+                           "CLEAR.COM", "THICK.COM", "AMB2.COM", "NORMAL.COM", "TEXT.PAS"}) {
+    std::string name = file;
+    bool started = name == "READER.EXE" || name == "EIGHT.EXE" || name == "82.EXE";
+    members.push_back(Member(name, started ? Fixture(name) : Pattern(300 + seed * 11, seed)));
+    seed++;
+  }
+  return members;
+}
+
+// The DOS launcher image with a data file behind it at 9008.
+std::vector<uint8_t> LauncherFile(const std::vector<TestMember>& members) {
+  std::vector<uint8_t> file = BuildLauncherFile(DosDataFileBase, members);
+  std::vector<uint8_t> image = ReadHostFile(DOS_LAUNCHER_IMAGE);
+  EXPECT_FALSE(image.empty());
+  EXPECT_LE(image.size(), static_cast<size_t>(DosDataFileBase));
+  for (size_t i = 0; i < image.size() && i < file.size(); i++) file[i] = image[i];
+  return file;
+}
+
+std::vector<uint8_t> MemberBytes(const std::vector<TestMember>& members, const std::string& file) {
+  for (const TestMember& m : members) {
+    if (m.Name + "." + m.Ext == file) return m.Bytes;
+  }
+  return {};
+}
+
+// One start as a witness logged it: its name and the files it found.
+struct Start {
+  std::string Program;
+  std::set<std::string> Files;
+  bool operator==(const Start& other) const { return Program == other.Program && Files == other.Files; }
+};
+
+void PrintTo(const Start& start, std::ostream* out) {
+  *out << start.Program << " found " << testing::PrintToString(start.Files);
+}
+
+// Parses the witnesses' lines; other lines (a failure line) end up in
+// `rest`.
+std::vector<Start> Starts(const std::string& log, std::string* rest = nullptr) {
+  std::vector<Start> starts;
+  std::istringstream in(log);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 4 && line.compare(line.size() - 4, 4, " ran") == 0) {
+      starts.push_back({line.substr(0, line.size() - 4), {}});
+    } else if (!line.empty() && line[0] == ' ' && !starts.empty()) {
+      starts.back().Files.insert(line.substr(1));
+    } else if (rest != nullptr) {
+      *rest += line + "\n";
+    }
+  }
+  return starts;
+}
+
+const std::set<std::string> FullShowFiles = {"TOLVREEN.EXE", "READER.EXE", "EIGHT.EXE", "82.EXE",
+                                             "R7.BIN",       "CHICK.LBM",  "L3.LBM",    "CLEAR.COM",
+                                             "THICK.COM",    "AMB2.COM",   "NORMAL.COM", "TEXT.PAS"};
+const std::set<std::string> ReaderOnlyFiles = {"TOLVREEN.EXE", "READER.EXE", "CLEAR.COM", "AMB2.COM",
+                                               "NORMAL.COM",   "THICK.COM",  "TEXT.PAS",  "R7.BIN"};
+
+const char* const CreditLines[] = {
+    "vorne programmed that.. i'm vorne.... i SUCK...",
+    "h4rlowen did the art.. i'm not h4rlowen.... he's cool...",
+    "no one would help me out with any fucking ansi..",
+};
+
+// A status line's cells: the prefix ".[k3] " ("." and "k3" white, the rest
+// light grey), then the text with its letters and digits light grey (7) and
+// every other character white (15).
+std::vector<uint8_t> StatusLineCells(const std::string& text) {
+  const std::string line = ".[k3] " + text;
+  const uint8_t prefix[] = {15, 7, 15, 15, 7, 7};
+  std::vector<uint8_t> cells;
+  for (size_t i = 0; i < line.size(); i++) {
+    uint8_t c = static_cast<uint8_t>(line[i]);
+    cells.push_back(c);
+    cells.push_back(i < 6 ? prefix[i] : (isalnum(c) ? 7 : 15));
+  }
+  return cells;
+}
+
+std::vector<uint8_t> RowCells(const DosScreen& screen, int row, size_t length) {
+  return std::vector<uint8_t>(screen.Cells.begin() + row * 160, screen.Cells.begin() + row * 160 + length * 2);
+}
+
+void ExpectStatusLine(const DosScreen& screen, int row, const std::string& text) {
+  ASSERT_EQ(screen.Cells.size(), 4000u) << "no screen dump";
+  std::vector<uint8_t> cells = StatusLineCells(text);
+  EXPECT_EQ(RowCells(screen, row, cells.size() / 2), cells) << "row " << row;
+}
+
+// The screen after a complete run, cell by cell: the three credit lines, an
+// empty line and the fourth, every other cell blank in light grey, and the
+// cursor after the fourth line's last character. The fourth line's wording
+// is the launcher's own; it is 54 characters ending in a full stop.
+void ExpectCreditsScreen(const DosScreen& screen) {
+  ASSERT_EQ(screen.Cells.size(), 4000u) << "no screen dump";
+  std::string last = screen.Text(4).size() > 6 ? screen.Text(4).substr(6) : "";
+  EXPECT_EQ(last.size(), 54u) << last;
+  EXPECT_EQ(last.empty() ? 0 : last.back(), '.');
+  std::vector<uint8_t> expected;
+  for (int i = 0; i < 2000; i++) {
+    expected.push_back(' ');
+    expected.push_back(7);
+  }
+  const std::string lines[] = {CreditLines[0], CreditLines[1], CreditLines[2], "", last};
+  for (int row = 0; row < 5; row++) {
+    if (row == 3) continue;
+    std::vector<uint8_t> cells = StatusLineCells(lines[row]);
+    std::copy(cells.begin(), cells.end(), expected.begin() + row * 160);
+  }
+  for (int row = 0; row < 25; row++) {
+    EXPECT_EQ(RowCells(screen, row, 80), std::vector<uint8_t>(expected.begin() + row * 160,
+                                                               expected.begin() + row * 160 + 160))
+        << "row " << row << ": " << screen.Text(row);
+  }
+  EXPECT_EQ(screen.Row, 4);
+  EXPECT_EQ(screen.Column, 60);
+}
+
+void PutTools(const DosBox& box) {
+  box.Put("SCRDUMP.COM", Fixture("SCRDUMP.COM"));
+  box.Put("ENTER.COM", Fixture("ENTER.COM"));
+  box.Put("ENTER.TXT", {'\r', '\n'});
+}
+
+TEST(DosLauncher, FullShowStartsThreeProgramsAndLeavesThePictures) {
+  DosBox box;
+  PutTools(box);
+  std::vector<TestMember> members = ShowMembers();
+  box.MakeFolder("WORK");
+  box.Put("WORK\\TOLVREEN.EXE", LauncherFile(members));
+  std::vector<std::string> batch = {"cls", "cd \\WORK", "TOLVREEN.EXE > C:\\OUT.TXT"};
+  for (const std::string& line : SaveErrorLevel("C:\\LEVEL.TXT", "a")) batch.push_back(line);
+  batch.push_back("C:\\SCRDUMP.COM");
+  ASSERT_EQ(box.Run(batch), 0);
+
+  EXPECT_EQ(SavedErrorLevel(box, "LEVEL.TXT"), 0);
+  std::string rest;
+  std::vector<Start> expected = {{"EIGHT.EXE", FullShowFiles}, {"READER.EXE", FullShowFiles},
+                                 {"82.EXE", FullShowFiles}};
+  EXPECT_EQ(Starts(box.ReadText("OUT.TXT"), &rest), expected);
+  EXPECT_EQ(rest, "");
+  EXPECT_EQ(box.Files("WORK"), (std::set<std::string>{"TOLVREEN.EXE", "CHICK.LBM", "L3.LBM"}));
+  EXPECT_EQ(box.Read("WORK\\CHICK.LBM"), MemberBytes(members, "CHICK.LBM"));
+  EXPECT_EQ(box.Read("WORK\\L3.LBM"), MemberBytes(members, "L3.LBM"));
+
+  // The first program starts with the cursor just after the waiting line.
+  DosScreen first = box.Screen("EIGHT.SCR");
+  ExpectStatusLine(first, 0, "wait...");
+  EXPECT_EQ(first.Row, 0);
+  EXPECT_EQ(first.Column, 13);
+
+  ExpectCreditsScreen(box.Screen("SCREEN.SCR"));
+}
+
+TEST(DosLauncher, AnyArgumentStartsTheReaderAlone) {
+  const std::vector<std::string> commandLines = {"x", "a b", "/(c)", "(C)", "x /(C)"};
+  DosBox box;
+  std::vector<TestMember> members = ShowMembers();
+  std::vector<std::string> batch;
+  for (size_t i = 0; i < commandLines.size(); i++) {
+    std::string folder = "WORK" + std::to_string(i);
+    box.MakeFolder(folder);
+    box.Put(folder + "\\TOLVREEN.EXE", LauncherFile(members));
+    batch.push_back("cd \\" + folder);
+    batch.push_back("TOLVREEN.EXE " + commandLines[i] + " > C:\\OUT" + std::to_string(i) + ".TXT");
+    for (const std::string& line : SaveErrorLevel("C:\\LEVEL" + std::to_string(i) + ".TXT",
+                                                  "l" + std::to_string(i))) {
+      batch.push_back(line);
+    }
+  }
+  ASSERT_EQ(box.Run(batch), 0);
+  for (size_t i = 0; i < commandLines.size(); i++) {
+    SCOPED_TRACE(commandLines[i]);
+    std::string n = std::to_string(i);
+    EXPECT_EQ(SavedErrorLevel(box, "LEVEL" + n + ".TXT"), 0);
+    std::vector<Start> expected = {{"READER.EXE", ReaderOnlyFiles}};
+    EXPECT_EQ(Starts(box.ReadText("OUT" + n + ".TXT")), expected);
+    EXPECT_EQ(box.Files("WORK" + n), std::set<std::string>{"TOLVREEN.EXE"});
+  }
+}
+
+// The Notice as the screen shows it: every byte a glyph but CR and LF, the
+// colour left as the console had it (light grey).
+void ExpectNotice(const DosScreen& screen) {
+  ASSERT_EQ(screen.Cells.size(), 4000u) << "no screen dump";
+  int row = 0, column = 0;
+  for (int i = 0; i < Notice.Length; i++) {
+    uint8_t c = Notice.Chars[i];
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      row++;
+    } else {
+      EXPECT_EQ(screen.Char(row, column), c) << row << "," << column;
+      EXPECT_EQ(screen.Attribute(row, column), 7) << row << "," << column;
+      column++;
+    }
+  }
+}
+
+TEST(DosLauncher, NoticeShowsItsGlyphsAndWaitsForALine) {
+  DosBox box;
+  PutTools(box);
+  std::vector<TestMember> members = ShowMembers();
+  box.MakeFolder("WORK");
+  box.Put("WORK\\TOLVREEN.EXE", LauncherFile(members));
+  std::vector<std::string> batch = {"cls", "cd \\WORK", "TOLVREEN.EXE /(C) < C:\\ENTER.TXT > C:\\OUT.TXT"};
+  for (const std::string& line : SaveErrorLevel("C:\\LEVEL.TXT", "a")) batch.push_back(line);
+  ASSERT_EQ(box.Run(batch), 0);
+
+  EXPECT_EQ(SavedErrorLevel(box, "LEVEL.TXT"), 0);
+  std::vector<Start> expected = {{"READER.EXE", ReaderOnlyFiles}};
+  EXPECT_EQ(Starts(box.ReadText("OUT.TXT")), expected);
+  // The reader's screen: the Notice from the top left corner (its escape
+  // sequence clears nothing), its end-of-file character, and the waiting
+  // line right after it.
+  DosScreen screen = box.Screen("READER.SCR");
+  ExpectNotice(screen);
+  ASSERT_EQ(screen.Cells.size(), 4000u);
+  EXPECT_EQ(screen.Char(3, 0), 0x1A);
+  EXPECT_EQ(screen.Text(3).substr(1), ".[k3] wait...");
+  EXPECT_EQ(screen.Row, 3);
+  EXPECT_EQ(screen.Column, 14);
+}
+
+TEST(DosLauncher, NoticeTakesTheLineFromTheKeyboard) {
+  DosBox box;
+  PutTools(box);
+  box.MakeFolder("WORK");
+  box.Put("WORK\\TOLVREEN.EXE", LauncherFile(ShowMembers()));
+  ASSERT_EQ(box.Run({"cls", "cd \\WORK", "C:\\ENTER.COM", "TOLVREEN.EXE /(C) > C:\\OUT.TXT"}), 0);
+  std::vector<Start> expected = {{"READER.EXE", ReaderOnlyFiles}};
+  EXPECT_EQ(Starts(box.ReadText("OUT.TXT")), expected);
+  ExpectNotice(box.Screen("READER.SCR"));
+}
+
+TEST(DosLauncher, NoticeWithoutInputWaitsBeforeWritingAnything) {
+  DosBox box;
+  box.MakeFolder("WORK");
+  box.Put("WORK\\TOLVREEN.EXE", LauncherFile(ShowMembers()));
+  // Unfed, the wait never ends: DOSBox is still running when the time is
+  // up, and nothing was written or started.
+  EXPECT_EQ(box.Run({"cd \\WORK", "TOLVREEN.EXE /(C) > C:\\OUT.TXT", "echo done > C:\\DONE.TXT"}, 4), 124);
+  EXPECT_FALSE(box.Exists("DONE.TXT"));
+  EXPECT_EQ(box.ReadText("OUT.TXT"), "");
+  EXPECT_EQ(box.Files("WORK"), std::set<std::string>{"TOLVREEN.EXE"});
+}
+
+const std::regex FailureLine("Runtime error 002 at ([0-9A-F]{4}:[0-9A-F]{4})\\.\r\n");
+
+TEST(DosLauncher, StartedFromAnotherFolderStopsWithError2AndWritesNothing) {
+  DosBox box;
+  box.MakeFolder("WORK");
+  box.MakeFolder("OTHER");
+  box.Put("WORK\\TOLVREEN.EXE", LauncherFile(ShowMembers()));
+  std::vector<std::string> batch = {"cd \\OTHER", "C:\\WORK\\TOLVREEN.EXE > C:\\OUT.TXT"};
+  for (const std::string& line : SaveErrorLevel("C:\\LEVEL.TXT", "a")) batch.push_back(line);
+  ASSERT_EQ(box.Run(batch), 0);
+
+  EXPECT_EQ(SavedErrorLevel(box, "LEVEL.TXT"), 2);
+  std::string out = box.ReadText("OUT.TXT");
+  EXPECT_TRUE(std::regex_match(out, FailureLine)) << out;
+  EXPECT_EQ(box.Files("OTHER"), std::set<std::string>{});
+  EXPECT_EQ(box.Files("WORK"), std::set<std::string>{"TOLVREEN.EXE"});
+}
+
+TEST(DosLauncher, MissingMemberOnTheRemovalListStopsAfterThePrograms) {
+  DosBox box;
+  PutTools(box);
+  std::vector<TestMember> members = ShowMembers();
+  members.erase(members.begin() + 9);  // NORMAL.COM
+  box.MakeFolder("WORK");
+  box.MakeFolder("OTHER");
+  box.Put("WORK\\TOLVREEN.EXE", LauncherFile(members));
+  std::vector<std::string> batch = {"cls", "cd \\WORK", "TOLVREEN.EXE > C:\\OUT.TXT"};
+  for (const std::string& line : SaveErrorLevel("C:\\LEVEL.TXT", "a")) batch.push_back(line);
+  batch.push_back("C:\\SCRDUMP.COM");
+  // The same error from the open of the launcher file, for its place.
+  batch.push_back("cd \\OTHER");
+  batch.push_back("C:\\WORK\\TOLVREEN.EXE > C:\\OPEN.TXT");
+  ASSERT_EQ(box.Run(batch), 0);
+
+  EXPECT_EQ(SavedErrorLevel(box, "LEVEL.TXT"), 2);
+  std::set<std::string> written = FullShowFiles;
+  written.erase("NORMAL.COM");
+  std::vector<Start> expected = {{"EIGHT.EXE", written}, {"READER.EXE", written}, {"82.EXE", written}};
+  std::string out = box.ReadText("OUT.TXT");
+  EXPECT_EQ(Starts(out), expected);
+  // The failure line follows what the programs wrote, and its place is not
+  // the place of the open that fails from another folder.
+  size_t at = out.find("Runtime error");
+  ASSERT_NE(at, std::string::npos) << out;
+  std::string removalLine = out.substr(at), openLine = box.ReadText("OPEN.TXT");
+  std::smatch removal, open;
+  ASSERT_TRUE(std::regex_match(removalLine, removal, FailureLine)) << removalLine;
+  ASSERT_TRUE(std::regex_match(openLine, open, FailureLine)) << openLine;
+  EXPECT_NE(removal[1].str(), open[1].str());
+  // Removed in order up to the missing one; the rest stays.
+  EXPECT_EQ(box.Files("WORK"),
+            (std::set<std::string>{"TOLVREEN.EXE", "AMB2.COM", "R7.BIN", "CHICK.LBM", "L3.LBM"}));
+  // No credits: the screen still shows the waiting line.
+  ExpectStatusLine(box.Screen("SCREEN.SCR"), 0, "wait...");
+}
+
+// The data file of this build laid out exactly: eleven entries at their
+// offsets and sizes, the 9008 bytes between the header and the first member,
+// and the launcher file 203949 bytes long. Members not started are filler.
+TEST(DosLauncher, ShowRunsFromTheBuildsExactLayout) {
+  struct Layout {
+    const char* File;
+    int32_t Offset, Size;
+  };
+  const Layout layout[] = {
+      {"READER.EXE", 11445, 12195}, {"EIGHT.EXE", 23640, 13505}, {"82.EXE", 37145, 13425},
+      {"R7.BIN", 50570, 59280},     {"CHICK.LBM", 109850, 61902}, {"L3.LBM", 171752, 8128},
+      {"CLEAR.COM", 179880, 2240},  {"THICK.COM", 182120, 2756}, {"AMB2.COM", 184876, 5539},
+      {"NORMAL.COM", 190415, 3096}, {"TEXT.PAS", 193511, 1430},
+  };
+  std::vector<TestMember> members;
+  uint8_t seed = 1;
+  for (const Layout& entry : layout) {
+    std::string name = entry.File;
+    std::vector<uint8_t> bytes = Pattern(static_cast<size_t>(entry.Size), seed++);
+    if (name == "READER.EXE" || name == "EIGHT.EXE" || name == "82.EXE") {
+      // The witness, padded to the member's size; DOS loads only the image
+      // its header gives.
+      std::vector<uint8_t> program = Fixture(name);
+      ASSERT_LE(program.size(), bytes.size());
+      std::fill(bytes.begin(), bytes.end(), 0);
+      std::copy(program.begin(), program.end(), bytes.begin());
+    }
+    TestMember member = Member(name, bytes);
+    member.Offset = entry.Offset;
+    members.push_back(member);
+  }
+  std::vector<uint8_t> file = LauncherFile(members);
+  ASSERT_EQ(file.size(), 203949u);
+  EXPECT_EQ(GetLe32(file.data() + DosDataFileBase + NextOffsetField), 194941);
+
+  DosBox box;
+  PutTools(box);
+  box.MakeFolder("WORK");
+  box.Put("WORK\\TOLVREEN.EXE", file);
+  std::vector<std::string> batch = {"cls", "cd \\WORK", "TOLVREEN.EXE > C:\\OUT.TXT"};
+  for (const std::string& line : SaveErrorLevel("C:\\LEVEL.TXT", "a")) batch.push_back(line);
+  batch.push_back("C:\\SCRDUMP.COM");
+  ASSERT_EQ(box.Run(batch), 0);
+
+  EXPECT_EQ(SavedErrorLevel(box, "LEVEL.TXT"), 0);
+  std::vector<Start> expected = {{"EIGHT.EXE", FullShowFiles}, {"READER.EXE", FullShowFiles},
+                                 {"82.EXE", FullShowFiles}};
+  EXPECT_EQ(Starts(box.ReadText("OUT.TXT")), expected);
+  EXPECT_EQ(box.Files("WORK"), (std::set<std::string>{"TOLVREEN.EXE", "CHICK.LBM", "L3.LBM"}));
+  EXPECT_EQ(box.Read("WORK\\CHICK.LBM"), MemberBytes(members, "CHICK.LBM"));
+  EXPECT_EQ(box.Read("WORK\\L3.LBM"), MemberBytes(members, "L3.LBM"));
+  ExpectCreditsScreen(box.Screen("SCREEN.SCR"));
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#include "tests/fake/data_file.h"
+
+#include "memberstore/datafile.h"
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
+  std::vector<uint8_t> bytes(n);
+  for (size_t i = 0; i < n; i++) bytes[i] = static_cast<uint8_t>(seed + i * 7);
+  return bytes;
+}
+
+std::vector<uint8_t> BuildLauncherFile(int32_t base, const std::vector<TestMember>& members, int32_t count) {
+  std::vector<uint8_t> file(static_cast<size_t>(base), 0xCC);
+  std::vector<uint8_t> header(HeaderSize);
+  EncodeEmptyHeader(header.data());
+  int32_t next = HeaderSize;
+  std::vector<std::pair<int32_t, const std::vector<uint8_t>*>> placed;
+  for (size_t i = 0; i < members.size(); i++) {
+    const TestMember& m = members[i];
+    MemberEntry entry{};
+    AssignBytes(&entry.Name, reinterpret_cast<const uint8_t*>(m.Name.data()), static_cast<int32_t>(m.Name.size()));
+    AssignBytes(&entry.Ext, reinterpret_cast<const uint8_t*>(m.Ext.data()), static_cast<int32_t>(m.Ext.size()));
+    entry.Offset = m.Offset ? *m.Offset : next;
+    entry.Size = m.Size ? *m.Size : static_cast<int32_t>(m.Bytes.size());
+    EncodeEntry(header.data(), static_cast<int32_t>(i + 1), entry);
+    if (m.Bytes.empty() || entry.Offset < 0) continue;
+    placed.push_back({entry.Offset, &m.Bytes});
+    int32_t end = entry.Offset + static_cast<int32_t>(m.Bytes.size());
+    if (end > next) next = end;
+  }
+  PutLe16(header.data() + MemberCountField,
+          static_cast<uint16_t>(count >= 0 ? count : static_cast<int32_t>(members.size())));
+  PutLe32(header.data() + NextOffsetField, next);
+  std::vector<uint8_t> data(static_cast<size_t>(next), 0x5A);
+  for (size_t i = 0; i < header.size(); i++) data[i] = header[i];
+  for (auto& [offset, bytes] : placed) {
+    for (size_t i = 0; i < bytes->size(); i++) data[static_cast<size_t>(offset) + i] = (*bytes)[i];
+  }
+  file.insert(file.end(), data.begin(), data.end());
+  return file;
+}

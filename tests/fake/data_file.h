@@ -1,0 +1,27 @@
+// Builds launcher files for tests: an image of filler bytes up to the base,
+// then a header and members laid out as the test says.
+#ifndef TESTS_FAKE_DATA_FILE_H
+#define TESTS_FAKE_DATA_FILE_H
+
+#include <stdint.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TestMember {
+  std::string Name;  // entry name, stored as given (no upper-casing)
+  std::string Ext;
+  std::vector<uint8_t> Bytes;
+  std::optional<int32_t> Offset;  // data-file offset; none: after the previous member
+  std::optional<int32_t> Size;    // entry size; none: the length of Bytes
+};
+
+// The whole launcher file: `base` filler bytes, the header with `count`
+// used entries (default: all of `members`), the members' bytes.
+std::vector<uint8_t> BuildLauncherFile(int32_t base, const std::vector<TestMember>& members, int32_t count = -1);
+
+// `n` bytes that differ from member to member: byte i is (seed + i * 7) & 255.
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed);
+
+#endif

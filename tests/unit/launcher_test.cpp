@@ -1,0 +1,165 @@
+// The launch sequence against the in-memory platform.
+#include <gtest/gtest.h>
+
+#include "launcher/launcher.h"
+#include "memberstore/memberstore.h"
+#include "tests/fake/data_file.h"
+#include "tests/fake/fake_platform.h"
+
+namespace {
+
+const std::vector<std::string> AllMembers = {"READER.EXE", "EIGHT.EXE", "82.EXE",    "R7.BIN",
+                                             "CHICK.LBM",  "L3.LBM",    "CLEAR.COM", "THICK.COM",
+                                             "AMB2.COM",   "NORMAL.COM", "TEXT.PAS"};
+
+void InstallShow(const std::vector<std::string>& members) {
+  std::vector<TestMember> entries;
+  uint8_t seed = 1;
+  for (const std::string& member : members) {
+    size_t dot = member.find('.');
+    entries.push_back({member.substr(0, dot), member.substr(dot + 1), Pattern(100, seed++)});
+  }
+  Fake.Files["tolvreen.exe"] = BuildLauncherFile(DATA_FILE_BASE, entries);
+}
+
+std::vector<std::string> CallsStartingWith(const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& call : Fake.Calls) {
+    if (call.rfind(prefix, 0) == 0) found.push_back(call.substr(prefix.size()));
+  }
+  return found;
+}
+
+std::vector<std::string> Remaining() {
+  std::vector<std::string> names;
+  for (auto& [name, bytes] : Fake.Files) names.push_back(name);
+  return names;
+}
+
+struct ModeCase {
+  std::vector<std::string> Arguments;
+  std::vector<std::string> Created;
+  std::vector<std::string> Started;
+  std::vector<std::string> Deleted;
+  std::vector<std::string> Left;
+};
+
+TEST(LaunchSequence, RunsEachModeInOrder) {
+  const ModeCase full = {
+      {},
+      {"READER.EXE", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM", "EIGHT.EXE", "82.EXE", "CHICK.LBM",
+       "L3.LBM", "TEXT.PAS", "R7.BIN"},
+      {"eight.exe", "reader.exe", "82.exe"},
+      {"eight.exe", "82.exe", "reader.exe", "text.pas", "clear.com", "thick.com", "normal.com", "amb2.com",
+       "r7.bin"},
+      {"CHICK.LBM", "L3.LBM", "tolvreen.exe"},
+  };
+  const ModeCase readerOnly = {
+      {"x"},
+      {"READER.EXE", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM", "TEXT.PAS", "R7.BIN"},
+      {"reader.exe"},
+      {"reader.exe", "text.pas", "clear.com", "thick.com", "normal.com", "amb2.com", "r7.bin"},
+      {"tolvreen.exe"},
+  };
+  std::vector<std::pair<std::vector<std::string>, const ModeCase*>> cases = {
+      {{}, &full}, {{""}, &full}, {{" \t"}, &full}, {{"x"}, &readerOnly}, {{"a", "b"}, &readerOnly},
+      {{"/(c)"}, &readerOnly},
+  };
+  for (auto& [arguments, mode] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    FakeReset();
+    Fake.CommandLine = arguments;
+    InstallShow(AllMembers);
+    FakeOutcome outcome = FakeRun([] { RunLaunchSequence(); });
+    EXPECT_TRUE(outcome.Exited);
+    EXPECT_EQ(outcome.Status, 0);
+    EXPECT_EQ(CallsStartingWith("create "), mode->Created);
+    EXPECT_EQ(Fake.ProgramsRun, mode->Started);
+    EXPECT_EQ(CallsStartingWith("delete "), mode->Deleted);
+    EXPECT_EQ(Remaining(), mode->Left);
+    // Every extraction opens the launcher file afresh.
+    EXPECT_EQ(CallsStartingWith("open ").size(), mode->Created.size());
+  }
+}
+
+TEST(LaunchSequence, ProgramsStartAfterEveryMemberIsWritten) {
+  FakeReset();
+  InstallShow(AllMembers);
+  FakeRun([] { RunLaunchSequence(); });
+  size_t lastCreate = 0, firstRun = Fake.Calls.size(), lastRun = 0, firstDelete = Fake.Calls.size();
+  for (size_t i = 0; i < Fake.Calls.size(); i++) {
+    const std::string& call = Fake.Calls[i];
+    if (call.rfind("create ", 0) == 0) lastCreate = i;
+    if (call.rfind("run ", 0) == 0) firstRun = std::min(firstRun, i), lastRun = i;
+    if (call.rfind("delete ", 0) == 0) firstDelete = std::min(firstDelete, i);
+  }
+  EXPECT_LT(lastCreate, firstRun);
+  EXPECT_LT(lastRun, firstDelete);
+}
+
+TEST(LaunchSequence, WritesTheWaitingLineThenTheCreditsOnAClearedScreen) {
+  FakeReset();
+  InstallShow(AllMembers);
+  FakeRun([] { RunLaunchSequence(); });
+  EXPECT_EQ(Fake.Clears, 1);
+  EXPECT_EQ(FakeConsoleText(),
+            ".[k3] vorne programmed that.. i'm vorne.... i SUCK...\n"
+            ".[k3] h4rlowen did the art.. i'm not h4rlowen.... he's cool...\n"
+            ".[k3] no one would help me out with any fucking ansi..\n"
+            "\n"
+            ".[k3] thanks for reading.. now go make an issue of your own.");
+  std::string last = FakeConsoleText().substr(FakeConsoleText().rfind(".[k3] ") + 6);
+  EXPECT_EQ(last.size(), 54u);
+  EXPECT_EQ(last.back(), '.');
+
+  // Before the clear, only the waiting line, without a line end.
+  FakeReset();
+  InstallShow(AllMembers);
+  Fake.FailCall = 0;
+  FakeRun([] {
+    StatusLine(false, FromText<255>("wait..."));
+  });
+  EXPECT_EQ(FakeConsoleText(), ".[k3] wait...");
+}
+
+TEST(StatusLine, ShowsLettersAndDigitsGreyAndEverythingElseWhite) {
+  FakeReset();
+  std::string text = "aZ09 .,'!\x01\x7f\x80\xff";
+  CountedString<255> counted{};
+  AssignBytes(&counted, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+  FakeRun([&] { StatusLine(true, counted); });
+  std::string colours;
+  for (const FakeCharacter& c : Fake.Console) colours += c.Colour == 15 ? 'W' : c.Colour == 7 ? 'g' : '?';
+  EXPECT_EQ(FakeConsoleText(), ".[k3] " + text + "\n");
+  // ".", "[", "k3", "] ", then the text, then the line end in the last colour.
+  EXPECT_EQ(colours, std::string("WgWWgg") + "ggggWWWWWWWWW" + "W");
+
+  FakeReset();
+  FakeRun([] { StatusLine(false, FromText<255>("")); });
+  EXPECT_EQ(FakeConsoleText(), ".[k3] ");
+}
+
+TEST(LaunchSequence, AMissingMemberOnTheRemovalListStopsAfterTheProgramsRan) {
+  FakeReset();
+  std::vector<std::string> members = AllMembers;
+  members.erase(std::find(members.begin(), members.end(), "TEXT.PAS"));
+  InstallShow(members);
+  FakeOutcome outcome = FakeRun([] { RunLaunchSequence(); });
+  EXPECT_TRUE(outcome.Stopped);
+  EXPECT_EQ(outcome.Error, 2);
+  EXPECT_EQ(Fake.ProgramsRun.size(), 3u);
+  EXPECT_EQ(CallsStartingWith("delete ").back(), "text.pas");
+  EXPECT_EQ(Fake.Clears, 0);
+  EXPECT_EQ(Fake.Files.count("CLEAR.COM"), 1u);
+}
+
+TEST(LaunchSequence, AMissingLauncherFileStopsBeforeAnythingIsWritten) {
+  FakeReset();
+  FakeOutcome outcome = FakeRun([] { RunLaunchSequence(); });
+  EXPECT_TRUE(outcome.Stopped);
+  EXPECT_EQ(outcome.Error, 2);
+  EXPECT_EQ(Fake.Files.size(), 0u);
+  EXPECT_EQ(FakeConsoleText(), ".[k3] wait...");
+}
+
+}  // namespace

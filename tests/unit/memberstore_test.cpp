@@ -1,0 +1,288 @@
+// The member store against the in-memory platform.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "memberstore/memberstore.h"
+#include "tests/fake/data_file.h"
+#include "tests/fake/fake_platform.h"
+
+namespace {
+
+constexpr int32_t Base = 300;
+const char Archive[] = "tolvreen.exe";
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+class MemberStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeReset();
+    DataFileBase = Base;
+  }
+
+  void Install(const std::vector<TestMember>& members, int32_t count = -1) {
+    Fake.Files[Archive] = BuildLauncherFile(Base, members, count);
+  }
+
+  FakeOutcome Extract(const std::string& request) {
+    return FakeRun([&] { ExtractMember(FromText<255>(Archive), FromText<255>(request.c_str())); });
+  }
+
+  // The files that extraction created, the launcher file left out.
+  std::set<std::string> Written() {
+    std::set<std::string> names;
+    for (auto& [name, bytes] : Fake.Files) {
+      if (name != Archive) names.insert(name);
+    }
+    return names;
+  }
+};
+
+struct NameCase {
+  const char* Request;
+  const char* File;     // the file written, "" for none
+  const char* Content;  // the member it holds
+};
+
+TEST_F(MemberStore, SplitsRequestsAndMatchesEntries) {
+  const NameCase cases[] = {
+      {"Reader.exe", "READER.EXE", "reader"},
+      {"READER.EXE", "READER.EXE", "reader"},
+      {"reader.EXE", "READER.EXE", "reader"},
+      {"longername.txt", "LONGERNAME.TXT", "longer"},  // stem cut to 8
+      {"nodot", "NODOT", "no-stem"},                   // extension from the start
+      {"NOD", "NOD", "no-stem"},
+      {"a.b.c", "A.B.C", "dots"},                      // split at the first dot
+      {"x.abcd", "X.ABCD", "x"},                       // extension cut to 3
+      {".exe", ".EXE", "dot-first"},
+      {"\x82t.a", "\x82T.A", "cp437"},                 // only a-z change case
+      {"reader.ex", "", ""},
+      {"reade.exe", "", ""},
+      {"reader", "", ""},
+      {"", "", ""},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.Request);
+    FakeReset();
+    DataFileBase = Base;
+    Install({{"READER", "EXE", Bytes("reader")},
+             {"LONGERNA", "TXT", Bytes("longer")},
+             {"", "NOD", Bytes("no-stem")},
+             {"A", "B.C", Bytes("dots")},
+             {"X", "ABC", Bytes("x")},
+             {"", "EXE", Bytes("dot-first")},
+             {"\x82T", "A", Bytes("cp437")}});
+    FakeOutcome outcome = Extract(c.Request);
+    EXPECT_FALSE(outcome.Stopped);
+    if (c.File[0] == 0) {
+      EXPECT_TRUE(Written().empty());
+    } else {
+      EXPECT_EQ(Written(), std::set<std::string>{c.File});
+      EXPECT_EQ(Fake.Files[c.File], Bytes(c.Content));
+    }
+    EXPECT_EQ(Fake.OpenHandles, 0);
+  }
+}
+
+TEST_F(MemberStore, EntryNamesCompareByTheirCountedBytesOnly) {
+  Fake.Files[Archive] = BuildLauncherFile(Base, {{"CLEAR", "COM", Bytes("clear")}, {"ZAP", "COM", Bytes("zap")}});
+  std::vector<uint8_t>& file = Fake.Files[Archive];
+  // Junk after the counted bytes of entry 1's Name and Ext is not part of
+  // the name; a length beyond the field's capacity never matches.
+  uint8_t* entry1 = file.data() + Base + EntriesField;
+  entry1[EntryNameField + 7] = 'Q';
+  entry1[EntryNameField + 8] = 'Z';
+  uint8_t* entry2 = entry1 + EntrySize;
+  entry2[EntryNameField] = 200;
+  EXPECT_FALSE(Extract("clear.com").Stopped);
+  EXPECT_FALSE(Extract("zap.com").Stopped);
+  EXPECT_EQ(Written(), std::set<std::string>{"CLEAR.COM"});
+}
+
+TEST_F(MemberStore, ConsultsOnlyTheUsedEntries) {
+  Install({{"ONE", "BIN", Bytes("1")}, {"TWO", "BIN", Bytes("2")}}, 1);
+  Extract("two.bin");
+  Extract("one.bin");
+  EXPECT_EQ(Written(), std::set<std::string>{"ONE.BIN"});
+
+  FakeReset();
+  Install({{"ONE", "BIN", Bytes("1")}}, 0);
+  EXPECT_FALSE(Extract("one.bin").Stopped);
+  EXPECT_TRUE(Written().empty());
+}
+
+TEST_F(MemberStore, EveryMatchIsCopiedAndTheLaterWins) {
+  Install({{"SAME", "TXT", Bytes("first")}, {"SAME", "TXT", Bytes("second, longer")}});
+  Fake.Files["SAME.TXT"] = Bytes("an older file of that name");
+  EXPECT_FALSE(Extract("same.txt").Stopped);
+  EXPECT_EQ(Fake.Files["SAME.TXT"], Bytes("second, longer"));
+  int creates = 0;
+  for (const std::string& call : Fake.Calls) creates += call == "create SAME.TXT";
+  EXPECT_EQ(creates, 2);
+}
+
+TEST_F(MemberStore, CopiesInPiecesOf1024Bytes) {
+  struct {
+    size_t Size;
+    std::vector<std::string> Reads;
+  } cases[] = {
+      {0, {}},
+      {1, {"read 1"}},
+      {1024, {"read 1024"}},
+      {1025, {"read 1024", "read 1"}},
+      {3000, {"read 1024", "read 1024", "read 952"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Size);
+    FakeReset();
+    DataFileBase = Base;
+    Install({{"M", "BIN", Pattern(c.Size, 9)}});
+    EXPECT_FALSE(Extract("m.bin").Stopped);
+    std::vector<std::string> reads;
+    for (const std::string& call : Fake.Calls) {
+      if (call.rfind("read ", 0) == 0) reads.push_back(call);
+    }
+    EXPECT_EQ(reads, c.Reads);
+    ASSERT_EQ(Fake.Files.count("M.BIN"), 1u);
+    EXPECT_EQ(Fake.Files["M.BIN"], Pattern(c.Size, 9));
+  }
+}
+
+TEST_F(MemberStore, ShortReadsAreNotFailuresWhileBytesKeepComing) {
+  Install({{"M", "BIN", Pattern(2500, 3)}});
+  Fake.ReadPiece = 100;
+  EXPECT_FALSE(Extract("m.bin").Stopped);
+  EXPECT_EQ(Fake.Files["M.BIN"], Pattern(2500, 3));
+}
+
+TEST_F(MemberStore, ReadsOnlyTheMembersBytes) {
+  // Members anywhere, in any order, with gaps: changing every byte outside
+  // them changes nothing that is written.
+  std::vector<TestMember> members = {{"B", "BIN", Pattern(700, 1), 5000}, {"A", "BIN", Pattern(300, 2), 3000}};
+  Install(members);
+  std::vector<uint8_t>& file = Fake.Files[Archive];
+  for (size_t i = 0; i < file.size(); i++) {
+    size_t at = i >= Base ? i - Base : SIZE_MAX;
+    bool inHeader = at < static_cast<size_t>(HeaderSize);
+    bool inMember = (at >= 3000 && at < 3300) || (at >= 5000 && at < 5700);
+    if (!inHeader && !inMember) file[i] = static_cast<uint8_t>(~file[i]);
+  }
+  Extract("a.bin");
+  Extract("b.bin");
+  EXPECT_EQ(Fake.Files["A.BIN"], Pattern(300, 2));
+  EXPECT_EQ(Fake.Files["B.BIN"], Pattern(700, 1));
+}
+
+TEST_F(MemberStore, UpperCasesOnlyAsciiLetters) {
+  CountedString<255> s = FromText<255>("aZz09.\x81\x82~`{");
+  CountedString<255> u = UpperCaseName(s);
+  EXPECT_TRUE(Equal(u, FromText<255>("AZZ09.\x81\x82~`{")));
+  EXPECT_EQ(u.Length, s.Length);
+}
+
+struct FailureCase {
+  const char* What;
+  int32_t Call;   // the failing platform call, counted from 1
+  int32_t Error;  // what it returns
+};
+
+TEST_F(MemberStore, EachFailingOperationStopsWithItsNumber) {
+  // Calls of one extraction of a 1500-byte member: open, seek, read-exact,
+  // seek, create, read, write, read, write, close output, close archive.
+  const FailureCase cases[] = {
+      {"open", 1, 2},          {"open", 1, 5},           {"seek to header", 2, 6},
+      {"header read", 3, 100}, {"seek to member", 4, 6}, {"create", 5, 5},
+      {"read", 6, 30},         {"write", 7, 101},        {"second write", 9, 101},
+      {"close output", 10, 6}, {"close archive", 11, 6},
+  };
+  std::set<const void*> places;
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FakeReset();
+    DataFileBase = Base;
+    Install({{"M", "BIN", Pattern(1500, 4)}});
+    Fake.FailCall = c.Call;
+    Fake.FailError = c.Error;
+    FakeOutcome outcome = Extract("m.bin");
+    EXPECT_TRUE(outcome.Stopped);
+    EXPECT_EQ(outcome.Error, c.Error);
+    EXPECT_EQ(static_cast<int32_t>(Fake.Calls.size()), c.Call);
+    places.insert(outcome.Place);
+  }
+  // Nine checks in all: every site has a place of its own.
+  EXPECT_EQ(places.size(), 9u);
+}
+
+TEST_F(MemberStore, RefusesDamagedHeadersAndEntries) {
+  struct {
+    const char* What;
+    std::vector<TestMember> Members;
+    int32_t Count;
+    size_t Cut;  // bytes of the data file kept; 0 keeps all
+    int32_t Error;
+    bool Created;
+  } cases[] = {
+      {"cut header", {{"M", "BIN", Pattern(10, 1)}}, -1, HeaderSize - 1, 100, false},
+      {"over 100 members", {{"M", "BIN", Pattern(10, 1)}}, 101, 0, 13, false},
+      {"negative offset", {{"M", "BIN", Pattern(10, 1), -5}}, -1, 0, 13, false},
+      {"negative size", {{"M", "BIN", Pattern(10, 1), std::nullopt, INT32_MIN}}, -1, 0, 13, false},
+      {"member past the end", {{"M", "BIN", Pattern(10, 1), std::nullopt, 5000}}, -1, 0, 100, true},
+      {"offset past the end", {{"M", "BIN", {}, 0x7FFFFFF0, 10}}, -1, 0, 100, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    FakeReset();
+    DataFileBase = Base;
+    Install(c.Members, c.Count);
+    if (c.Cut) Fake.Files[Archive].resize(Base + c.Cut);
+    FakeOutcome outcome = Extract("m.bin");
+    EXPECT_TRUE(outcome.Stopped);
+    EXPECT_EQ(outcome.Error, c.Error);
+    EXPECT_EQ(Fake.Files.count("M.BIN"), c.Created ? 1u : 0u);
+  }
+}
+
+TEST_F(MemberStore, PartlyWrittenOutputStays) {
+  Install({{"M", "BIN", Pattern(3000, 4)}});
+  Fake.FailCall = 9;  // the second write
+  Fake.FailError = 101;
+  Extract("m.bin");
+  EXPECT_EQ(Fake.Files["M.BIN"], Pattern(1024, 4));
+}
+
+TEST_F(MemberStore, TheSwitchShowsTheNoticeAndWaitsForALine) {
+  struct {
+    std::vector<std::string> Arguments;
+    bool Shown;
+  } cases[] = {
+      {{"/(C)"}, true},      {{"  /(C)", "x"}, true}, {{"/(C) x"}, true}, {{"/(c)"}, false},
+      {{"(C)"}, false},      {{"/C"}, false},         {{"/(C)x"}, false}, {{"x", "/(C)"}, false},
+      {{}, false},           {{""}, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Arguments));
+    FakeReset();
+    Fake.CommandLine = c.Arguments;
+    Fake.Input = "anything\nmore\n";
+    FakeOutcome outcome = FakeRun([] { NoticeSwitch(); });
+    EXPECT_FALSE(outcome.Stopped);
+    EXPECT_EQ(Fake.LinesRead, c.Shown ? 1 : 0);
+    std::string expected = c.Shown ? std::string(reinterpret_cast<const char*>(Notice.Chars), Notice.Length) : "";
+    EXPECT_EQ(FakeConsoleText(), expected);
+  }
+}
+
+TEST_F(MemberStore, TheSwitchStopsWhenTheConsoleFails) {
+  for (int32_t call = 1; call <= 2; call++) {
+    FakeReset();
+    Fake.CommandLine = {"/(C)"};
+    Fake.FailCall = call;
+    Fake.FailError = 6;
+    FakeOutcome outcome = FakeRun([] { NoticeSwitch(); });
+    EXPECT_TRUE(outcome.Stopped);
+    EXPECT_EQ(outcome.Error, 6);
+  }
+}
+
+}  // namespace
