@@ -56,6 +56,13 @@ void Begin() {
   Active = 1;
 }
 
+void Handle(int number, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+}
+
 void OnEndingSignal(int number) {
   Restore();
   // Ends the way the signal would have ended the program, so the parent
@@ -68,10 +75,16 @@ void OnStop(int) {
   int error = errno;
   bool wasActive = Active;
   Restore();
+  // Stops for real: the default action, with the signal no longer blocked
+  // as it is inside its own handler.
   signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
   // Here again after SIGCONT.
-  signal(SIGTSTP, OnStop);
+  Handle(SIGTSTP, OnStop);
   if (wasActive) {
     Begin();
     Changed = 1;
@@ -80,13 +93,6 @@ void OnStop(int) {
 }
 
 void OnResize(int) { Changed = 1; }
-
-void Handle(int number, void (*handler)(int)) {
-  struct sigaction action = {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  sigaction(number, &action, nullptr);
-}
 
 // The byte that follows within a short while, as an escape sequence's rest
 // arrives; -1 when none does.

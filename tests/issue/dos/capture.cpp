@@ -5,7 +5,10 @@
 //     x 3 six-bit values, read back from the card) and the 64000 pixels at
 //     A000:0000 to \PIC0.VGA, \PIC1.VGA, ...;
 //   - setting mode 13h while text mode 3 is on writes the 4000 bytes of the
-//     text screen at B800:0000 to \TXT0.SCR, \TXT1.SCR, ...
+//     text screen at B800:0000 to \TXT0.SCR, \TXT1.SCR, ...;
+//   - loading a text font (AX = 1110h) writes the text screen as above, then
+//     the font's rows as given (CX characters of 16 rows at ES:BP) to
+//     \FNT0.BIN, \FNT1.BIN, ...
 // The program calls INT 10h outside DOS, so the hook may call DOS itself.
 #include "platform/dos/dos.h"
 #include "platform/platform.h"
@@ -23,6 +26,8 @@ CaptureHook:
   je 1f
   cmpw $0x0013, %ax
   je 2f
+  cmpw $0x1110, %ax
+  je 5f
 Chain:
   ljmpw *%cs:OldInt10
 1:
@@ -43,6 +48,46 @@ Chain:
   jne Chain
   callw DumpText
   jmp Chain
+5:
+  callw DumpText
+  callw DumpFont
+  jmp Chain
+
+DumpFont:
+  pushal
+  pushw %ds
+  pushw %es
+  pushw %fs
+  movw %cx, %si
+  movw %bp, %di
+  movw %es, %ax
+  movw %ax, %fs
+  movw %cs, %ax
+  movw %ax, %ds
+  movw $0x3C00, %ax
+  xorw %cx, %cx
+  movw $FontName, %dx
+  int $0x21
+  jc 6f
+  movw %ax, %bx
+  movw %si, %cx
+  shlw $4, %cx
+  movw %di, %dx
+  pushw %ds
+  pushw %fs
+  popw %ds
+  movw $0x4000, %ax
+  int $0x21
+  popw %ds
+  movw $0x3E00, %ax
+  int $0x21
+  incb FontName + 4
+6:
+  popw %fs
+  popw %es
+  popw %ds
+  popal
+  retw
 
 DumpGraphics:
   pushal
@@ -122,6 +167,8 @@ PictureName:
   .asciz "\\PIC0.VGA"
 TextName:
   .asciz "\\TXT0.SCR"
+FontName:
+  .asciz "\\FNT0.BIN"
   .bss
 CapturePalette:
   .skip 768
