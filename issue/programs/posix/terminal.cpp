@@ -34,9 +34,23 @@ void WriteAll(const char* bytes, size_t count) {
   }
 }
 
-// Restores the terminal; safe inside a signal handler (write and tcsetattr
-// only).
+// Entering and leaving run with every signal held back, so a signal finds
+// the terminal either as the session has it (and its handler restores it)
+// or restored; never half of either.
+struct Held {
+  sigset_t old;
+  Held() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+  }
+  ~Held() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+// Restores the terminal; safe inside a signal handler (write, tcsetattr
+// and sigprocmask only).
 void Restore() {
+  Held held;
   if (!Active) return;
   Active = 0;
   WriteAll(LeaveSequence, sizeof LeaveSequence - 1);
@@ -44,6 +58,7 @@ void Restore() {
 }
 
 void Begin() {
+  Held held;
   struct termios raw = Saved;
   // Keys one at a time and unechoed; signals stay on, so Ctrl-C still ends
   // the program, through the handler below.
