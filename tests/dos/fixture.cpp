@@ -3,7 +3,10 @@
 //   FIXTURE_NAME  "EIGHT.EXE": writes "EIGHT.EXE ran" and then one line
 //                 " NAME" per file of the working directory to standard
 //                 output, so a test sees the order of starts and the files
-//                 each start found;
+//                 each start found, and then "=N", N the paragraphs of the
+//                 memory block its parent (the launcher) keeps meanwhile;
+//   FIXTURE_PAINT an attribute: clears the screen in it and puts the cursor
+//                 at FIXTURE_CURSOR (row << 8 | column);
 //   FIXTURE_KEYS  a list of BIOS key codes (scan code << 8 | character) put
 //                 into the keyboard buffer, as if typed;
 //   FIXTURE_SCREEN "\\EIGHT.SCR": writes the 4000 bytes of the text screen
@@ -41,6 +44,29 @@ void ListFiles() {
     r = {0x4F00, 0, 0, 0, 0, 0};
   }
 }
+
+// The parent's prefix segment is at 16h in this program's prefix; DOS's
+// memory control block for the parent's block lies in the paragraph before
+// it and holds the block's size in paragraphs at 3.
+void WriteParentBlockSize() {
+  uint16_t self = ProgramSegment();
+  uint16_t parent = static_cast<uint16_t>(PeekByte(self, 0x16) | PeekByte(self, 0x17) << 8);
+  uint16_t block = static_cast<uint16_t>(parent - 1);
+  uint16_t size = static_cast<uint16_t>(PeekByte(block, 3) | PeekByte(block, 4) << 8);
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + size % 10);
+    size = static_cast<uint16_t>(size / 10);
+  } while (size != 0);
+  char line[12];
+  int at = 0;
+  line[at++] = '=';
+  while (n > 0) line[at++] = digits[--n];
+  line[at++] = '\r';
+  line[at++] = '\n';
+  Write(line, static_cast<uint16_t>(at));
+}
 #endif
 
 #ifdef FIXTURE_SCREEN
@@ -70,6 +96,13 @@ void DosEntry() {
 #ifdef FIXTURE_NAME
   WriteText(FIXTURE_NAME " ran\r\n");
   ListFiles();
+  WriteParentBlockSize();
+#endif
+#ifdef FIXTURE_PAINT
+  DosRegisters clear = {0x0600, FIXTURE_PAINT << 8, 0, 0x184F, 0, 0};
+  Int10(&clear);
+  DosRegisters cursor = {0x0200, 0, 0, FIXTURE_CURSOR, 0, 0};
+  Int10(&cursor);
 #endif
 #ifdef FIXTURE_KEYS
   static const uint16_t keys[] = {FIXTURE_KEYS};

@@ -3,6 +3,9 @@
 // starts and dump the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <sstream>
 #include <regex>
 
 #include "memberstore/datafile.h"
@@ -60,6 +63,7 @@ std::vector<uint8_t> MemberBytes(const std::vector<TestMember>& members, const s
 struct Start {
   std::string Program;
   std::set<std::string> Files;
+  int Kept = -1;  // paragraphs the launcher keeps while it runs; not compared
   bool operator==(const Start& other) const { return Program == other.Program && Files == other.Files; }
 };
 
@@ -79,6 +83,8 @@ std::vector<Start> Starts(const std::string& log, std::string* rest = nullptr) {
       starts.push_back({line.substr(0, line.size() - 4), {}});
     } else if (!line.empty() && line[0] == ' ' && !starts.empty()) {
       starts.back().Files.insert(line.substr(1));
+    } else if (!line.empty() && line[0] == '=' && !starts.empty()) {
+      starts.back().Kept = std::stoi(line.substr(1));
     } else if (rest != nullptr) {
       *rest += line + "\n";
     }
@@ -101,14 +107,14 @@ const char* const CreditLines[] = {
 // A status line's cells: the prefix ".[k3] " ("." and "k3" white, the rest
 // light grey), then the text with its letters and digits light grey (7) and
 // every other character white (15).
-std::vector<uint8_t> StatusLineCells(const std::string& text) {
+std::vector<uint8_t> StatusLineCells(const std::string& text, uint8_t background = 0) {
   const std::string line = ".[k3] " + text;
   const uint8_t prefix[] = {15, 7, 15, 15, 7, 7};
   std::vector<uint8_t> cells;
   for (size_t i = 0; i < line.size(); i++) {
     uint8_t c = static_cast<uint8_t>(line[i]);
     cells.push_back(c);
-    cells.push_back(i < 6 ? prefix[i] : (isalnum(c) ? 7 : 15));
+    cells.push_back(static_cast<uint8_t>(background | (i < 6 ? prefix[i] : (isalnum(c) ? 7 : 15))));
   }
   return cells;
 }
@@ -117,17 +123,18 @@ std::vector<uint8_t> RowCells(const DosScreen& screen, int row, size_t length) {
   return std::vector<uint8_t>(screen.Cells.begin() + row * 160, screen.Cells.begin() + row * 160 + length * 2);
 }
 
-void ExpectStatusLine(const DosScreen& screen, int row, const std::string& text) {
+void ExpectStatusLine(const DosScreen& screen, int row, const std::string& text, uint8_t background = 0) {
   ASSERT_EQ(screen.Cells.size(), 4000u) << "no screen dump";
-  std::vector<uint8_t> cells = StatusLineCells(text);
+  std::vector<uint8_t> cells = StatusLineCells(text, background);
   EXPECT_EQ(RowCells(screen, row, cells.size() / 2), cells) << "row " << row;
 }
 
 // The screen after a complete run, cell by cell: the three credit lines, an
 // empty line and the fourth, every other cell blank in light grey, and the
 // cursor after the fourth line's last character. The fourth line's wording
-// is the launcher's own; it is 54 characters ending in a full stop.
-void ExpectCreditsScreen(const DosScreen& screen) {
+// is the launcher's own; it is 54 characters ending in a full stop. The
+// background is the one the console had.
+void ExpectCreditsScreen(const DosScreen& screen, uint8_t background = 0) {
   ASSERT_EQ(screen.Cells.size(), 4000u) << "no screen dump";
   std::string last = screen.Text(4).size() > 6 ? screen.Text(4).substr(6) : "";
   EXPECT_EQ(last.size(), 54u) << last;
@@ -135,12 +142,12 @@ void ExpectCreditsScreen(const DosScreen& screen) {
   std::vector<uint8_t> expected;
   for (int i = 0; i < 2000; i++) {
     expected.push_back(' ');
-    expected.push_back(7);
+    expected.push_back(static_cast<uint8_t>(background | 7));
   }
   const std::string lines[] = {CreditLines[0], CreditLines[1], CreditLines[2], "", last};
   for (int row = 0; row < 5; row++) {
     if (row == 3) continue;
-    std::vector<uint8_t> cells = StatusLineCells(lines[row]);
+    std::vector<uint8_t> cells = StatusLineCells(lines[row], background);
     std::copy(cells.begin(), cells.end(), expected.begin() + row * 160);
   }
   for (int row = 0; row < 25; row++) {
@@ -155,6 +162,8 @@ void ExpectCreditsScreen(const DosScreen& screen) {
 void PutTools(const DosBox& box) {
   box.Put("SCRDUMP.COM", Fixture("SCRDUMP.COM"));
   box.Put("ENTER.COM", Fixture("ENTER.COM"));
+  box.Put("BLUE.COM", Fixture("BLUE.COM"));
+  box.Put("BLUE70.COM", Fixture("BLUE70.COM"));
   box.Put("ENTER.TXT", {'\r', '\n'});
 }
 
@@ -164,7 +173,8 @@ TEST(DosLauncher, FullShowStartsThreeProgramsAndLeavesThePictures) {
   std::vector<TestMember> members = ShowMembers();
   box.MakeFolder("WORK");
   box.Put("WORK\\TOLVREEN.EXE", LauncherFile(members));
-  std::vector<std::string> batch = {"cls", "cd \\WORK", "TOLVREEN.EXE > C:\\OUT.TXT"};
+  // A blue background, which the launcher's colours keep.
+  std::vector<std::string> batch = {"C:\\BLUE.COM", "cd \\WORK", "TOLVREEN.EXE > C:\\OUT.TXT"};
   for (const std::string& line : SaveErrorLevel("C:\\LEVEL.TXT", "a")) batch.push_back(line);
   batch.push_back("C:\\SCRDUMP.COM");
   ASSERT_EQ(box.Run(batch), 0);
@@ -173,19 +183,28 @@ TEST(DosLauncher, FullShowStartsThreeProgramsAndLeavesThePictures) {
   std::string rest;
   std::vector<Start> expected = {{"EIGHT.EXE", FullShowFiles}, {"READER.EXE", FullShowFiles},
                                  {"82.EXE", FullShowFiles}};
-  EXPECT_EQ(Starts(box.ReadText("OUT.TXT"), &rest), expected);
+  std::vector<Start> starts = Starts(box.ReadText("OUT.TXT"), &rest);
+  EXPECT_EQ(starts, expected);
   EXPECT_EQ(rest, "");
+  // While a program runs the launcher keeps its prefix, its image of at most
+  // 9008 bytes, its static buffers and a stack of 4000 bytes, no more.
+  const int mostKept = (256 + 9008 + 4500 + 4000) / 16;
+  for (const Start& start : starts) {
+    EXPECT_GT(start.Kept, 0) << start.Program;
+    EXPECT_LE(start.Kept, mostKept) << start.Program;
+  }
+  RecordProperty("ParagraphsKept", starts.empty() ? -1 : starts[0].Kept);
   EXPECT_EQ(box.Files("WORK"), (std::set<std::string>{"TOLVREEN.EXE", "CHICK.LBM", "L3.LBM"}));
   EXPECT_EQ(box.Read("WORK\\CHICK.LBM"), MemberBytes(members, "CHICK.LBM"));
   EXPECT_EQ(box.Read("WORK\\L3.LBM"), MemberBytes(members, "L3.LBM"));
 
   // The first program starts with the cursor just after the waiting line.
   DosScreen first = box.Screen("EIGHT.SCR");
-  ExpectStatusLine(first, 0, "wait...");
-  EXPECT_EQ(first.Row, 0);
+  ExpectStatusLine(first, 24, "wait...", 0x10);
+  EXPECT_EQ(first.Row, 24);
   EXPECT_EQ(first.Column, 13);
 
-  ExpectCreditsScreen(box.Screen("SCREEN.SCR"));
+  ExpectCreditsScreen(box.Screen("SCREEN.SCR"), 0x10);
 }
 
 TEST(DosLauncher, AnyArgumentStartsTheReaderAlone) {
@@ -215,11 +234,11 @@ TEST(DosLauncher, AnyArgumentStartsTheReaderAlone) {
   }
 }
 
-// The Notice as the screen shows it: every byte a glyph but CR and LF, the
-// colour left as the console had it (light grey).
-void ExpectNotice(const DosScreen& screen) {
+// The Notice as the screen shows it from `firstRow` on: every byte a glyph
+// but CR and LF, in the attribute the console had.
+void ExpectNotice(const DosScreen& screen, int firstRow, uint8_t attribute) {
   ASSERT_EQ(screen.Cells.size(), 4000u) << "no screen dump";
-  int row = 0, column = 0;
+  int row = firstRow, column = 0;
   for (int i = 0; i < Notice.Length; i++) {
     uint8_t c = Notice.Chars[i];
     if (c == '\r') {
@@ -228,7 +247,7 @@ void ExpectNotice(const DosScreen& screen) {
       row++;
     } else {
       EXPECT_EQ(screen.Char(row, column), c) << row << "," << column;
-      EXPECT_EQ(screen.Attribute(row, column), 7) << row << "," << column;
+      EXPECT_EQ(screen.Attribute(row, column), attribute) << row << "," << column;
       column++;
     }
   }
@@ -240,22 +259,28 @@ TEST(DosLauncher, NoticeShowsItsGlyphsAndWaitsForALine) {
   std::vector<TestMember> members = ShowMembers();
   box.MakeFolder("WORK");
   box.Put("WORK\\TOLVREEN.EXE", LauncherFile(members));
-  std::vector<std::string> batch = {"cls", "cd \\WORK", "TOLVREEN.EXE /(C) < C:\\ENTER.TXT > C:\\OUT.TXT"};
+  // Started on the bottom row of a blue screen: each line end scrolls.
+  std::vector<std::string> batch = {"C:\\BLUE.COM", "cd \\WORK",
+                                    "TOLVREEN.EXE /(C) < C:\\ENTER.TXT > C:\\OUT.TXT"};
   for (const std::string& line : SaveErrorLevel("C:\\LEVEL.TXT", "a")) batch.push_back(line);
   ASSERT_EQ(box.Run(batch), 0);
 
   EXPECT_EQ(SavedErrorLevel(box, "LEVEL.TXT"), 0);
   std::vector<Start> expected = {{"READER.EXE", ReaderOnlyFiles}};
   EXPECT_EQ(Starts(box.ReadText("OUT.TXT")), expected);
-  // The reader's screen: the Notice from the top left corner (its escape
-  // sequence clears nothing), its end-of-file character, and the waiting
-  // line right after it.
+  // The reader's screen: the Notice scrolled up to end on the bottom row
+  // (its escape sequence clears nothing), its end-of-file character, and
+  // the waiting line right after it; the rows scrolled in are blank on the
+  // kept background.
   DosScreen screen = box.Screen("READER.SCR");
-  ExpectNotice(screen);
+  ExpectNotice(screen, 21, 0x17);
   ASSERT_EQ(screen.Cells.size(), 4000u);
-  EXPECT_EQ(screen.Char(3, 0), 0x1A);
-  EXPECT_EQ(screen.Text(3).substr(1), ".[k3] wait...");
-  EXPECT_EQ(screen.Row, 3);
+  EXPECT_EQ(screen.Char(24, 0), 0x1A);
+  std::vector<uint8_t> wait = StatusLineCells("wait...", 0x10);
+  EXPECT_EQ(std::vector<uint8_t>(screen.Cells.begin() + 24 * 160 + 2, screen.Cells.begin() + 24 * 160 + 28), wait);
+  for (int column = 14; column < 80; column++) EXPECT_EQ(screen.Attribute(24, column), 0x17) << column;
+  for (int row = 0; row < 21; row++) EXPECT_EQ(screen.Text(row), "") << row;
+  EXPECT_EQ(screen.Row, 24);
   EXPECT_EQ(screen.Column, 14);
 }
 
@@ -267,7 +292,31 @@ TEST(DosLauncher, NoticeTakesTheLineFromTheKeyboard) {
   ASSERT_EQ(box.Run({"cls", "cd \\WORK", "C:\\ENTER.COM", "TOLVREEN.EXE /(C) > C:\\OUT.TXT"}), 0);
   std::vector<Start> expected = {{"READER.EXE", ReaderOnlyFiles}};
   EXPECT_EQ(Starts(box.ReadText("OUT.TXT")), expected);
-  ExpectNotice(box.Screen("READER.SCR"));
+  ExpectNotice(box.Screen("READER.SCR"), 0, 7);
+}
+
+TEST(DosLauncher, TextWrapsAtTheRightEdgeAndScrollsAtTheBottom) {
+  DosBox box;
+  PutTools(box);
+  box.MakeFolder("WORK");
+  box.Put("WORK\\TOLVREEN.EXE", LauncherFile(ShowMembers()));
+  // The waiting line starts ten columns before the right edge of the bottom
+  // row.
+  ASSERT_EQ(box.Run({"C:\\BLUE70.COM", "cd \\WORK", "TOLVREEN.EXE x > C:\\OUT.TXT"}), 0);
+  DosScreen screen = box.Screen("READER.SCR");
+  ASSERT_EQ(screen.Cells.size(), 4000u) << "no screen dump";
+  std::vector<uint8_t> wait = StatusLineCells("wait...", 0x10);
+  EXPECT_EQ(std::vector<uint8_t>(screen.Cells.begin() + 23 * 160 + 140, screen.Cells.begin() + 24 * 160),
+            std::vector<uint8_t>(wait.begin(), wait.begin() + 20));
+  EXPECT_EQ(std::vector<uint8_t>(screen.Cells.begin() + 24 * 160, screen.Cells.begin() + 24 * 160 + 6),
+            std::vector<uint8_t>(wait.begin() + 20, wait.end()));
+  for (int column = 3; column < 80; column++) {
+    EXPECT_EQ(screen.Char(24, column), ' ') << column;
+    EXPECT_EQ(screen.Attribute(24, column), 0x17) << column;
+  }
+  EXPECT_EQ(screen.Text(22), "");
+  EXPECT_EQ(screen.Row, 24);
+  EXPECT_EQ(screen.Column, 3);
 }
 
 TEST(DosLauncher, NoticeWithoutInputWaitsBeforeWritingAnything) {
@@ -278,25 +327,55 @@ TEST(DosLauncher, NoticeWithoutInputWaitsBeforeWritingAnything) {
   // up, and nothing was written or started.
   EXPECT_EQ(box.Run({"cd \\WORK", "TOLVREEN.EXE /(C) > C:\\OUT.TXT", "echo done > C:\\DONE.TXT"}, 4), 124);
   EXPECT_FALSE(box.Exists("DONE.TXT"));
+  // The shell created the output file as it started the launcher.
+  EXPECT_TRUE(box.Exists("OUT.TXT"));
   EXPECT_EQ(box.ReadText("OUT.TXT"), "");
   EXPECT_EQ(box.Files("WORK"), std::set<std::string>{"TOLVREEN.EXE"});
 }
 
-const std::regex FailureLine("Runtime error 002 at ([0-9A-F]{4}:[0-9A-F]{4})\\.\r\n");
+std::regex FailureLine(const std::string& error) {
+  return std::regex("Runtime error " + error + " at ([0-9A-F]{4}:[0-9A-F]{4})\\.\r\n");
+}
 
-TEST(DosLauncher, StartedFromAnotherFolderStopsWithError2AndWritesNothing) {
+TEST(DosLauncher, FailuresWriteTheLineToStandardOutputAndSetTheErrorLevel) {
+  struct Case {
+    const char* What;
+    const char* Folder;   // where the launcher starts
+    const char* Command;
+    int Error;
+  };
+  const Case cases[] = {
+      // The launcher file is not in the working folder: nothing is written.
+      {"another folder", "OTHER", "C:\\WORK\\TOLVREEN.EXE", 2},
+      // A data file that ends inside its header.
+      {"cut header", "CUT", "TOLVREEN.EXE", 100},
+  };
   DosBox box;
+  std::vector<uint8_t> file = LauncherFile(ShowMembers());
   box.MakeFolder("WORK");
+  box.Put("WORK\\TOLVREEN.EXE", file);
   box.MakeFolder("OTHER");
-  box.Put("WORK\\TOLVREEN.EXE", LauncherFile(ShowMembers()));
-  std::vector<std::string> batch = {"cd \\OTHER", "C:\\WORK\\TOLVREEN.EXE > C:\\OUT.TXT"};
-  for (const std::string& line : SaveErrorLevel("C:\\LEVEL.TXT", "a")) batch.push_back(line);
+  box.MakeFolder("CUT");
+  box.Put("CUT\\TOLVREEN.EXE", std::vector<uint8_t>(file.begin(), file.begin() + DosDataFileBase + HeaderSize - 1));
+  std::vector<std::string> batch;
+  for (size_t i = 0; i < std::size(cases); i++) {
+    std::string n = std::to_string(i);
+    batch.push_back(std::string("cd \\") + cases[i].Folder);
+    batch.push_back(std::string(cases[i].Command) + " > C:\\OUT" + n + ".TXT");
+    for (const std::string& line : SaveErrorLevel("C:\\LEVEL" + n + ".TXT", "f" + n)) batch.push_back(line);
+  }
   ASSERT_EQ(box.Run(batch), 0);
-
-  EXPECT_EQ(SavedErrorLevel(box, "LEVEL.TXT"), 2);
-  std::string out = box.ReadText("OUT.TXT");
-  EXPECT_TRUE(std::regex_match(out, FailureLine)) << out;
+  for (size_t i = 0; i < std::size(cases); i++) {
+    SCOPED_TRACE(cases[i].What);
+    std::string n = std::to_string(i);
+    EXPECT_EQ(SavedErrorLevel(box, "LEVEL" + n + ".TXT"), cases[i].Error);
+    char error[4];
+    snprintf(error, sizeof error, "%03d", cases[i].Error);
+    std::string out = box.ReadText("OUT" + n + ".TXT");
+    EXPECT_TRUE(std::regex_match(out, FailureLine(error))) << out;
+  }
   EXPECT_EQ(box.Files("OTHER"), std::set<std::string>{});
+  EXPECT_EQ(box.Files("CUT"), std::set<std::string>{"TOLVREEN.EXE"});
   EXPECT_EQ(box.Files("WORK"), std::set<std::string>{"TOLVREEN.EXE"});
 }
 
@@ -328,8 +407,8 @@ TEST(DosLauncher, MissingMemberOnTheRemovalListStopsAfterThePrograms) {
   ASSERT_NE(at, std::string::npos) << out;
   std::string removalLine = out.substr(at), openLine = box.ReadText("OPEN.TXT");
   std::smatch removal, open;
-  ASSERT_TRUE(std::regex_match(removalLine, removal, FailureLine)) << removalLine;
-  ASSERT_TRUE(std::regex_match(openLine, open, FailureLine)) << openLine;
+  ASSERT_TRUE(std::regex_match(removalLine, removal, FailureLine("002"))) << removalLine;
+  ASSERT_TRUE(std::regex_match(openLine, open, FailureLine("002"))) << openLine;
   EXPECT_NE(removal[1].str(), open[1].str());
   // Removed in order up to the missing one; the rest stays.
   EXPECT_EQ(box.Files("WORK"),
@@ -390,6 +469,32 @@ TEST(DosLauncher, ShowRunsFromTheBuildsExactLayout) {
   EXPECT_EQ(box.Read("WORK\\CHICK.LBM"), MemberBytes(members, "CHICK.LBM"));
   EXPECT_EQ(box.Read("WORK\\L3.LBM"), MemberBytes(members, "L3.LBM"));
   ExpectCreditsScreen(box.Screen("SCREEN.SCR"));
+}
+
+// The show that the build packs: the DOS image padded with zeros to 9008,
+// then a data file with the eleven members in the order of the directory.
+TEST(DosShow, CarriesTheElevenMembersBehindThePaddedImage) {
+  std::vector<uint8_t> show = ReadHostFile(DOS_SHOW);
+  std::vector<uint8_t> image = ReadHostFile(DOS_LAUNCHER_IMAGE);
+  ASSERT_FALSE(image.empty());
+  ASSERT_GT(show.size(), static_cast<size_t>(DosDataFileBase + HeaderSize));
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), show.begin()));
+  EXPECT_TRUE(std::all_of(show.begin() + static_cast<long>(image.size()), show.begin() + DosDataFileBase,
+                          [](uint8_t b) { return b == 0; }));
+  const uint8_t* header = show.data() + DosDataFileBase;
+  ASSERT_EQ(GetLe16(header + MemberCountField), 11);
+  const char* const order[] = {"READER.EXE", "EIGHT.EXE", "82.EXE",    "R7.BIN",     "CHICK.LBM", "L3.LBM",
+                               "CLEAR.COM",  "THICK.COM", "AMB2.COM", "NORMAL.COM", "TEXT.PAS"};
+  int32_t end = HeaderSize;
+  for (int32_t i = 1; i <= 11; i++) {
+    MemberEntry entry = DecodeEntry(header, i);
+    std::string name(entry.Name.Chars, entry.Name.Chars + entry.Name.Length);
+    std::string ext(entry.Ext.Chars, entry.Ext.Chars + entry.Ext.Length);
+    EXPECT_EQ(name + "." + ext, order[i - 1]);
+    EXPECT_GT(entry.Size, 0) << order[i - 1];
+    end = std::max(end, entry.Offset + entry.Size);
+  }
+  EXPECT_EQ(show.size(), static_cast<size_t>(DosDataFileBase + end));
 }
 
 }  // namespace
