@@ -1,13 +1,28 @@
 # The DOS show: build/dos/show/TOLVREEN.EXE, the DOS launcher with the
 # issue's eleven members appended at 9008. Included by issue/CMakeLists.txt,
-# whose data members (the pictures and texts) it shares.
-#
-# The members, in the order of the data file's directory. The seven
-# programs are stand-ins built here; replace a stand-in by putting the real
-# file's path in its place in DOS_SHOW_MEMBERS and dropping it from
-# DOS_SHOW_PROGRAMS.
+# whose data members (the pictures and texts) it shares; the seven programs
+# are the DOS builds of issue/programs/.
 set(DOS_SHOW_MEMBERS_DIR ${CMAKE_BINARY_DIR}/dos/show-members)
-set(DOS_SHOW_PROGRAMS READER.EXE EIGHT.EXE 82.EXE CLEAR.COM THICK.COM AMB2.COM NORMAL.COM)
+set(ISSUE_PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/programs)
+set(ISSUE_DOS_CORE ${ISSUE_PROGRAMS}/dos/machine.cpp ${ISSUE_PROGRAMS}/ilbm.cpp)
+
+add_dos_program(dos_issue_eight OUTPUT ${DOS_SHOW_MEMBERS_DIR}/EIGHT.EXE
+  SOURCES ${ISSUE_PROGRAMS}/dos/picture.cpp ${ISSUE_DOS_CORE} DEFINITIONS PICTURE_FILE="CHICK.LBM")
+add_dos_program(dos_issue_82 OUTPUT ${DOS_SHOW_MEMBERS_DIR}/82.EXE
+  SOURCES ${ISSUE_PROGRAMS}/dos/picture.cpp ${ISSUE_DOS_CORE} DEFINITIONS PICTURE_FILE="L3.LBM")
+add_dos_program(dos_issue_reader OUTPUT ${DOS_SHOW_MEMBERS_DIR}/READER.EXE
+  SOURCES ${ISSUE_PROGRAMS}/dos/reader.cpp ${ISSUE_PROGRAMS}/dos/machine.cpp ${ISSUE_PROGRAMS}/pager.cpp
+          ${CMAKE_SOURCE_DIR}/platform/dos/process.cpp)
+set(DOS_SHOW_PROGRAM_TARGETS dos_issue_eight dos_issue_82 dos_issue_reader)
+foreach(helper CLEAR THICK NORMAL AMB2)
+  string(TOLOWER ${helper} lower)
+  add_dos_program(dos_issue_${lower} OUTPUT ${DOS_SHOW_MEMBERS_DIR}/${helper}.COM
+    SOURCES ${ISSUE_PROGRAMS}/dos/helper.cpp ${ISSUE_PROGRAMS}/dos/machine.cpp ${ISSUE_PROGRAMS}/glyphs.cpp
+    DEFINITIONS HELPER_${helper})
+  list(APPEND DOS_SHOW_PROGRAM_TARGETS dos_issue_${lower})
+endforeach()
+
+# The members, in the order of the data file's directory.
 set(DOS_SHOW_MEMBERS
   ${DOS_SHOW_MEMBERS_DIR}/READER.EXE
   ${DOS_SHOW_MEMBERS_DIR}/EIGHT.EXE
@@ -20,15 +35,6 @@ set(DOS_SHOW_MEMBERS
   ${DOS_SHOW_MEMBERS_DIR}/AMB2.COM
   ${DOS_SHOW_MEMBERS_DIR}/NORMAL.COM
   ${SHOW_MEMBERS_DIR}/TEXT.PAS)
-
-set(DOS_SHOW_PROGRAM_TARGETS)
-foreach(program ${DOS_SHOW_PROGRAMS})
-  string(MAKE_C_IDENTIFIER "dos_member_${program}" target)
-  add_dos_program(${target} OUTPUT ${DOS_SHOW_MEMBERS_DIR}/${program}
-    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dos/program.cpp
-    DEFINITIONS MEMBER_NAME="${program}")
-  list(APPEND DOS_SHOW_PROGRAM_TARGETS ${target})
-endforeach()
 
 set(DOS_SHOW ${CMAKE_BINARY_DIR}/dos/show/TOLVREEN.EXE)
 add_custom_command(OUTPUT ${DOS_SHOW}

@@ -1,0 +1,51 @@
+// Reading the issue's pictures: IFF FORM files of type PBM (one byte a
+// pixel, rows from the top), 320 x 200 pixels, 8 planes, either stored or
+// ByteRun1-compressed, with a colour map. Freestanding: no library, no heap,
+// so the DOS programs share it with the POSIX ones.
+//
+// The file is read front to back through `IlbmInput` and each decoded row is
+// handed to `IlbmOutput` as soon as it is complete, so a program never holds
+// the whole file or the whole picture unless it wants to.
+#ifndef ISSUE_PROGRAMS_ILBM_H
+#define ISSUE_PROGRAMS_ILBM_H
+
+#include <stdint.h>
+
+enum : int32_t {
+  PictureWidth = 320,
+  PictureHeight = 200,
+  PaletteSize = 256 * 3,  // red, green, blue for each of the 256 colours
+};
+
+// What DecodePicture found wrong, if anything.
+enum IlbmResult : int32_t {
+  IlbmOk = 0,
+  IlbmNotForm,      // no "FORM" of type "PBM " at the start
+  IlbmTruncated,    // the file, or a chunk, ends early
+  IlbmBadHeader,    // BMHD missing before BODY, or too short
+  IlbmUnsupported,  // another size, depth, masking or compression
+  IlbmBadRun,       // a run reaches past the end of its row
+  IlbmNoBody,       // the FORM holds no BODY
+};
+
+// Where the file comes from: Read stores up to `count` bytes and returns how
+// many it stored, 0 at the end of the file.
+struct IlbmInput {
+  int32_t (*Read)(void* context, uint8_t* bytes, int32_t count);
+  void* Context;
+};
+
+// Where the picture goes: Row receives row `y` (0 at the top) as
+// PictureWidth colour numbers, once for each row, in order.
+struct IlbmOutput {
+  void (*Row)(void* context, int32_t y, const uint8_t* pixels);
+  void* Context;
+};
+
+// Decodes one picture. `palette` receives the colour map as 8-bit red,
+// green and blue values; colours the map does not list are black. Chunks
+// other than BMHD, CMAP and BODY are skipped. Returns IlbmOk or the first
+// fault found; rows already delivered stay delivered.
+IlbmResult DecodePicture(IlbmInput input, IlbmOutput output, uint8_t* palette);
+
+#endif

@@ -1,0 +1,236 @@
+// The terminal for the issue's POSIX programs. Only what every POSIX system
+// offers, and the escape sequences every terminal of the last decades knows
+// (ECMA-48 and the alternate screen).
+#include "issue/programs/posix/terminal.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace terminal {
+namespace {
+
+const char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
+const char LeaveSequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+std::string Output;
+struct termios Saved;
+volatile sig_atomic_t Active;
+volatile sig_atomic_t Changed;
+const int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void WriteAll(const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = write(STDOUT_FILENO, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+}
+
+// Entering and leaving run with every signal held back, so a signal finds
+// the terminal either as the session has it (and its handler restores it)
+// or restored; never half of either.
+struct Held {
+  sigset_t old;
+  Held() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+  }
+  ~Held() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+// Restores the terminal; safe inside a signal handler (write, tcsetattr
+// and sigprocmask only).
+void Restore() {
+  Held held;
+  if (!Active) return;
+  Active = 0;
+  WriteAll(LeaveSequence, sizeof LeaveSequence - 1);
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &Saved);
+}
+
+void Begin() {
+  Held held;
+  struct termios raw = Saved;
+  // Keys one at a time and unechoed; signals stay on, so Ctrl-C still ends
+  // the program, through the handler below.
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
+  raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+  WriteAll(EnterSequence, sizeof EnterSequence - 1);
+  Active = 1;
+}
+
+void Handle(int number, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+}
+
+void OnEndingSignal(int number) {
+  Restore();
+  // Ends the way the signal would have ended the program, so the parent
+  // sees it.
+  signal(number, SIG_DFL);
+  raise(number);
+}
+
+void OnStop(int) {
+  int error = errno;
+  bool wasActive = Active;
+  Restore();
+  // Stops for real: the default action, with the signal no longer blocked
+  // as it is inside its own handler.
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  // Here again after SIGCONT.
+  Handle(SIGTSTP, OnStop);
+  if (wasActive) {
+    Begin();
+    Changed = 1;
+  }
+  errno = error;
+}
+
+void OnResize(int) { Changed = 1; }
+
+// The byte that follows within a short while, as an escape sequence's rest
+// arrives; -1 when none does.
+int NextByte(int milliseconds) {
+  struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+  if (poll(&in, 1, milliseconds) <= 0) return -1;
+  unsigned char c;
+  if (read(STDIN_FILENO, &c, 1) != 1) return -1;
+  return c;
+}
+
+PagerKey DecodeEscape() {
+  int first = NextByte(50);
+  if (first < 0) return KeyQuit;  // Esc alone
+  if (first != '[' && first != 'O') return KeyOther;
+  // Parameters, then the final byte.
+  int number = 0;
+  int c;
+  while ((c = NextByte(50)) >= '0' && c <= ';') {
+    if (c >= '0' && c <= '9') number = number * 10 + (c - '0');
+  }
+  switch (c) {
+    case 'A': return KeyUp;
+    case 'B': return KeyDown;
+    case 'H': return KeyHome;
+    case 'F': return KeyEnd;
+    case 'P': return KeyNote;  // F1 as ESC O P
+    case '~':
+      switch (number) {
+        case 1: case 7: return KeyHome;
+        case 4: case 8: return KeyEnd;
+        case 5: return KeyPageUp;
+        case 6: return KeyPageDown;
+        case 11: return KeyNote;  // F1 as ESC [ 1 1 ~
+      }
+      return KeyOther;
+    case '[':
+      // The Linux console's F1: ESC [ [ A.
+      return NextByte(50) == 'A' ? KeyNote : KeyOther;
+  }
+  return KeyOther;
+}
+
+}  // namespace
+
+bool Interactive() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+bool Drawable() { return isatty(STDOUT_FILENO); }
+
+void Size(int* columns, int* rows) {
+  struct winsize size = {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    *columns = size.ws_col;
+    *rows = size.ws_row;
+    return;
+  }
+  *columns = 80;
+  *rows = 24;
+}
+
+void Enter() {
+  if (tcgetattr(STDIN_FILENO, &Saved) != 0) return;
+  for (int number : EndingSignals) Handle(number, OnEndingSignal);
+  Handle(SIGTSTP, OnStop);
+  Handle(SIGWINCH, OnResize);
+  atexit(Leave);
+  Begin();
+}
+
+void Leave() {
+  Flush();
+  Restore();
+}
+
+bool Resized() {
+  if (!Changed) return false;
+  Changed = 0;
+  return true;
+}
+
+bool ReadKey(int milliseconds, PagerKey* key) {
+  struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+  if (poll(&in, 1, milliseconds) <= 0) return false;
+  unsigned char byte;
+  ssize_t n = read(STDIN_FILENO, &byte, 1);
+  if (n < 0) return false;
+  if (n == 0) {
+    // The terminal is gone: nothing more will come, so the program ends.
+    *key = KeyQuit;
+    return true;
+  }
+  int c = byte;
+  switch (c) {
+    case 27: *key = DecodeEscape(); break;
+    case 'q': case 'Q': *key = KeyQuit; break;
+    case 'b': case 'B': *key = KeyHeavy; break;
+    case 'k': *key = KeyUp; break;
+    case 'j': case '\r': case '\n': *key = KeyDown; break;
+    case ' ': *key = KeyPageDown; break;
+    default: *key = KeyOther; break;
+  }
+  return true;
+}
+
+void Write(const std::string& text) { Output += text; }
+
+void Flush() {
+  WriteAll(Output.data(), Output.size());
+  Output.clear();
+}
+
+std::string Attribute(uint8_t attribute) {
+  if (attribute == AttributeText) return "\x1b[39;49m";
+  static const char Sgr[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+  int foreground = attribute & 15;
+  int background = (attribute >> 4) & 7;
+  std::string s = "\x1b[";
+  s += foreground >= 8 ? "9" : "3";
+  s += Sgr[foreground & 7];
+  s += ";4";
+  s += Sgr[background];
+  s += "m";
+  return s;
+}
+
+}  // namespace terminal

@@ -1,0 +1,331 @@
+// The whole POSIX show, unattended, under a pseudo-terminal: the pictures'
+// screens are captured and compared with the pictures' sources, the
+// reader's page with the issue's text. And the programs under a terminal
+// that sends keys and signals: they always give the terminal back.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "issue/tools/files.h"
+#include "issue/tools/pictures.h"
+#include "tests/issue/vt.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string Members = SHOW_MEMBERS_DIR;
+const char UpperHalf[] = "\xe2\x96\x80";
+
+// A program running under a pseudo-terminal of a given size, in a
+// directory of its own.
+struct PtyRun {
+  pid_t pid = -1;
+  int master = -1;
+  std::string output;
+  int status = 0;
+
+  // Starts `program` in `dir`; with `keys` false its standard input is
+  // /dev/null, so it may not wait for keys.
+  void Start(const fs::path& dir, const std::string& program, int columns, int rows, bool keys,
+             const char* colourTerm) {
+    struct winsize size = {};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    pid = forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(120);
+      if (!keys) {
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        close(null);
+      }
+      setenv("TERM", "xterm-256color", 1);
+      unsetenv("NO_COLOR");
+      if (colourTerm) {
+        setenv("COLORTERM", colourTerm, 1);
+      } else {
+        unsetenv("COLORTERM");
+      }
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  // Reads what the program writes until `until` appears in it (or, when
+  // empty, until the program closes the terminal). False on the deadline.
+  bool ReadUntil(const std::string& until, int seconds = 20) {
+    auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (until.empty() || output.find(until) == std::string::npos) {
+      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+      if (left <= 0) return false;
+      struct pollfd p = {master, POLLIN, 0};
+      if (poll(&p, 1, left) <= 0) continue;
+      char piece[65536];
+      ssize_t n = read(master, piece, sizeof piece);
+      if (n <= 0) return until.empty();  // EIO: every holder of the terminal has gone
+      output.append(piece, static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  void Finish() {
+    bool ended = ReadUntil("");
+    if (!ended) kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(ended) << "the program did not end by itself";
+  }
+
+  ~PtyRun() {
+    if (master >= 0) close(master);
+  }
+};
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = fs::temp_directory_path() / "issue-XXXXXX";
+    path = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path)) names.insert(entry.path().filename());
+    return names;
+  }
+};
+
+pictures::Image Source(const std::string& name) {
+  std::string bytes, error;
+  pictures::Image image;
+  EXPECT_TRUE(files::Read(std::string(ISSUE_BUILD_DIR) + "/" + name, &bytes, &error)) << error;
+  EXPECT_TRUE(pictures::ParsePpm(bytes, &image, &error)) << error;
+  return image;
+}
+
+int Rgb(const pictures::Rgb& p) { return (p.Red << 16) | (p.Green << 8) | p.Blue; }
+
+// The colour of an entry of the 256-colour palette (from 16 up).
+int Palette256(int index) {
+  static const int Levels[6] = {0, 95, 135, 175, 215, 255};
+  if (index >= 232) {
+    int v = 8 + 10 * (index - 232);
+    return (v << 16) | (v << 8) | v;
+  }
+  index -= 16;
+  return (Levels[index / 36] << 16) | (Levels[index / 6 % 6] << 8) | Levels[index % 6];
+}
+
+double Distance(int a, int b) {
+  double dr = ((a >> 16) & 255) - ((b >> 16) & 255);
+  double dg = ((a >> 8) & 255) - ((b >> 8) & 255);
+  double db = (a & 255) - (b & 255);
+  return std::sqrt(dr * dr + dg * dg + db * db);
+}
+
+// The reader's text as lines.
+std::vector<std::string> IssueLines() {
+  std::string bytes, error;
+  EXPECT_TRUE(files::Read(Members + "/R7.BIN", &bytes, &error)) << error;
+  std::vector<std::string> lines;
+  for (size_t i = 0; i + 78 <= bytes.size(); i += 78) {
+    lines.push_back(bytes.substr(i + 1, static_cast<unsigned char>(bytes[i])));
+    while (!lines.back().empty() && lines.back().back() == ' ') lines.back().pop_back();
+  }
+  return lines;
+}
+
+// A picture screen holds a rectangle of upper half blocks; finds it.
+struct Area {
+  int left = -1, top = -1, width = 0, height = 0;
+};
+
+Area PictureArea(const vt::Screen& s) {
+  Area a;
+  int right = -1, bottom = -1;
+  for (int y = 0; y < s.rows; y++) {
+    for (int x = 0; x < s.columns; x++) {
+      if (s.At(x, y).text != UpperHalf) continue;
+      if (a.left < 0 || x < a.left) a.left = x;
+      if (a.top < 0) a.top = y;
+      right = std::max(right, x);
+      bottom = y;
+    }
+  }
+  a.width = right - a.left + 1;
+  a.height = bottom - a.top + 1;
+  return a;
+}
+
+// Runs the show at `columns` x `rows` and gives the screens it left: four
+// snapshots (the waiting line, the opening picture, the reader, the closing
+// picture) and the last screen.
+struct Show {
+  TempDir dir;
+  PtyRun run;
+  vt::Terminal terminal;
+  Show(int columns, int rows, const char* colourTerm) : terminal(columns, rows) {
+    fs::copy_file(fs::path(SHOW_DIR) / "tolvreen.exe", dir.path / "tolvreen.exe");
+    run.Start(dir.path, "./tolvreen.exe", columns, rows, false, colourTerm);
+    run.Finish();
+    terminal.Feed(run.output);
+  }
+};
+
+TEST(ShowTest, RunsUnattendedAndShowsThePicturesInTrueColour) {
+  // 320 x 100 cells are the pictures at their own size; the last row is the
+  // cursor's.
+  Show show(320, 101, "truecolor");
+  ASSERT_TRUE(WIFEXITED(show.run.status) && WEXITSTATUS(show.run.status) == 0) << show.run.output.substr(0, 2000);
+  EXPECT_EQ(show.dir.Names(), (std::set<std::string>{"tolvreen.exe", "CHICK.LBM", "L3.LBM"}));
+
+  const std::vector<vt::Screen>& snapshots = show.terminal.Snapshots();
+  ASSERT_EQ(snapshots.size(), 4u);
+  EXPECT_EQ(snapshots[0].Row(0), ".[k3] wait...");
+  const char* sources[2] = {"chick.ppm", "l3.ppm"};
+  const vt::Screen* screens[2] = {&snapshots[1], &snapshots[3]};
+  for (int k = 0; k < 2; k++) {
+    pictures::Image source = Source(sources[k]);
+    const vt::Screen& s = *screens[k];
+    int wrong = 0;
+    for (int y = 0; y < 100; y++) {
+      for (int x = 0; x < 320; x++) {
+        const vt::Cell& cell = s.At(x, y);
+        vt::Colour upper{vt::Direct, Rgb(source.Pixels[static_cast<size_t>(2 * y * 320 + x)])};
+        vt::Colour lower{vt::Direct, Rgb(source.Pixels[static_cast<size_t>((2 * y + 1) * 320 + x)])};
+        if (cell.text != UpperHalf || !(cell.foreground == upper) || !(cell.background == lower)) wrong++;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << sources[k] << ": cells that differ from the source";
+    EXPECT_EQ(s.Row(100), "") << sources[k];
+  }
+
+  // The reader's first page: title, 98 lines of the text, status line.
+  const vt::Screen& page = snapshots[2];
+  std::vector<std::string> lines = IssueLines();
+  EXPECT_NE(page.Row(0).find("tolvreen: the sample issue"), std::string::npos);
+  for (int row = 1; row <= 98; row++) EXPECT_EQ(page.Row(row), lines[static_cast<size_t>(row - 1)]) << "row " << row;
+  size_t used = lines.size();
+  while (used > 1 && lines[used - 1].empty()) used--;
+  std::string status = " page 1 of " + std::to_string((used + 97) / 98) + "   lines 1-98 of " + std::to_string(used) + " ";
+  EXPECT_EQ(page.Row(99).substr(0, status.size()), status);
+
+  const vt::Screen& credits = show.terminal.Current();
+  EXPECT_EQ(credits.Row(0), ".[k3] vorne programmed that.. i'm vorne.... i SUCK...");
+}
+
+TEST(ShowTest, FitsThePicturesToASmallTerminalIn256Colours) {
+  Show show(80, 25, nullptr);
+  ASSERT_TRUE(WIFEXITED(show.run.status) && WEXITSTATUS(show.run.status) == 0);
+  const std::vector<vt::Screen>& snapshots = show.terminal.Snapshots();
+  ASSERT_EQ(snapshots.size(), 4u);
+  const char* sources[2] = {"chick.ppm", "l3.ppm"};
+  const vt::Screen* screens[2] = {&snapshots[1], &snapshots[3]};
+  for (int k = 0; k < 2; k++) {
+    pictures::Image source = Source(sources[k]);
+    const vt::Screen& s = *screens[k];
+    Area a = PictureArea(s);
+    // 24 rows of 2 pixels hold 48 pixel rows: 76 columns keep the 8:5 shape.
+    EXPECT_EQ(a.width, 76) << sources[k];
+    EXPECT_EQ(a.height, 24) << sources[k];
+    EXPECT_EQ(a.left, 2) << sources[k];
+    EXPECT_EQ(a.top, 0) << sources[k];
+    double worst = 0;
+    for (int y = 0; y < a.height; y++) {
+      for (int x = 0; x < a.width; x++) {
+        const vt::Cell& cell = s.At(a.left + x, a.top + y);
+        ASSERT_EQ(cell.text, UpperHalf);
+        ASSERT_EQ(cell.foreground.kind, vt::Indexed);
+        ASSERT_EQ(cell.background.kind, vt::Indexed);
+        ASSERT_GE(cell.foreground.value, 16) << "the 16 themable colours are not used";
+        int sx = x * 320 / a.width;
+        int upper = Rgb(source.Pixels[static_cast<size_t>((2 * y * 200 / (2 * a.height)) * 320 + sx)]);
+        int lower = Rgb(source.Pixels[static_cast<size_t>(((2 * y + 1) * 200 / (2 * a.height)) * 320 + sx)]);
+        worst = std::max(worst, Distance(Palette256(cell.foreground.value), upper));
+        worst = std::max(worst, Distance(Palette256(cell.background.value), lower));
+      }
+    }
+    // The cube's widest gap is 0 to 95: no colour is further than half of
+    // it in each channel.
+    EXPECT_LE(worst, 48 * std::sqrt(3.0)) << sources[k];
+  }
+}
+
+// The terminal's modes as a program found them must be back when it ends.
+struct ExitCase {
+  const char* name;
+  const char* program;
+  const char* keys;  // sent once the program has drawn, or none
+  int signal;        // sent instead of keys, or expected from them; 0 for none
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
+class ExitTest : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitTest, GivesTheTerminalBack) {
+  const ExitCase& c = GetParam();
+  TempDir dir;
+  for (const char* member : {"READER.EXE", "EIGHT.EXE", "R7.BIN", "TEXT.PAS", "CHICK.LBM"}) {
+    fs::copy_file(fs::path(Members) / member, dir.path / member);
+  }
+  PtyRun run;
+  run.Start(dir.path, std::string("./") + c.program, 100, 30, true, "truecolor");
+  struct termios before;
+  ASSERT_EQ(tcgetattr(run.master, &before), 0);
+  // Drawn: the reader's status line, or the picture's last cell and reset.
+  // The program takes its keys raw before it shows its screen.
+  ASSERT_TRUE(run.ReadUntil(std::string(c.program) == "READER.EXE" ? "Esc" : "\x1b[?1049h", 10)) << run.output;
+  struct termios raw;
+  ASSERT_EQ(tcgetattr(run.master, &raw), 0);
+  EXPECT_FALSE(raw.c_lflag & ECHO) << "keys are echoed while the program runs";
+  EXPECT_FALSE(raw.c_lflag & ICANON);
+
+  if (c.keys) {
+    ASSERT_EQ(write(run.master, c.keys, strlen(c.keys)), static_cast<ssize_t>(strlen(c.keys)));
+  } else {
+    kill(run.pid, c.signal);
+  }
+  run.Finish();
+  if (c.signal == 0) {
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
+  } else {
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal) << "ends as the signal would end it";
+  }
+  struct termios after;
+  ASSERT_EQ(tcgetattr(run.master, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  std::string leave = "\x1b[0m\x1b[?25h\x1b[?1049l";
+  ASSERT_GE(run.output.size(), leave.size());
+  EXPECT_EQ(run.output.substr(run.output.size() - leave.size()), leave) << "the alternate screen is left last";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExitTest,
+    ::testing::Values(ExitCase{"ReaderQ", "READER.EXE", "jjq", 0},
+                      ExitCase{"ReaderEsc", "READER.EXE", "\x1b", 0},
+                      ExitCase{"ReaderNoteThenQ", "READER.EXE", "\x1bOPxq", 0},
+                      ExitCase{"ReaderCtrlC", "READER.EXE", "\x03", SIGINT},
+                      ExitCase{"ReaderTerminated", "READER.EXE", nullptr, SIGTERM},
+                      ExitCase{"ReaderHangUp", "READER.EXE", nullptr, SIGHUP},
+                      ExitCase{"PictureKey", "EIGHT.EXE", "x", 0},
+                      ExitCase{"PictureInterrupted", "EIGHT.EXE", nullptr, SIGINT}),
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
+
+}  // namespace
