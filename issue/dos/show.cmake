@@ -44,3 +44,4 @@ add_custom_command(OUTPUT ${DOS_SHOW}
   DEPENDS ferrolith dos_tolvreen ${DOS_SHOW_PROGRAM_TARGETS} ${DOS_SHOW_MEMBERS}
   COMMENT "Packing build/dos/show/TOLVREEN.EXE")
 add_custom_target(dos_show ALL DEPENDS ${DOS_SHOW})
+add_dependencies(dos_show show_data)
