@@ -61,11 +61,13 @@ bool TitleAt(const LauncherFile& file, int64_t base, const std::vector<uint8_t>&
 // is read in pieces that overlap by the mark's length, so a mark that
 // straddles two pieces is still seen and a large file is read only once.
 int64_t FindMark(const LauncherFile& file, int64_t from, int64_t last, const std::vector<uint8_t>& mark) {
-  constexpr size_t Piece = 1 << 20;
+  constexpr int64_t MaxPiece = 1 << 20;
+  // No larger than what is left to search, so a small file costs little.
+  const size_t Piece = static_cast<size_t>(std::max<int64_t>(1, std::min(MaxPiece, file.FileSize - from)));
   std::vector<uint8_t> buffer(Piece + mark.size());
   std::boyer_moore_horspool_searcher<std::vector<uint8_t>::const_iterator> searcher(mark.begin(), mark.end());
   for (int64_t at = from; at <= last && at + static_cast<int64_t>(mark.size()) <= file.FileSize;
-       at += Piece) {
+       at += static_cast<int64_t>(Piece)) {
     size_t got = ReadSome(file, at, buffer.data(), buffer.size());
     auto begin = buffer.begin();
     auto end = buffer.begin() + static_cast<std::ptrdiff_t>(got);
