@@ -57,12 +57,14 @@ const uint16_t Glyphs[256] = {
 // for the bright half).
 const uint8_t SgrColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-enum : int32_t { OutputSize = 1024, NoColour = -1 };
+enum : int32_t { OutputSize = 1024, NoColour = -1, UnknownColour = -2 };
 
 uint8_t Output[OutputSize];
 int32_t OutputUsed;
 bool Styled;                    // a terminal that takes colour and clearing
-int32_t CurrentColour = NoColour;  // NoColour: the terminal's default
+// NoColour: the terminal's default, as the launcher found it; UnknownColour:
+// whatever a started program left.
+int32_t CurrentColour = NoColour;
 
 int32_t Put(const uint8_t* bytes, int32_t count) {
   for (int32_t i = 0; i < count; i++) {
@@ -134,6 +136,10 @@ void ConsoleRestore() {
   static const char reset[] = "\x1b[39m";
   (void)!write(STDOUT_FILENO, reset, sizeof reset - 1);
   CurrentColour = NoColour;
+}
+
+void ConsoleForgetColour() {
+  if (Styled) CurrentColour = UnknownColour;
 }
 
 int32_t ConsoleSetup() {

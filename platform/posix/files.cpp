@@ -120,7 +120,9 @@ int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
   if (error != 0) return error;
   // Read-only: the launcher never writes its own file, and Linux refuses to
   // open a running program's file for writing.
-  int fd = open(RequestedName, O_RDONLY | O_CLOEXEC);
+  // Without blocking, so that a FIFO of that name cannot hold the launcher
+  // up before it is refused as no regular file.
+  int fd = open(RequestedName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return ErrorFromErrno(errno);
   struct stat status;
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {

@@ -12,6 +12,9 @@ int32_t ErrorFromErrno(int error);
 int32_t ConsoleFlush();
 // Puts the terminal's foreground back to its default if it was changed.
 void ConsoleRestore();
+// Forgets which colour the terminal shows, after another program had it,
+// so that the next colour is set whatever it is.
+void ConsoleForgetColour();
 
 // Finds the working directory's entry for `name`: the exact name when it
 // exists, else the first entry whose name matches ignoring ASCII case, else
@@ -21,6 +24,10 @@ int32_t ResolveName(const uint8_t* name, int32_t length, char* resolved);
 
 // Whether an entry for `name` exists (found by ResolveName).
 bool EntryExists(const char* resolved);
+
+// Whether the process was started with the file-size signal ignored; the
+// launcher ignores it itself, so that a size limit makes writes come short.
+extern bool FileSizeSignalIgnoredAtStart;
 
 extern int ArgumentCount;
 extern char** Arguments;

@@ -1,5 +1,6 @@
 // Process entry and exit, the failure line and the command line, for POSIX
 // systems. Only what every POSIX system offers lives here.
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -12,6 +13,7 @@ extern "C" const char __executable_start[];
 
 int ArgumentCount;
 char** Arguments;
+bool FileSizeSignalIgnoredAtStart;
 
 namespace {
 
@@ -101,6 +103,14 @@ int32_t CommandFirstArg(uint8_t* text, int32_t capacity) {
 int main(int argc, char** argv) {
   ArgumentCount = argc;
   Arguments = argv;
+  // A file-size limit must make a write come short (error 101), not end
+  // the process before it can say so.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction old;
+  sigaction(SIGXFSZ, &ignore, &old);
+  FileSizeSignalIgnoredAtStart = old.sa_handler == SIG_IGN;
   ProgramMain();
   ProcessExit(0);
 }

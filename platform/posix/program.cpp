@@ -23,12 +23,15 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   ProgramPath[1] = '/';
   int32_t error = ResolveName(name, length, ProgramPath + 2);
   if (error != 0) return error;
-  error = ConsoleFlush();
-  if (error != 0) return error;
+  // The console's text comes before the program's; a failure to write it
+  // stops the launcher here like any other console failure.
+  Check(ConsoleFlush());
 
   // As system() does: while the program runs, Ctrl-C and Ctrl-\ reach it
-  // and not the launcher, which goes on when it ends. The program itself
-  // gets the default actions back.
+  // and not the launcher, which goes on when it ends. The program gets back
+  // the actions the launcher was started with: the default, unless they
+  // were ignored already. The same holds for the file-size signal, which
+  // the launcher ignores for itself.
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -40,8 +43,9 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
   sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGQUIT);
+  if (oldInterrupt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
+  if (oldQuit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
+  if (!FileSizeSignalIgnoredAtStart) sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
@@ -53,6 +57,8 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
     int status;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    // The program may have left the terminal in any colour.
+    ConsoleForgetColour();
   }
   sigaction(SIGINT, &oldInterrupt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);

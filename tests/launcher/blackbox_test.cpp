@@ -178,7 +178,12 @@ TEST(Launcher, TheSwitchWaitsUntilALineEnds) {
 }
 
 TEST(Launcher, OnATerminalColoursTheLinesAndClearsBeforeTheCredits) {
-  std::string folder = MakeShow(ShowMembers());
+  // The programs leave the terminal red; the credits still start white.
+  std::vector<TestMember> members = ShowMembers();
+  for (TestMember& m : members) {
+    if (m.Ext == "EXE") m.Bytes = ToBytes(Script(m.Name) + "printf '\\033[31mred'\n");
+  }
+  std::string folder = MakeShow(members);
   RunResult run = Launch(folder, {}, {.NoInput = true, .Terminal = true});
   EXPECT_EQ(run.Status, 0);
   const std::string& out = run.Output;
@@ -299,6 +304,17 @@ TEST(Launcher, FailuresStopWithTheirNumberAtTheirOwnPlace) {
   EXPECT_EQ(places.size(), 4u);
 }
 
+TEST(Launcher, AConsoleThatCannotBeWrittenStopsBeforeTheFirstProgram) {
+  // The waiting line goes out before the first program starts; when it
+  // cannot, nothing is started and nothing removed.
+  std::string folder = MakeShow(ShowMembers());
+  RunResult run = Launch(folder, {}, {.NoInput = true, .OutputFile = "/dev/full"});
+  EXPECT_EQ(run.Status, 101);
+  std::set<std::string> left = FolderEntries(folder);
+  EXPECT_EQ(left.count("log.txt"), 0u);
+  EXPECT_EQ(left.count("EIGHT.EXE"), 1u);
+}
+
 TEST(Launcher, NamesThatDifferInCaseAreOneFile) {
   std::string folder = MakeShow(ShowMembers());
   WriteFile(folder + "/reader.exe", "an older copy");
@@ -360,11 +376,10 @@ TEST(Launcher, RunsFromTheDataFileOfTheOriginalBuild) {
     members.push_back(m);
   }
   std::vector<uint8_t> file = BuildLauncherFile(DATA_FILE_BASE, members);
+  // The data file is byte for byte the original's length; behind this
+  // build's image it starts at this build's base.
   ASSERT_EQ(file.size() - DATA_FILE_BASE, 194941u);
   EXPECT_EQ(GetLe32(file.data() + DATA_FILE_BASE + NextOffsetField), 194941);
-  // With the 9008-byte image of the original build the launcher file is
-  // 203949 bytes.
-  EXPECT_EQ(9008 + (file.size() - DATA_FILE_BASE), 203949u);
   std::string folder = MakeFolder();
   WriteLauncher(folder + "/tolvreen.exe", file);
   RunResult run = Launch(folder, {}, {.NoInput = true});

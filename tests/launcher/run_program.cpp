@@ -23,7 +23,9 @@ namespace {
                             const RunOptions& options) {
   if (chdir(folder.c_str()) != 0) _exit(126);
   if (options.FileSizeLimit >= 0) {
-    signal(SIGXFSZ, SIG_IGN);
+    // The default action, as in a shell: the program must keep the signal
+    // from ending it.
+    signal(SIGXFSZ, SIG_DFL);
     struct rlimit limit = {static_cast<rlim_t>(options.FileSizeLimit), static_cast<rlim_t>(options.FileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
@@ -105,6 +107,10 @@ RunResult RunProgram(const std::string& folder, const std::vector<std::string>& 
     if (child == 0) {
       if (options.WhileRunning) setpgid(0, 0);
       dup2(out[1], 1);
+      if (!options.OutputFile.empty()) {
+        int file = open(options.OutputFile.c_str(), O_WRONLY);
+        dup2(file, 1);
+      }
       if (options.CloseInput) {
         close(0);
       } else if (options.NoInput) {

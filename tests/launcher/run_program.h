@@ -16,7 +16,8 @@ struct RunOptions {
   bool NoInput = false;              // standard input at end (/dev/null)
   bool CloseInput = false;           // standard input closed (no pseudo-terminal)
   bool Terminal = false;             // output (and input) on a pseudo-terminal
-  long FileSizeLimit = -1;           // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  long FileSizeLimit = -1;           // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
+  std::string OutputFile;            // standard output to this file (no pseudo-terminal)
   std::vector<std::string> Environment;  // added NAME=VALUE entries
   int DeadlineSeconds = 20;
   // Called once the program has started (no pseudo-terminal), with its

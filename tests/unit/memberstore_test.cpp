@@ -110,6 +110,14 @@ TEST_F(MemberStore, ConsultsOnlyTheUsedEntries) {
   Install({{"ONE", "BIN", Bytes("1")}}, 0);
   EXPECT_FALSE(Extract("one.bin").Stopped);
   EXPECT_TRUE(Written().empty());
+
+  // A full directory: the hundredth entry is found.
+  FakeReset();
+  std::vector<TestMember> members;
+  for (int i = 1; i <= 100; i++) members.push_back({"M" + std::to_string(i), "BIN", Bytes(std::to_string(i))});
+  Install(members);
+  EXPECT_FALSE(Extract("m100.bin").Stopped);
+  EXPECT_EQ(Fake.Files["M100.BIN"], Bytes("100"));
 }
 
 TEST_F(MemberStore, EveryMatchIsCopiedAndTheLaterWins) {

@@ -14,6 +14,13 @@
 
 int ArgumentCount;
 char** Arguments;
+bool FileSizeSignalIgnoredAtStart;
+
+// The process's own failure path is not linked here; a failure the file
+// layer passes to it is a test failure.
+void Check(int32_t error) {
+  if (error != 0) ADD_FAILURE() << "Check(" << error << ")";
+}
 
 namespace {
 
