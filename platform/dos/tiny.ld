@@ -59,4 +59,4 @@ DosKeptParagraphs = (DosStackTop + 15) / 16;
 DosExtraParagraphs = DosKeptParagraphs - 16 - (DosImageEnd - 0x100 + 15) / 16;
 
 ASSERT(SIZEOF(.init_array) == 0, "static constructors are not run")
-ASSERT(DosStackTop <= 0x10000, "a tiny-model program must fit in one segment")
+ASSERT(DosStackTop < 0x10000, "a tiny-model program must fit in one segment, its stack top included")
