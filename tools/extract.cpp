@@ -150,9 +150,9 @@ int Extract(const LauncherFile& file, const std::vector<std::string>& names, con
   }
 
   if (options.Verbose) log << file.Path << ": data file " << DescribeBase(file) << "\n";
-  // The base asked for is not where the members come from: say so, as list
-  // and check do in their output.
-  if (file.BaseGiven && file.FoundByTitle && !options.Verbose) {
+  // The members come from somewhere else than the base asked for (or the
+  // default): say where, as list and check do in their output.
+  if (file.FoundByTitle && !options.Verbose) {
     errors << "ferrolith: " << file.Path << ": note: data file " << DescribeBase(file) << "\n";
   }
   for (int32_t i : chosen) {

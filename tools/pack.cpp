@@ -15,11 +15,31 @@ namespace ferrolith {
 
 namespace {
 
+// The whole of a regular file. A folder, a FIFO or a device is refused
+// before anything is read, so nothing can hold the tool up.
 std::vector<uint8_t> ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ToolError(path, std::strerror(errno));
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw ToolError(path, "read failed");
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw ToolError(path, std::strerror(errno));
+  struct stat status;
+  std::string refusal;
+  if (fstat(fd, &status) != 0) {
+    refusal = std::strerror(errno);
+  } else if (S_ISDIR(status.st_mode)) {
+    refusal = "is a directory";
+  } else if (!S_ISREG(status.st_mode)) {
+    refusal = "not a regular file";
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t piece[65536];
+  while (refusal.empty()) {
+    ssize_t n = read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) refusal = std::string("read failed: ") + std::strerror(errno);
+    if (n <= 0) break;
+    bytes.insert(bytes.end(), piece, piece + n);
+  }
+  close(fd);
+  if (!refusal.empty()) throw ToolError(path, refusal);
   return bytes;
 }
 

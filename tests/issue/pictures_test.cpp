@@ -1,6 +1,7 @@
 // The pictures: the host encoder against the programs' decoder, the
 // decoder against damaged files, and netpbm's ilbmtoppm against our files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -239,7 +240,7 @@ TEST(PicturesTest, NetpbmReadsTheShowsPictures) {
 
 TEST(PicturesTest, NetpbmReadsTheTestPicture) {
   Indexed picture = TestPicture();
-  std::string path = testing::TempDir() + "/test.lbm";
+  std::string path = testing::TempDir() + "/test-" + std::to_string(getpid()) + ".lbm";
   std::string error;
   ASSERT_TRUE(files::Write(path, pictures::EncodePbm(picture), &error)) << error;
   pictures::Image read = Netpbm(path);

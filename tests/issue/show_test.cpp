@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <cmath>
@@ -38,6 +39,7 @@ struct PtyRun {
   int master = -1;
   std::string output;
   int status = 0;
+  struct termios initial = {};  // the terminal's modes before the program ran
 
   // Starts `program` in `dir`; with `keys` false its standard input is
   // /dev/null, so it may not wait for keys.
@@ -46,9 +48,14 @@ struct PtyRun {
     struct winsize size = {};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
-    pid = forkpty(&master, nullptr, nullptr, &size);
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(tcgetattr(master, &initial), 0);
+    pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      close(master);
+      if (login_tty(slave) != 0) _exit(121);
       if (chdir(dir.c_str()) != 0) _exit(120);
       if (!keys) {
         int null = open("/dev/null", O_RDONLY);
@@ -65,6 +72,7 @@ struct PtyRun {
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+    close(slave);
   }
 
   // Reads what the program writes until `until` appears in it (or, when
@@ -286,8 +294,7 @@ TEST_P(ExitTest, GivesTheTerminalBack) {
   }
   PtyRun run;
   run.Start(dir.path, std::string("./") + c.program, 100, 30, true, "truecolor");
-  struct termios before;
-  ASSERT_EQ(tcgetattr(run.master, &before), 0);
+  struct termios before = run.initial;
   // Drawn: the reader's status line, or the picture's last cell and reset.
   // The program takes its keys raw before it shows its screen.
   ASSERT_TRUE(run.ReadUntil(std::string(c.program) == "READER.EXE" ? "Esc" : "\x1b[?1049h", 10)) << run.output;

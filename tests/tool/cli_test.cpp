@@ -49,6 +49,7 @@ TEST_F(CommandLine, UsageErrorsEndWithStatus2AndOneLine) {
 
 TEST_F(CommandLine, FileErrorsEndWithStatus1AndNameTheFile) {
   ASSERT_EQ(mkfifo((Dir / "fifo").c_str(), 0600), 0);
+  WriteFile(Dir / "image", TextBytes("MZ"));
   struct Case {
     std::vector<std::string> Args;
     std::string Error;
@@ -58,6 +59,9 @@ TEST_F(CommandLine, FileErrorsEndWithStatus1AndNameTheFile) {
       {{"check", Dir.Path()}, Dir.Path() + ": is a directory"},
       // A FIFO is refused at once instead of waiting for a writer.
       {{"extract", Dir / "fifo"}, Dir / "fifo" + ": not a regular file"},
+      // The same for what pack reads: the launcher image and each member.
+      {{"pack", "-o", Dir / "out.exe", "--launcher", Dir.Path(), File}, Dir.Path() + ": is a directory"},
+      {{"pack", "-o", Dir / "out.exe", "--launcher", Dir / "image", Dir / "fifo"}, Dir / "fifo" + ": not a regular file"},
   };
   for (const Case& c : cases) {
     RunResult run = RunTool(c.Args);

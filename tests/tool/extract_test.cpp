@@ -171,12 +171,14 @@ TEST_F(Extract, RefusesAMemberOutsideTheFile) {
 // half member nor the temporary file.
 TEST_F(Extract, AFailedWriteLeavesNoHalfFile) {
   WriteFile(File, BuildLauncherFile(9008, {{"BIG", "BIN", Bytes(200000, 'b')}}));
-  struct rlimit old, limit = {100000, 100000};
+  // Only the soft limit, so that it can be raised again without privilege.
+  struct rlimit old;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit limit = {100000, old.rlim_max};
   void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   RunResult run = RunTool({"extract", File, "-C", Dir / "out"});
-  setrlimit(RLIMIT_FSIZE, &old);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
   signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "ferrolith: " + Dir / "out/BIG.BIN" + ": write failed: File too large\n");
