@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -145,12 +146,31 @@ RunResult RunProgram(const std::string& folder, const std::vector<std::string>& 
   return result;
 }
 
+namespace {
+
+std::vector<std::string> MadeFolders;
+
+// The folders go when the test program ends, unless KEEP_TEST_FOLDERS is
+// set to look into them.
+void RemoveMadeFolders() {
+  const char* keep = getenv("KEEP_TEST_FOLDERS");
+  if (keep != nullptr && *keep != 0) return;
+  for (const std::string& folder : MadeFolders) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+}
+
+}  // namespace
+
 std::string MakeFolder() {
   const char* root = getenv("TMPDIR");
   std::string pattern = std::string(root && *root ? root : "/tmp") + "/launcher-test-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back(0);
   if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (MadeFolders.empty()) std::atexit(RemoveMadeFolders);
+  MadeFolders.push_back(name.data());
   return name.data();
 }
 

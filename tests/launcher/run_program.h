@@ -34,7 +34,8 @@ struct RunResult {
 
 RunResult RunProgram(const std::string& folder, const std::vector<std::string>& argv, const RunOptions& options = {});
 
-// A new empty folder under the test's temporary folder.
+// A new empty folder under the test's temporary folder, removed when the
+// test program ends (kept when KEEP_TEST_FOLDERS is set).
 std::string MakeFolder();
 // The names in `folder`.
 std::set<std::string> FolderEntries(const std::string& folder);
