@@ -160,6 +160,27 @@ TEST(Launcher, TheSwitchShowsTheNoticeAndWaitsForALine) {
   }
 }
 
+TEST(Launcher, TheCommandTailIsTheArgumentsJoinedByBlanks) {
+  struct {
+    std::vector<std::string> Arguments;
+    bool Notice;
+  } cases[] = {
+      {{"/(C) x"}, true},   // the first run of the tail is "/(C)"
+      {{"", "/(C)"}, true},  // an empty argument is no argument
+      {{"\t/(C)\t"}, true},
+      {{"x", "/(C)"}, false},
+      {{"/(C)x"}, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Arguments));
+    std::string folder = MakeShow(ShowMembers());
+    RunResult run = Launch(folder, c.Arguments, {.NoInput = true});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Output.find("Ferrolith V0.00") != std::string::npos, c.Notice);
+    EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
+  }
+}
+
 TEST(Launcher, TheSwitchWaitsUntilALineEnds) {
   // Input without a line end is read to its end; nothing of the next line
   // is taken from the programs that follow.
