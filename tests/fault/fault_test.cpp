@@ -19,18 +19,12 @@
 #include <gtest/gtest.h>
 
 #include "memberstore/datafile.h"
+#include "tests/launcher/credits.h"
 #include "tests/launcher/run_program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char Credits[] =
-    ".[k3] vorne programmed that.. i'm vorne.... i SUCK...\n"
-    ".[k3] h4rlowen did the art.. i'm not h4rlowen.... he's cool...\n"
-    ".[k3] no one would help me out with any fucking ansi..\n"
-    "\n"
-    ".[k3] thanks for reading.. now go make an issue of your own.";
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;

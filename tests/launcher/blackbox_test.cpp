@@ -8,6 +8,7 @@
 
 #include "memberstore/datafile.h"
 #include "tests/fake/data_file.h"
+#include "tests/launcher/credits.h"
 #include "tests/launcher/run_program.h"
 
 namespace {
@@ -17,13 +18,6 @@ const std::vector<std::string> Programs = {"READER.EXE", "EIGHT.EXE", "82.EXE", 
 const std::vector<std::string> ShowOrder = {"READER.EXE", "EIGHT.EXE", "82.EXE",   "R7.BIN",
                                             "CHICK.LBM",  "L3.LBM",    "CLEAR.COM", "THICK.COM",
                                             "AMB2.COM",   "NORMAL.COM", "TEXT.PAS"};
-
-const char Credits[] =
-    ".[k3] vorne programmed that.. i'm vorne.... i SUCK...\n"
-    ".[k3] h4rlowen did the art.. i'm not h4rlowen.... he's cool...\n"
-    ".[k3] no one would help me out with any fucking ansi..\n"
-    "\n"
-    ".[k3] thanks for reading.. now go make an issue of your own.";
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
