@@ -18,6 +18,8 @@
 
 #include <stdint.h>
 
+#include "platform/platform.h"
+
 // The 16-bit registers an interrupt takes and returns. DS and ES are the
 // program's segment throughout.
 struct DosRegisters {
@@ -73,6 +75,20 @@ inline void CopyFromSegment(uint8_t* target, uint16_t segment, uint16_t offset, 
 // segment registers and the stack set up and the static data zeroed. Each
 // DOS program defines it; it ends the program with INT 21h function 4Ch.
 extern "C" [[noreturn]] void DosEntry();
+
+// Copies a counted name into `target` (`capacity` bytes), zero-terminated
+// as DOS wants it. A zero byte would cut the name short and reach another
+// file, so such a name, or one too long, is refused as DOS refuses a bad
+// path.
+inline int32_t CopyDosName(const uint8_t* name, int32_t length, char* target, int32_t capacity) {
+  if (length >= capacity) return ErrorPathNotFound;
+  for (int32_t i = 0; i < length; i++) {
+    if (name[i] == 0) return ErrorPathNotFound;
+    target[i] = static_cast<char>(name[i]);
+  }
+  target[length] = 0;
+  return 0;
+}
 
 // Ends the program with exit code `status` (ERRORLEVEL).
 [[noreturn]] inline void DosExit(uint8_t status) {

@@ -11,15 +11,13 @@ enum : int32_t { NameSize = 256 };
 // The name of the call in progress, zero-terminated as DOS wants it.
 char DosName[NameSize];
 
-// Copies `name` into DosName. A zero byte would cut the name short and
-// reach another file, so such a name is refused as DOS refuses a bad path.
-int32_t SetName(const uint8_t* name, int32_t length) {
-  if (length >= NameSize) return ErrorPathNotFound;
-  for (int32_t i = 0; i < length; i++) {
-    if (name[i] == 0) return ErrorPathNotFound;
-    DosName[i] = static_cast<char>(name[i]);
-  }
-  DosName[length] = 0;
+// Opens or creates (DOS function `function`) the file `name`.
+int32_t OpenFile(uint16_t function, const uint8_t* name, int32_t length, FileHandle* handle) {
+  int32_t error = CopyDosName(name, length, DosName, NameSize);
+  if (error != 0) return error;
+  DosRegisters r = {function, 0, 0, Offset(DosName), 0, 0};
+  if (Int21(&r)) return r.ax;
+  *handle = r.ax;
   return 0;
 }
 
@@ -29,25 +27,15 @@ enum : int32_t { TransferLimit = 0x8000 };
 }  // namespace
 
 int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
-  int32_t error = SetName(name, length);
-  if (error != 0) return error;
-  // Read-only: the launcher never writes its own file, and so a launcher
-  // file marked read-only still runs.
-  DosRegisters r = {0x3D00, 0, 0, Offset(DosName), 0, 0};
-  if (Int21(&r)) return r.ax;
-  *handle = r.ax;
-  return 0;
+  // Read-only (3Dh, access 0): the launcher never writes its own file, and
+  // so a launcher file marked read-only still runs.
+  return OpenFile(0x3D00, name, length, handle);
 }
 
 int32_t FileCreate(const uint8_t* name, int32_t length, FileHandle* handle) {
-  int32_t error = SetName(name, length);
-  if (error != 0) return error;
   // Function 3Ch truncates an existing file of that name and refuses a
   // read-only one with error 5.
-  DosRegisters r = {0x3C00, 0, 0, Offset(DosName), 0, 0};
-  if (Int21(&r)) return r.ax;
-  *handle = r.ax;
-  return 0;
+  return OpenFile(0x3C00, name, length, handle);
 }
 
 int32_t FileSeek(FileHandle handle, uint32_t position) {
@@ -72,13 +60,6 @@ int32_t FileRead(FileHandle handle, uint8_t* buffer, int32_t count, int32_t* got
   return 0;
 }
 
-int32_t FileReadExact(FileHandle handle, uint8_t* buffer, int32_t count) {
-  int32_t got;
-  int32_t error = FileRead(handle, buffer, count, &got);
-  if (error != 0) return error;
-  return got < count ? ErrorReadShort : 0;
-}
-
 int32_t FileWrite(FileHandle handle, const uint8_t* buffer, int32_t count) {
   int32_t done = 0;
   // A count of 0 would ask DOS to truncate the file, so nothing is asked.
@@ -101,7 +82,7 @@ int32_t FileClose(FileHandle handle) {
 }
 
 int32_t FileDelete(const uint8_t* name, int32_t length) {
-  int32_t error = SetName(name, length);
+  int32_t error = CopyDosName(name, length, DosName, NameSize);
   if (error != 0) return error;
   DosRegisters r = {0x4100, 0, 0, Offset(DosName), 0, 0};
   if (Int21(&r)) return r.ax;

@@ -32,12 +32,8 @@ uint32_t SavedStack;
 }  // namespace
 
 int32_t ProgramRun(const uint8_t* name, int32_t length) {
-  if (length >= NameSize) return ErrorPathNotFound;
-  for (int32_t i = 0; i < length; i++) {
-    if (name[i] == 0) return ErrorPathNotFound;
-    ProgramName[i] = static_cast<char>(name[i]);
-  }
-  ProgramName[length] = 0;
+  int32_t error = CopyDosName(name, length, ProgramName, NameSize);
+  if (error != 0) return error;
 
   uint16_t segment = ProgramSegment();
   Block.Environment = 0;

@@ -174,13 +174,6 @@ int32_t FileRead(FileHandle handle, uint8_t* buffer, int32_t count, int32_t* got
   return 0;
 }
 
-int32_t FileReadExact(FileHandle handle, uint8_t* buffer, int32_t count) {
-  int32_t got;
-  int32_t error = FileRead(handle, buffer, count, &got);
-  if (error != 0) return error;
-  return got < count ? ErrorReadShort : 0;
-}
-
 int32_t FileWrite(FileHandle handle, const uint8_t* buffer, int32_t count) {
   int32_t done = 0;
   while (done < count) {
