@@ -97,12 +97,13 @@ int32_t CopyRequest(const uint8_t* name, int32_t length, char* target) {
   return 0;
 }
 
-}  // namespace
-
-bool EntryExists(const char* resolved) {
+// Whether the folder has an entry of exactly that name (a link counts).
+bool EntryExists(const char* name) {
   struct stat status;
-  return fstatat(AT_FDCWD, resolved, &status, AT_SYMLINK_NOFOLLOW) == 0;
+  return fstatat(AT_FDCWD, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
+
+}  // namespace
 
 int32_t ResolveName(const uint8_t* name, int32_t length, char* resolved) {
   int32_t error = CopyRequest(name, length, resolved);

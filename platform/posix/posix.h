@@ -22,9 +22,6 @@ void ConsoleForgetColour();
 // 255 bytes. A name with "/" or a zero byte is refused with error 3.
 int32_t ResolveName(const uint8_t* name, int32_t length, char* resolved);
 
-// Whether an entry for `name` exists (found by ResolveName).
-bool EntryExists(const char* resolved);
-
 // Whether the process was started with the file-size signal ignored; the
 // launcher ignores it itself, so that a size limit makes writes come short.
 extern bool FileSizeSignalIgnoredAtStart;

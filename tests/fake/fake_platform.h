@@ -34,7 +34,7 @@ struct FakeState {
   int32_t FailCall = 0;
   int32_t FailError = 0;
   int32_t CallCount = 0;
-  // Limits every read of the named file to this many bytes per call (0: none).
+  // Limits every FileRead to this many bytes per call (0: none).
   int32_t ReadPiece = 0;
 };
 
