@@ -1,15 +1,16 @@
 # Real-mode DOS programs built with the host g++: freestanding 32-bit code
 # run in 16-bit mode (-m16, which needs a 386 or later), linked by
-# platform/dos/tiny.ld into a tiny-model MZ executable.
+# runtime/dos/tiny.ld into a tiny-model MZ executable.
 #
 #   add_dos_program(<target> OUTPUT <file> SOURCES <source>... [DEFINITIONS <definition>...])
 #
 # builds <file>: an MZ executable, or, when <file> ends in .COM, the same
-# image without its header as a COM program. The start-up code
-# (platform/dos/startup.cpp) is linked into every program; the program
-# defines DosEntry (platform/dos/dos.h). Other targets depend on <target>.
+# image without its header as a COM program. The real-mode run-time
+# (runtime/dos/: the start-up code and the DOS calls) is linked into every
+# program; the program defines DosEntry (runtime/dos/dos.h). Other targets
+# depend on <target>.
 
-set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/tiny.ld)
+set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/runtime/dos/tiny.ld)
 
 # Why each flag: no C library, exceptions, RTTI or unwind tables exist;
 # Debian's g++ makes PIE code by default; gcc would turn the copy loops of
@@ -23,15 +24,22 @@ set(DOS_COMPILE_OPTIONS
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pie -fno-stack-protector
   -fcf-protection=none -fno-tree-loop-distribute-patterns --param=min-pagesize=0
   -fno-delete-null-pointer-checks -fno-threadsafe-statics -ffunction-sections -fdata-sections
-  -fno-crossjumping -fno-optimize-sibling-calls -fno-ipa-icf -U_FORTIFY_SOURCE
-  ${WARNINGS})
+  -fno-crossjumping -fno-optimize-sibling-calls -fno-ipa-icf -U_FORTIFY_SOURCE)
 set(DOS_LINK_OPTIONS
   -m16 -nostdlib -static -no-pie -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections
   -Wl,--build-id=none -Wl,-z,noexecstack -Wl,--no-warn-rwx-segments)
 
+# The run-time, compiled once; the link keeps of it what each program uses.
+set(DOS_RUNTIME_DIR ${CMAKE_SOURCE_DIR}/runtime/dos)
+add_library(dos_runtime OBJECT
+  ${DOS_RUNTIME_DIR}/startup.cpp ${DOS_RUNTIME_DIR}/calls.cpp ${DOS_RUNTIME_DIR}/exec.cpp)
+target_include_directories(dos_runtime PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(dos_runtime PRIVATE ${DOS_COMPILE_OPTIONS})
+
 function(add_dos_program target)
   cmake_parse_arguments(PARSE_ARGV 1 DOS "" "OUTPUT" "SOURCES;DEFINITIONS")
-  add_executable(${target} ${DOS_SOURCES} ${CMAKE_SOURCE_DIR}/platform/dos/startup.cpp)
+  add_executable(${target} ${DOS_SOURCES})
+  target_link_libraries(${target} PRIVATE dos_runtime)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${target} PRIVATE ${DOS_DEFINITIONS})
   target_compile_options(${target} PRIVATE ${DOS_COMPILE_OPTIONS})

@@ -63,14 +63,14 @@ bool InAccentSet(uint8_t c) {
 
 void DeleteAll(const char* const* names, int32_t count) {
   for (int32_t i = 0; i < count; i++) {
-    CountedString<255> name = FromText<255>(names[i]);
+    CountedText name = FromText<255>(names[i]);
     Check(FileDelete(name.Chars, name.Length));
   }
 }
 
 void RunAll(const char* const* names, int32_t count) {
   for (int32_t i = 0; i < count; i++) {
-    CountedString<255> name = FromText<255>(names[i]);
+    CountedText name = FromText<255>(names[i]);
     // Whether the program could be started, and how it ended, does not
     // change the sequence.
     (void)ProgramRun(name.Chars, name.Length);
@@ -79,7 +79,7 @@ void RunAll(const char* const* names, int32_t count) {
 
 }  // namespace
 
-void StatusLine(bool endLine, CountedString<255> text) {
+void StatusLine(bool endLine, CountedText text) {
   WriteColoured(White, ".", 1);
   WriteColoured(LightGrey, "[", 1);
   WriteColoured(White, "k3", 2);
@@ -114,6 +114,9 @@ void RunLaunchSequence() {
   RemoveMembers(mode);
 
   Check(ConsoleClear());
+  // The last credit line is set apart by an empty line and has no line end
+  // of its own: the process ends with the cursor after its last character,
+  // so the screen holds only the credits when the prompt comes back.
   for (int32_t i = 0; i < 3; i++) StatusLine(true, FromText<255>(CreditLines[i]));
   Check(ConsoleLineEnd());
   StatusLine(false, FromText<255>(CreditLines[3]));

@@ -4,7 +4,7 @@
 #include "memberstore/memberstore.h"
 #include "platform/platform.h"
 
-void ProgramMain() {
+void LauncherMain() {
   Check(ConsoleSetup());
   NoticeSwitch();
   RunLaunchSequence();

@@ -14,6 +14,11 @@ struct CountedString {
   uint8_t Chars[Capacity];
 };
 
+// The longest counted string, as long as its length byte can count: every
+// name, argument and line of text the launcher passes around is one.
+enum : int32_t { CountedTextCapacity = 255 };
+typedef CountedString<CountedTextCapacity> CountedText;
+
 // Assigns `count` bytes; a longer value keeps its first `Capacity` bytes.
 template <int32_t Capacity>
 void AssignBytes(CountedString<Capacity>* target, const uint8_t* bytes, int32_t count) {

@@ -18,7 +18,7 @@ uint8_t CopyBuffer[CopyBufferSize];
 const CountedString<4> NoticeSwitchText = FromText<4>("/(C)");
 
 // Copies member `entry` into a new file named `outputName`.
-void CopyMember(const MemberEntry& entry, const CountedString<255>& outputName) {
+void CopyMember(const MemberEntry& entry, const CountedText& outputName) {
   // A negative field would position before the data file or copy forever;
   // refuse it before anything is created.
   Check(entry.Offset < 0 || entry.Size < 0 ? ErrorInvalidData : 0);
@@ -42,15 +42,15 @@ void CopyMember(const MemberEntry& entry, const CountedString<255>& outputName) 
 
 }  // namespace
 
-CountedString<255> UpperCaseName(CountedString<255> s) {
+CountedText UpperCaseName(CountedText s) {
   for (int32_t i = 0; i < s.Length; i++) {
     if (s.Chars[i] >= 'a' && s.Chars[i] <= 'z') s.Chars[i] = static_cast<uint8_t>(s.Chars[i] - 'a' + 'A');
   }
   return s;
 }
 
-void ExtractMember(CountedString<255> archiveName, CountedString<255> memberName) {
-  CountedString<255> upper = UpperCaseName(memberName);
+void ExtractMember(CountedText archiveName, CountedText memberName) {
+  CountedText upper = UpperCaseName(memberName);
   Check(FileOpen(archiveName.Chars, archiveName.Length, &ArchiveHandle));
   Check(FileSeek(ArchiveHandle, static_cast<uint32_t>(DataFileBase)));
   Check(FileReadExact(ArchiveHandle, HeaderBuffer, HeaderSize));
@@ -80,8 +80,8 @@ void ExtractMember(CountedString<255> archiveName, CountedString<255> memberName
 }
 
 void NoticeSwitch() {
-  CountedString<255> first;
-  first.Length = static_cast<uint8_t>(CommandFirstArg(first.Chars, 255));
+  CountedText first;
+  first.Length = static_cast<uint8_t>(CommandFirstArg(first.Chars, CountedTextCapacity));
   if (!Equal(first, NoticeSwitchText)) return;
   Check(ConsoleWrite(Notice.Chars, Notice.Length));
   Check(ConsoleReadLine());

@@ -10,19 +10,23 @@
 #include "memberstore/countedstring.h"
 #include "memberstore/datafile.h"
 
+// The member store's own error number, beside the platform's: the data
+// file's header is damaged (over 100 members, a negative offset or size).
+enum : int32_t { ErrorInvalidData = 13 };
+
 // Byte position of the data file in the launcher file. Set once by the
 // launcher before its first ExtractMember call.
 extern int32_t DataFileBase;
 
 // Returns `s` with 'a' to 'z' replaced by 'A' to 'Z'; every other byte, the
 // letters of code page 437 included, is kept.
-CountedString<255> UpperCaseName(CountedString<255> s);
+CountedText UpperCaseName(CountedText s);
 
 // Writes every entry that matches `memberName` ("clear.com", in any case)
 // into the working directory under the upper-cased `memberName`; a later
 // match replaces what an earlier one wrote. `archiveName` names the
 // launcher file. Returns without writing anything when no entry matches.
-void ExtractMember(CountedString<255> archiveName, CountedString<255> memberName);
+void ExtractMember(CountedText archiveName, CountedText memberName);
 
 // The start-up step: when the first argument is "/(C)", shows the Notice and
 // waits for a line of input. Does nothing otherwise.

@@ -5,34 +5,37 @@
 // fake in its place.
 //
 // Every call that can fail returns an error number: 0 for success, otherwise
-// the operating system's number in DOS terms (2 file not found, 3 path not
-// found, 4 too many open files, 5 access denied, 6 invalid handle, ...) or the
-// file layer's own (100 read short of the demanded count, 101 write short of
-// the given count). Callers pass the result straight to Check().
+// one of the numbers below. Callers pass the result straight to Check().
 #ifndef PLATFORM_PLATFORM_H
 #define PLATFORM_PLATFORM_H
 
 #include <stdint.h>
 
-// Error numbers of the file layer itself.
-enum {
-  ErrorFileNotFound = 2,
-  ErrorPathNotFound = 3,
-  ErrorTooManyOpenFiles = 4,
-  ErrorAccessDenied = 5,
-  ErrorInvalidHandle = 6,
-  ErrorInvalidData = 13,
-  ErrorReadShort = 100,
-  ErrorWriteShort = 101,
+// The error numbers: DOS's own for failures of the system, which each
+// target maps its failures onto (POSIX in posix/errors.cpp; DOS passes its
+// numbers through), and two of the file layer itself.
+enum : int32_t {
+  ErrorFileNotFound = 2,      // no file of that name
+  ErrorPathNotFound = 3,      // a name that cannot name a file here
+  ErrorTooManyOpenFiles = 4,  // no handle left for another file
+  ErrorAccessDenied = 5,      // refused: read-only, a folder, no permission
+  ErrorInvalidHandle = 6,     // not an open file
+  ErrorNotEnoughMemory = 8,   // the system has no memory for the call
+  ErrorInvalidAccess = 12,    // the call's arguments make no sense to the system
+  ErrorDeviceFault = 29,      // the device failed a transfer
+  ErrorGeneralFailure = 31,   // any other failure of the system
+  ErrorReadShort = 100,       // a read brought fewer bytes than demanded
+  ErrorWriteShort = 101,      // a write stored fewer bytes than given
 };
 
 // An open byte file; only meaningful between FileOpen/FileCreate and
 // FileClose.
 typedef int32_t FileHandle;
 
-// The program itself: defined by the program, called by the platform's entry
-// once the process is set up. It never returns; it ends with ProcessExit.
-void ProgramMain();
+// The launcher itself: defined by the launcher, called by the platform's
+// entry once the process is set up. It never returns; it ends with
+// ProcessExit.
+void LauncherMain();
 
 // Ends the process with the failure line when `error` is not 0: "Runtime
 // error NNN at SSSS:OOOO." CR LF on standard output, exit status `error`.
@@ -84,7 +87,9 @@ int32_t FileCreate(const uint8_t* name, int32_t length, FileHandle* handle);
 int32_t FileSeek(FileHandle handle, uint32_t position);
 // Reads up to `count` bytes; `*got` tells how many were read (0 at the end).
 int32_t FileRead(FileHandle handle, uint8_t* buffer, int32_t count, int32_t* got);
-// Reads exactly `count` bytes; fewer is ErrorReadShort.
+// Reads exactly `count` bytes, through as many FileReads as it takes; an end
+// of the file before them is ErrorReadShort. The same on every target
+// (common.cpp).
 int32_t FileReadExact(FileHandle handle, uint8_t* buffer, int32_t count);
 // Writes all `count` bytes; storing fewer is ErrorWriteShort.
 int32_t FileWrite(FileHandle handle, const uint8_t* buffer, int32_t count);
@@ -95,8 +100,11 @@ int32_t FileDelete(const uint8_t* name, int32_t length);
 
 // Starts the program file `name` in the working directory (no search along a
 // path) with an empty command tail and the console inherited, and waits until
-// it ends. The result says whether it could be started; its exit status is
-// not reported.
+// it ends. Before the program starts, what the console holds is written
+// out, so the console's text comes before the program's; a failure to write
+// it is not returned but ends the process with the failure line, as Check
+// does. The result says whether the program could be started; its exit
+// status is not reported.
 int32_t ProgramRun(const uint8_t* name, int32_t length);
 
 #endif

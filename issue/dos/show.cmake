@@ -11,8 +11,7 @@ add_dos_program(dos_issue_eight OUTPUT ${DOS_SHOW_MEMBERS_DIR}/EIGHT.EXE
 add_dos_program(dos_issue_82 OUTPUT ${DOS_SHOW_MEMBERS_DIR}/82.EXE
   SOURCES ${ISSUE_PROGRAMS}/dos/picture.cpp ${ISSUE_DOS_CORE} DEFINITIONS PICTURE_FILE="L3.LBM")
 add_dos_program(dos_issue_reader OUTPUT ${DOS_SHOW_MEMBERS_DIR}/READER.EXE
-  SOURCES ${ISSUE_PROGRAMS}/dos/reader.cpp ${ISSUE_PROGRAMS}/dos/machine.cpp ${ISSUE_PROGRAMS}/pager.cpp
-          ${CMAKE_SOURCE_DIR}/platform/dos/process.cpp)
+  SOURCES ${ISSUE_PROGRAMS}/dos/reader.cpp ${ISSUE_PROGRAMS}/dos/machine.cpp ${ISSUE_PROGRAMS}/pager.cpp)
 set(DOS_SHOW_PROGRAM_TARGETS dos_issue_eight dos_issue_82 dos_issue_reader)
 foreach(helper CLEAR THICK NORMAL AMB2)
   string(TOLOWER ${helper} lower)

@@ -3,20 +3,16 @@
 // cursor moved and the window scrolled here, so that every byte but bell,
 // backspace, line feed and carriage return shows as its glyph. Input comes
 // through DOS from standard input, so it can be redirected.
-#include "platform/dos/dos.h"
 #include "platform/platform.h"
+#include "runtime/dos/dos.h"
 
 namespace {
 
 enum : uint8_t { LightGrey = 7 };
 
-// The BIOS data area holds the number of text rows less one at 0040:0084;
-// BIOSes older than the EGA leave it zero, and then the screen has 25.
-enum : uint16_t { BiosDataSegment = 0x40, BiosRowsOffset = 0x84, DefaultRows = 25 };
-
-// The device information of a handle (INT 21h 4400h): a device rather than
-// a file, and the console's input.
-enum : uint16_t { DeviceFlag = 0x80, ConsoleInputFlag = 0x01 };
+// BIOSes older than the EGA leave the number of rows in the BIOS data area
+// zero, and then the screen has 25.
+enum : uint8_t { DefaultRows = 25 };
 
 // A line as DOS edits it: up to 127 characters, CR and LF.
 uint8_t LineBuffer[130];
@@ -132,15 +128,15 @@ int32_t ConsoleReadLine() {
   // a one-byte read the CR alone and keep the LF back. A redirected input is
   // read one byte at a time up to the line feed, so nothing after the line
   // is taken from programs that read the same input later.
-  DosRegisters device = {0x4400, 0, 0, 0, 0, 0};
-  if (Int21(&device)) return device.ax;
-  bool console = (device.dx & (DeviceFlag | ConsoleInputFlag)) == (DeviceFlag | ConsoleInputFlag);
+  uint16_t info;
+  if (uint16_t error = DosDeviceInfo(StandardInput, &info)) return error;
+  bool console = IsConsoleInput(info);
   for (;;) {
-    DosRegisters r = {0x3F00, 0, static_cast<uint16_t>(console ? sizeof LineBuffer : 1), Offset(LineBuffer),
-                      0, 0};
-    if (Int21(&r)) return r.ax;
-    if (r.ax == 0) return 0;
-    for (uint16_t i = 0; i < r.ax; i++) {
+    uint16_t wanted = static_cast<uint16_t>(console ? sizeof LineBuffer : 1);
+    uint16_t got;
+    if (uint16_t error = DosRead(StandardInput, LineBuffer, wanted, &got)) return error;
+    if (got == 0) return 0;
+    for (uint16_t i = 0; i < got; i++) {
       if (LineBuffer[i] == '\n' || (console && LineBuffer[i] == '\r')) return 0;
     }
   }

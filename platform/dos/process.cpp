@@ -1,70 +1,64 @@
-// Starting a carried program through DOS's EXEC (INT 21h, 4B00h) and
-// waiting for it.
-#include "platform/dos/dos.h"
+// Process entry and exit, the failure line and the command line of the DOS
+// launcher. Only what real-mode DOS 3 and later offer lives here.
+#include "platform/common.h"
 #include "platform/platform.h"
+#include "runtime/dos/dos.h"
 
 namespace {
 
-enum : int32_t { NameSize = 128 };
+// The command tail in the program segment prefix: a length byte at 80h and
+// up to 127 characters after it, ended by CR.
+enum : uint16_t { CommandTailLength = 0x80, CommandTail = 0x81, CommandTailCapacity = 127 };
 
-// The EXEC parameter block: the environment's segment (0: a copy of the
-// launcher's), then far pointers (offset, segment) to the command tail and
-// to the two file control blocks that DOS copies into the new program's
-// prefix.
-struct ExecBlock {
-  uint16_t Environment;
-  uint16_t TailOffset, TailSegment;
-  uint16_t Fcb1Offset, Fcb1Segment;
-  uint16_t Fcb2Offset, Fcb2Segment;
-};
+// Places in the failure line count from the program's first segment, the
+// one that holds its program segment prefix.
+uint16_t FirstSegment;
 
-// An empty command tail: length 0, then the CR that ends every tail.
-const uint8_t EmptyTail[2] = {0, 13};
-// The launcher's own two file control blocks, in its prefix.
-enum : uint16_t { PrefixFcb1 = 0x5C, PrefixFcb2 = 0x6C };
-
-char ProgramName[NameSize];
-ExecBlock Block;
-// The stack pointer across EXEC, kept where CS can reach it: some DOS
-// versions return with SS:SP and DS, ES lost.
-uint32_t SavedStack;
+[[noreturn]] void Fail(int32_t error, uint16_t segment, uint16_t offset) {
+  char line[FailureLineCapacity];
+  int32_t length = FormatFailureLine(line, static_cast<uint32_t>(error), segment, offset);
+  // Standard output through DOS, so the line follows a redirection; a
+  // failure to write it changes nothing now.
+  uint16_t written;
+  (void)DosWrite(StandardOutput, line, static_cast<uint16_t>(length), &written);
+  DosExit(static_cast<uint8_t>(error));
+}
 
 }  // namespace
 
-int32_t ProgramRun(const uint8_t* name, int32_t length) {
-  int32_t error = CopyDosName(name, length, ProgramName, NameSize);
-  if (error != 0) return error;
-
-  uint16_t segment = ProgramSegment();
-  Block.Environment = 0;
-  Block.TailOffset = Offset(EmptyTail);
-  Block.TailSegment = segment;
-  Block.Fcb1Offset = PrefixFcb1;
-  Block.Fcb1Segment = segment;
-  Block.Fcb2Offset = PrefixFcb2;
-  Block.Fcb2Segment = segment;
-
-  // EXEC may return with every register changed but CS:IP, so the frame
-  // pointer and the segment registers are saved on the stack, the stack
-  // pointer where CS reaches it, and all of them restored before the
-  // compiler's code runs again. Moves and pops leave the carry flag as
-  // DOS set it.
-  bool carry;
-  uint16_t ax = 0x4B00, bx = Offset(&Block), dx = Offset(ProgramName);
-  asm volatile(
-      "pushl %%ebp\n\t"
-      "pushw %%ds\n\t"
-      "pushw %%es\n\t"
-      "movl %%esp, %%cs:%[saved]\n\t"
-      "int $0x21\n\t"
-      "movw %%cs, %%bx\n\t"
-      "movw %%bx, %%ss\n\t"
-      "movl %%cs:%[saved], %%esp\n\t"
-      "popw %%es\n\t"
-      "popw %%ds\n\t"
-      "popl %%ebp"
-      : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+d"(dx), [saved] "+m"(SavedStack)
-      :
-      : "ecx", "esi", "edi", "memory");
-  return carry ? ax : 0;
+void DosEntry() {
+  FirstSegment = ProgramSegment();
+  // Keep the prefix, the image, the static data and the stack, and give
+  // the rest of the block back before anything is started.
+  Check(DosResizeBlock(static_cast<uint16_t>((Offset(DosStackTop) + 15u) >> 4)));
+  LauncherMain();
+  ProcessExit(0);
 }
+
+__attribute__((noinline)) void Check(int32_t error) {
+  if (error == 0) return;
+  // The code runs in one segment, so the caller's segment is CS and its
+  // offset the return address.
+  uint16_t offset = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+  Fail(error, static_cast<uint16_t>(ProgramSegment() - FirstSegment), offset);
+}
+
+void ProcessExit(int32_t status) { DosExit(static_cast<uint8_t>(status)); }
+
+namespace {
+
+TailWalk WalkTail(uint8_t* first, int32_t capacity) {
+  TailWalk walk = TailWalkStart(first, capacity);
+  int32_t length = PeekByte(FirstSegment, CommandTailLength);
+  if (length > CommandTailCapacity) length = CommandTailCapacity;
+  for (int32_t i = 0; i < length; i++) {
+    TailWalkByte(&walk, PeekByte(FirstSegment, static_cast<uint16_t>(CommandTail + i)));
+  }
+  return walk;
+}
+
+}  // namespace
+
+int32_t CommandArgCount() { return WalkTail(nullptr, 0).Count; }
+
+int32_t CommandFirstArg(uint8_t* text, int32_t capacity) { return WalkTail(text, capacity).FirstLength; }

@@ -26,16 +26,13 @@ const ErrnoMapping ErrnoTable[] = {
     {EEXIST, ErrorAccessDenied},        // appeared while it was being replaced
     {EBUSY, ErrorAccessDenied},         // in use by the system
     {EBADF, ErrorInvalidHandle},        // not an open descriptor
-    {ENOMEM, 8},                        // not enough memory
-    {EINVAL, 12},                       // invalid access
+    {ENOMEM, ErrorNotEnoughMemory},     // not enough memory
+    {EINVAL, ErrorInvalidAccess},       // invalid access
     {ENOSPC, ErrorWriteShort},          // disk full: the write came short
     {EDQUOT, ErrorWriteShort},          // quota exhausted: likewise
     {EFBIG, ErrorWriteShort},           // file size limit: likewise
-    {EIO, 29},                          // the device failed
+    {EIO, ErrorDeviceFault},            // the device failed
 };
-
-// Every errno not in the table: DOS's "general failure".
-constexpr int32_t GeneralFailure = 31;
 
 }  // namespace
 
@@ -43,5 +40,6 @@ int32_t ErrorFromErrno(int error) {
   for (const ErrnoMapping& mapping : ErrnoTable) {
     if (mapping.Errno == error) return mapping.Error;
   }
-  return GeneralFailure;
+  // Every errno not in the table.
+  return ErrorGeneralFailure;
 }

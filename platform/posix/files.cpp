@@ -180,8 +180,8 @@ int32_t FileWrite(FileHandle handle, const uint8_t* buffer, int32_t count) {
   while (done < count) {
     ssize_t n = write(handle, buffer + done, static_cast<size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
-    // A full disk or a size limit stores less than was given.
-    if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) return ErrorWriteShort;
+    // A full disk or a size limit stores less than was given: the errno
+    // table makes that ErrorWriteShort.
     if (n < 0) return ErrorFromErrno(errno);
     if (n == 0) return ErrorWriteShort;
     done += static_cast<int32_t>(n);

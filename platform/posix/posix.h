@@ -1,5 +1,6 @@
-// What the POSIX platform files share among themselves. Nothing outside
-// platform/posix/ includes this.
+// What the POSIX platform files share among themselves. Besides them only
+// the POSIX platform's own tests include this, to reach the errno table and
+// the name lookup directly.
 #ifndef PLATFORM_POSIX_POSIX_H
 #define PLATFORM_POSIX_POSIX_H
 

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/common.h"
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
 
@@ -17,45 +18,17 @@ bool FileSizeSignalIgnoredAtStart;
 
 namespace {
 
-// Formats `value` as `digits` decimal digits with leading zeros.
-char* PutDecimal(char* out, uint32_t value, int digits) {
-  for (int i = digits - 1; i >= 0; i--) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-  return out + digits;
-}
-
-char* PutHex(char* out, uint32_t value) {
-  for (int i = 3; i >= 0; i--) {
-    out[i] = "0123456789ABCDEF"[value & 15];
-    value >>= 4;
-  }
-  return out + 4;
-}
-
 [[noreturn]] void Fail(int32_t error, uintptr_t place) {
   // What the console still holds comes first, so the line follows the text
   // that preceded the failure; a failure to write it changes nothing now.
   (void)ConsoleFlush();
-  char line[40];
-  char* out = line;
-  for (const char* s = "Runtime error "; *s; s++) *out++ = *s;
-  out = PutDecimal(out, static_cast<uint32_t>(error), error > 999 ? 10 : 3);
-  for (const char* s = " at "; *s; s++) *out++ = *s;
-  out = PutHex(out, static_cast<uint32_t>(place >> 16));
-  *out++ = ':';
-  out = PutHex(out, static_cast<uint32_t>(place));
-  *out++ = '.';
-  *out++ = '\r';
-  *out++ = '\n';
-  (void)!write(STDOUT_FILENO, line, static_cast<size_t>(out - line));
+  char line[FailureLineCapacity];
+  int32_t length = FormatFailureLine(line, static_cast<uint32_t>(error), static_cast<uint16_t>(place >> 16),
+                                     static_cast<uint16_t>(place));
+  (void)!write(STDOUT_FILENO, line, static_cast<size_t>(length));
   ConsoleRestore();
   _exit(error & 255);
 }
-
-// True where bytes separate arguments: blanks and every control character.
-bool IsDelimiter(unsigned char c) { return c <= 32; }
 
 }  // namespace
 
@@ -74,31 +47,22 @@ void ProcessExit(int32_t status) {
 
 // The command tail is the arguments joined by single blanks, so an argument
 // of the tail never spans two of the process's arguments.
-int32_t CommandArgCount() {
-  int32_t count = 0;
+namespace {
+
+TailWalk WalkTail(uint8_t* first, int32_t capacity) {
+  TailWalk walk = TailWalkStart(first, capacity);
   for (int i = 1; i < ArgumentCount; i++) {
-    bool inside = false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(Arguments[i]); *p; p++) {
-      if (!IsDelimiter(*p) && !inside) count++;
-      inside = !IsDelimiter(*p);
-    }
+    if (i > 1) TailWalkByte(&walk, ' ');
+    for (const char* p = Arguments[i]; *p; p++) TailWalkByte(&walk, static_cast<uint8_t>(*p));
   }
-  return count;
+  return walk;
 }
 
-int32_t CommandFirstArg(uint8_t* text, int32_t capacity) {
-  for (int i = 1; i < ArgumentCount; i++) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(Arguments[i]);
-    while (*p && IsDelimiter(*p)) p++;
-    if (!*p) continue;
-    int32_t length = 0;
-    for (; *p && !IsDelimiter(*p); p++) {
-      if (length < capacity) text[length++] = *p;
-    }
-    return length;
-  }
-  return 0;
-}
+}  // namespace
+
+int32_t CommandArgCount() { return WalkTail(nullptr, 0).Count; }
+
+int32_t CommandFirstArg(uint8_t* text, int32_t capacity) { return WalkTail(text, capacity).FirstLength; }
 
 int main(int argc, char** argv) {
   ArgumentCount = argc;
@@ -111,6 +75,6 @@ int main(int argc, char** argv) {
   struct sigaction old;
   sigaction(SIGXFSZ, &ignore, &old);
   FileSizeSignalIgnoredAtStart = old.sa_handler == SIG_IGN;
-  ProgramMain();
+  LauncherMain();
   ProcessExit(0);
 }

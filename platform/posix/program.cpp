@@ -24,7 +24,7 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   int32_t error = ResolveName(name, length, ProgramPath + 2);
   if (error != 0) return error;
   // The console's text comes before the program's; a failure to write it
-  // stops the launcher here like any other console failure.
+  // stops the launcher here like any other console failure (platform.h).
   Check(ConsoleFlush());
 
   // As system() does: while the program runs, Ctrl-C and Ctrl-\ reach it

@@ -12,22 +12,11 @@
 //   FIXTURE_SCREEN "\\EIGHT.SCR": writes the 4000 bytes of the text screen
 //                 at B800:0000 (character, attribute) and the cursor's row
 //                 and column to that file.
-#include "platform/dos/dos.h"
+#include "runtime/dos/dos.h"
 
 namespace {
 
 #ifdef FIXTURE_NAME
-void Write(const char* text, uint16_t count) {
-  DosRegisters r = {0x4000, 1, count, Offset(text), 0, 0};
-  (void)Int21(&r);
-}
-
-void WriteText(const char* text) {
-  uint16_t n = 0;
-  while (text[n]) n++;
-  Write(text, n);
-}
-
 // The disk transfer area that find first / find next fill; the name found
 // starts at 1Eh.
 uint8_t FindArea[43];
@@ -38,9 +27,9 @@ void ListFiles() {
   static const char all[] = "*.*";
   DosRegisters r = {0x4E00, 0, 0, Offset(all), 0, 0};
   for (bool failed = Int21(&r); !failed; failed = Int21(&r)) {
-    WriteText(" ");
-    WriteText(reinterpret_cast<const char*>(FindArea + 0x1E));
-    WriteText("\r\n");
+    DosPrint(" ");
+    DosPrint(reinterpret_cast<const char*>(FindArea + 0x1E));
+    DosPrint("\r\n");
     r = {0x4F00, 0, 0, 0, 0, 0};
   }
 }
@@ -65,7 +54,8 @@ void WriteParentBlockSize() {
   while (n > 0) line[at++] = digits[--n];
   line[at++] = '\r';
   line[at++] = '\n';
-  Write(line, static_cast<uint16_t>(at));
+  line[at] = 0;
+  DosPrint(line);
 }
 #endif
 
@@ -79,14 +69,10 @@ void DumpScreen() {
   Int10(&cursor);
   Screen[ScreenBytes] = static_cast<uint8_t>(cursor.dx >> 8);
   Screen[ScreenBytes + 1] = static_cast<uint8_t>(cursor.dx);
-  static const char name[] = FIXTURE_SCREEN;
-  DosRegisters r = {0x3C00, 0, 0, Offset(name), 0, 0};
-  if (Int21(&r)) DosExit(1);
-  uint16_t handle = r.ax;
-  r = {0x4000, handle, sizeof Screen, Offset(Screen), 0, 0};
-  if (Int21(&r) || r.ax != sizeof Screen) DosExit(1);
-  r = {0x3E00, handle, 0, 0, 0, 0};
-  (void)Int21(&r);
+  uint16_t handle, written;
+  if (DosCreate(FIXTURE_SCREEN, &handle) != 0) DosExit(1);
+  if (DosWrite(handle, Screen, sizeof Screen, &written) != 0 || written != sizeof Screen) DosExit(1);
+  (void)DosClose(handle);
 }
 #endif
 
@@ -94,7 +80,7 @@ void DumpScreen() {
 
 void DosEntry() {
 #ifdef FIXTURE_NAME
-  WriteText(FIXTURE_NAME " ran\r\n");
+  DosPrint(FIXTURE_NAME " ran\r\n");
   ListFiles();
   WriteParentBlockSize();
 #endif

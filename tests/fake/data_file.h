@@ -13,8 +13,8 @@ struct TestMember {
   std::string Name;  // entry name, stored as given (no upper-casing)
   std::string Ext;
   std::vector<uint8_t> Bytes;
-  std::optional<int32_t> Offset;  // data-file offset; none: after the previous member
-  std::optional<int32_t> Size;    // entry size; none: the length of Bytes
+  std::optional<int32_t> Offset = std::nullopt;  // data-file offset; none: after the previous member
+  std::optional<int32_t> Size = std::nullopt;    // entry size; none: the length of Bytes
 };
 
 // The whole launcher file: `base` filler bytes, the header with `count`

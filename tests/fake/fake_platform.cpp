@@ -3,6 +3,7 @@
 
 #include <setjmp.h>
 
+#include "platform/common.h"
 #include "platform/platform.h"
 
 FakeState Fake;
@@ -36,8 +37,6 @@ OpenFile* Lookup(FileHandle handle) {
   if (handle < 0 || static_cast<size_t>(handle) >= Handles.size() || !Handles[handle].Open) return nullptr;
   return &Handles[handle];
 }
-
-bool IsDelimiter(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 std::string JoinedTail() {
   std::string tail;
@@ -120,25 +119,19 @@ int32_t ConsoleReadLine() {
   return 0;
 }
 
-int32_t CommandArgCount() {
-  std::string tail = JoinedTail();
-  int32_t count = 0;
-  for (size_t i = 0; i < tail.size(); i++) {
-    if (!IsDelimiter(tail[i]) && (i == 0 || IsDelimiter(tail[i - 1]))) count++;
-  }
-  return count;
+namespace {
+
+TailWalk WalkTail(uint8_t* first, int32_t capacity) {
+  TailWalk walk = TailWalkStart(first, capacity);
+  for (char c : JoinedTail()) TailWalkByte(&walk, static_cast<uint8_t>(c));
+  return walk;
 }
 
-int32_t CommandFirstArg(uint8_t* text, int32_t capacity) {
-  std::string tail = JoinedTail();
-  size_t i = 0;
-  while (i < tail.size() && IsDelimiter(tail[i])) i++;
-  int32_t length = 0;
-  for (; i < tail.size() && !IsDelimiter(tail[i]); i++) {
-    if (length < capacity) text[length++] = static_cast<uint8_t>(tail[i]);
-  }
-  return length;
-}
+}  // namespace
+
+int32_t CommandArgCount() { return WalkTail(nullptr, 0).Count; }
+
+int32_t CommandFirstArg(uint8_t* text, int32_t capacity) { return WalkTail(text, capacity).FirstLength; }
 
 int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
   std::string file = NameOf(name, length);
@@ -179,18 +172,6 @@ int32_t FileRead(FileHandle handle, uint8_t* buffer, int32_t count, int32_t* got
   for (size_t i = 0; i < n; i++) buffer[i] = bytes[file->Position + i];
   file->Position += n;
   *got = static_cast<int32_t>(n);
-  return 0;
-}
-
-int32_t FileReadExact(FileHandle handle, uint8_t* buffer, int32_t count) {
-  if (int32_t error = Count("read-exact " + std::to_string(count))) return error;
-  OpenFile* file = Lookup(handle);
-  if (file == nullptr) return ErrorInvalidHandle;
-  const std::vector<uint8_t>& bytes = Fake.Files[file->Name];
-  size_t available = file->Position < bytes.size() ? bytes.size() - file->Position : 0;
-  if (available < static_cast<size_t>(count)) return ErrorReadShort;
-  for (int32_t i = 0; i < count; i++) buffer[i] = bytes[file->Position + static_cast<size_t>(i)];
-  file->Position += static_cast<size_t>(count);
   return 0;
 }
 

@@ -2,7 +2,9 @@
 // each character with its colour, a command line set by the test, programs
 // that are only recorded, and a call counter that can make the Nth platform
 // call fail. Check and ProcessExit jump back to FakeRun instead of ending
-// the process.
+// the process. The platform's portable parts (platform/common.cpp:
+// FileReadExact, the command-tail walk) are linked with it, as with every
+// target.
 #ifndef TESTS_FAKE_FAKE_PLATFORM_H
 #define TESTS_FAKE_FAKE_PLATFORM_H
 

@@ -230,8 +230,8 @@ TEST_P(PlantedLinkTest, LeavesTheTargetAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, PlantedLinkTest, ::testing::ValuesIn(PlantedLinks),
-                         [](const ::testing::TestParamInfo<PlantedLink>& info) {
-                           std::string name = info.param.Name;
+                         [](const ::testing::TestParamInfo<PlantedLink>& test) {
+                           std::string name = test.param.Name;
                            for (char& c : name) {
                              if (c == '.') c = '_';
                            }
@@ -343,8 +343,8 @@ TEST_P(NoticeInputTest, ShowsTheNoticeAndGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, NoticeInputTest, ::testing::Values(Input::AtEnd, Input::Closed),
-                         [](const ::testing::TestParamInfo<Input>& info) {
-                           return info.param == Input::Closed ? "Closed" : "AtEnd";
+                         [](const ::testing::TestParamInfo<Input>& test) {
+                           return test.param == Input::Closed ? "Closed" : "AtEnd";
                          });
 
 }  // namespace

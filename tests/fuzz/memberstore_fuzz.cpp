@@ -106,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fake.FailCall = budget + 1;
   Fake.FailError = BudgetSpent;
   DataFileBase = base;
-  CountedString<255> archive = FromText<255>(Archive);
-  CountedString<255> member{};
+  CountedText archive = FromText<255>(Archive);
+  CountedText member{};
   AssignBytes(&member, reinterpret_cast<const uint8_t*>(request.data()), static_cast<int32_t>(request.size()));
   FakeOutcome outcome = FakeRun([&] { ExtractMember(archive, member); });
 
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (outcome.Exited) Fail("ExtractMember ended the process");
   if (Fake.Files[Archive] != file) Fail("the launcher file changed");
 
-  CountedString<255> upper = UpperCaseName(member);
+  CountedText upper = UpperCaseName(member);
   std::string output(reinterpret_cast<const char*>(upper.Chars), upper.Length);
   for (const auto& [name, bytes] : Fake.Files) {
     if (name != Archive && name != output) Fail("a file other than the request was written");

@@ -137,12 +137,12 @@ void ExtractAsTheLauncher(const std::vector<uint8_t>& file, const ferrolith::Lau
     FakeReset();
     Fake.Files["tolvreen.exe"] = file;
     DataFileBase = located.Base;
-    CountedString<255> member{};
+    CountedText member{};
     AssignBytes(&member, reinterpret_cast<const uint8_t*>(request.data()), static_cast<int32_t>(request.size()));
     FakeOutcome outcome = FakeRun([&] { ExtractMember(FromText<255>("tolvreen.exe"), member); });
     std::string printable = ferrolith::Printable(request);
     if (outcome.Stopped) Fail("check passes " + printable + " but the launcher stops with " + std::to_string(outcome.Error));
-    CountedString<255> upper = UpperCaseName(member);
+    CountedText upper = UpperCaseName(member);
     auto written = Fake.Files.find(std::string(reinterpret_cast<const char*>(upper.Chars), upper.Length));
     if (written == Fake.Files.end()) Fail("check passes " + printable + " but the launcher cannot find it");
     size_t start = static_cast<size_t>(located.Base) + static_cast<size_t>(entry.Offset);

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Quit", 30, {K::KeyDown, K::KeyQuit}, ActionQuit, 1, " page 2 of 4   lines 2-9 of 30"},
         KeyCase{"Note", 30, {K::KeyNote}, ActionNote, 0, " page 1 of 4   lines 1-8 of 30"},
         KeyCase{"Heavy", 30, {K::KeyHeavy}, ActionHeavy, 0, " page 1 of 4   lines 1-8 of 30"}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<KeyCase>& test) { return test.param.name; });
 
 TEST(PagerTest, TextEndsAtItsLastNonEmptyRecord) {
   Text text(0);

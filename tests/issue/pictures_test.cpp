@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         ByteRunCase{"LiteralThenRun", {1, 2, 5, 5, 5}, {1, 1, 2, 254, 5}},
         ByteRunCase{"RunsOf128", Times(320, 9), {129, 9, 129, 9, 193, 9}},
         ByteRunCase{"LiteralsOf128", Counting(130), Join(Join({127}, Counting(128)), {1, 128, 129})}),
-    [](const ::testing::TestParamInfo<ByteRunCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ByteRunCase>& test) { return test.param.name; });
 
 // A picture with every colour, long runs, short runs and single pixels.
 Indexed TestPicture() {
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ChunkLongerThanForm", FormLength(Form("PBM ", Bmhd(320, 200, 8, 1) + RunBody(200)), 4 + 28 + 100), IlbmTruncated},
         FaultCase{"RunPastRow", Form("PBM ", Bmhd(320, 200, 8, 1) + Chunk("BODY", std::string("\x81\x01\x81\x01\xC0\x01", 6))), IlbmBadRun},
         FaultCase{"LiteralPastRow", Form("PBM ", Bmhd(320, 200, 8, 1) + Chunk("BODY", std::string("\x81\x01\x81\x01\x40", 5) + std::string(65, '\x03'))), IlbmBadRun}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FaultCase>& test) { return test.param.name; });
 
 // What ilbmtoppm makes of `lbm`, as an image.
 pictures::Image Netpbm(const std::string& lbm) {

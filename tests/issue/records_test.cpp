@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         // every record holds text.
         WrapCase{"ManyRecords", Repeat(std::string(76, 'z') + " ", 3),
                  {std::string(76, 'z'), std::string(76, 'z'), std::string(76, 'z')}}),
-    [](const ::testing::TestParamInfo<WrapCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<WrapCase>& test) { return test.param.name; });
 
 TEST(RecordsTest, EveryWrappedLineFits) {
   std::string text;

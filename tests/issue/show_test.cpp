@@ -333,6 +333,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"ReaderHangUp", "READER.EXE", nullptr, SIGHUP},
                       ExitCase{"PictureKey", "EIGHT.EXE", "x", 0},
                       ExitCase{"PictureInterrupted", "EIGHT.EXE", nullptr, SIGINT}),
-    [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ExitCase>& test) { return test.param.name; });
 
 }  // namespace

@@ -12,18 +12,18 @@
 #include <vector>
 
 struct RunOptions {
-  std::string Input;                 // standard input; ignored with NoInput
+  std::string Input = "";            // standard input; ignored with NoInput
   bool NoInput = false;              // standard input at end (/dev/null)
   bool CloseInput = false;           // standard input closed (no pseudo-terminal)
   bool Terminal = false;             // output (and input) on a pseudo-terminal
   long FileSizeLimit = -1;           // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
-  std::string OutputFile;            // standard output to this file (no pseudo-terminal)
-  std::vector<std::string> Environment;  // added NAME=VALUE entries
+  std::string OutputFile = "";       // standard output to this file (no pseudo-terminal)
+  std::vector<std::string> Environment = {};  // added NAME=VALUE entries
   int DeadlineSeconds = 20;
   // Called once the program has started (no pseudo-terminal), with its
   // process id. The program then leads a process group of its own, so a
   // signal sent to the group reaches it and the programs it starts.
-  std::function<void(pid_t)> WhileRunning;
+  std::function<void(pid_t)> WhileRunning = nullptr;
 };
 
 struct RunResult {

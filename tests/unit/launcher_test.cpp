@@ -116,7 +116,7 @@ TEST(LaunchSequence, WritesTheWaitingLineThenTheCreditsOnAClearedScreen) {
 TEST(StatusLine, ShowsLettersAndDigitsGreyAndEverythingElseWhite) {
   FakeReset();
   std::string text = std::string("aZ09 .,'!\x01\x7f\x80\xff") + '\0';
-  CountedString<255> counted{};
+  CountedText counted{};
   AssignBytes(&counted, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
   FakeRun([&] { StatusLine(true, counted); });
   std::string colours;

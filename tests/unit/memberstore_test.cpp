@@ -147,11 +147,14 @@ TEST_F(MemberStore, CopiesInPiecesOf1024Bytes) {
     DataFileBase = Base;
     Install({{"M", "BIN", Pattern(c.Size, 9)}});
     EXPECT_FALSE(Extract("m.bin").Stopped);
+    // The header comes first, in one read of its whole size.
     std::vector<std::string> reads;
     for (const std::string& call : Fake.Calls) {
       if (call.rfind("read ", 0) == 0) reads.push_back(call);
     }
-    EXPECT_EQ(reads, c.Reads);
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads.front(), "read " + std::to_string(HeaderSize));
+    EXPECT_EQ(std::vector<std::string>(reads.begin() + 1, reads.end()), c.Reads);
     ASSERT_EQ(Fake.Files.count("M.BIN"), 1u);
     EXPECT_EQ(Fake.Files["M.BIN"], Pattern(c.Size, 9));
   }
@@ -183,8 +186,8 @@ TEST_F(MemberStore, ReadsOnlyTheMembersBytes) {
 }
 
 TEST_F(MemberStore, UpperCasesOnlyAsciiLetters) {
-  CountedString<255> s = FromText<255>("aZz09.\x81\x82~`{");
-  CountedString<255> u = UpperCaseName(s);
+  CountedText s = FromText<255>("aZz09.\x81\x82~`{");
+  CountedText u = UpperCaseName(s);
   EXPECT_TRUE(Equal(u, FromText<255>("AZZ09.\x81\x82~`{")));
   EXPECT_EQ(u.Length, s.Length);
 }
@@ -196,7 +199,7 @@ struct FailureCase {
 };
 
 TEST_F(MemberStore, EachFailingOperationStopsWithItsNumber) {
-  // Calls of one extraction of a 1500-byte member: open, seek, read-exact,
+  // Calls of one extraction of a 1500-byte member: open, seek, header read,
   // seek, create, read, write, read, write, close output, close archive.
   const FailureCase cases[] = {
       {"open", 1, 2},          {"open", 1, 5},           {"seek to header", 2, 6},

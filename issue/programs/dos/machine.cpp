@@ -2,51 +2,6 @@
 #include "issue/programs/dos/machine.h"
 
 namespace machine {
-namespace {
-
-enum : uint16_t {
-  BiosDataSegment = 0x40,
-  BiosTicks = 0x6C,
-  DeviceFlag = 0x80,
-  ConsoleInputFlag = 0x01,
-};
-
-}  // namespace
-
-bool Open(const char* name, uint16_t* handle) {
-  DosRegisters r = {0x3D00, 0, 0, Offset(name), 0, 0};
-  if (Int21(&r)) return false;
-  *handle = r.ax;
-  return true;
-}
-
-uint16_t Read(uint16_t handle, uint8_t* buffer, uint16_t count) {
-  DosRegisters r = {0x3F00, handle, count, Offset(buffer), 0, 0};
-  return Int21(&r) ? 0 : r.ax;
-}
-
-bool Seek(uint16_t handle, uint32_t position) {
-  DosRegisters r = {0x4200, handle, static_cast<uint16_t>(position >> 16), static_cast<uint16_t>(position), 0, 0};
-  return !Int21(&r);
-}
-
-void Close(uint16_t handle) {
-  DosRegisters r = {0x3E00, handle, 0, 0, 0, 0};
-  (void)Int21(&r);
-}
-
-void Say(const char* text) {
-  uint16_t count = 0;
-  while (text[count]) count++;
-  DosRegisters r = {0x4000, 1, count, Offset(text), 0, 0};
-  (void)Int21(&r);
-}
-
-bool InputIsConsole() {
-  DosRegisters r = {0x4400, 0, 0, 0, 0, 0};
-  if (Int21(&r)) return false;
-  return (r.dx & DeviceFlag) && (r.dx & ConsoleInputFlag);
-}
 
 bool KeyWaiting() {
   bool none;
@@ -64,7 +19,7 @@ uint16_t NextKey() {
 uint32_t Ticks() {
   uint32_t ticks = 0;
   for (int i = 3; i >= 0; i--) {
-    ticks = (ticks << 8) | PeekByte(BiosDataSegment, static_cast<uint16_t>(BiosTicks + i));
+    ticks = (ticks << 8) | PeekByte(BiosDataSegment, static_cast<uint16_t>(BiosTicksOffset + i));
   }
   return ticks;
 }

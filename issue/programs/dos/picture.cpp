@@ -26,11 +26,12 @@ uint8_t Palette[PaletteSize];
 int32_t ReadFile(void* context, uint8_t* bytes, int32_t count) {
   uint16_t handle = *static_cast<uint16_t*>(context);
   if (count > 0x4000) count = 0x4000;
-  return machine::Read(handle, bytes, static_cast<uint16_t>(count));
+  uint16_t got;
+  return DosRead(handle, bytes, static_cast<uint16_t>(count), &got) == 0 ? got : 0;
 }
 
 void DrawRow(void*, int32_t y, const uint8_t* row) {
-  machine::CopyToSegment(machine::GraphicsSegment, static_cast<uint16_t>(y * PictureWidth), row, PictureWidth);
+  CopyToSegment(machine::GraphicsSegment, static_cast<uint16_t>(y * PictureWidth), row, PictureWidth);
 }
 
 void Wait() {
@@ -49,23 +50,23 @@ void Wait() {
 
 void DosEntry() {
   uint16_t handle;
-  if (!machine::Open(PICTURE_FILE, &handle)) {
-    machine::Say(PICTURE_FILE ": cannot be opened\r\n");
+  if (DosOpen(PICTURE_FILE, &handle) != 0) {
+    DosPrint(PICTURE_FILE ": cannot be opened\r\n");
     DosExit(1);
   }
   uint8_t mode = machine::VideoMode();
   machine::SetVideoMode(machine::GraphicsMode);
   machine::SetColours(Palette, 0, 256);  // still all zero: black
   IlbmResult result = DecodePicture(IlbmInput{ReadFile, &handle}, IlbmOutput{DrawRow, nullptr}, Palette);
-  machine::Close(handle);
+  (void)DosClose(handle);
   if (result == IlbmOk) {
     for (int32_t i = 0; i < PaletteSize; i++) Palette[i] = static_cast<uint8_t>(Palette[i] >> 2);
     machine::SetColours(Palette, 0, 256);
-    if (machine::InputIsConsole()) Wait();
+    if (StandardInputIsConsole()) Wait();
   }
   machine::SetVideoMode(mode);
   if (result != IlbmOk) {
-    machine::Say(PICTURE_FILE ": not a picture this program can show\r\n");
+    DosPrint(PICTURE_FILE ": not a picture this program can show\r\n");
     DosExit(1);
   }
   DosExit(0);

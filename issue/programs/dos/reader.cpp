@@ -16,7 +16,6 @@
 // the program ends at once, leaving it on the screen.
 #include "issue/programs/dos/machine.h"
 #include "issue/programs/pager.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -50,10 +49,11 @@ const uint8_t* Record(void*, int32_t index) {
   if (CacheFirst < 0 || index < CacheFirst || index >= CacheFirst + CachedRecords) {
     for (int32_t i = 0; i < CachedRecords * RecordSize; i++) Cache[i] = 0;
     CacheFirst = index;
-    if (machine::Seek(TextFile, static_cast<uint32_t>(index) * RecordSize)) {
+    if (DosSeek(TextFile, static_cast<uint32_t>(index) * RecordSize) == 0) {
       uint16_t at = 0;
       uint16_t got;
-      while (at < sizeof Cache && (got = machine::Read(TextFile, Cache + at, static_cast<uint16_t>(sizeof Cache - at))) > 0) {
+      while (at < sizeof Cache &&
+             DosRead(TextFile, Cache + at, static_cast<uint16_t>(sizeof Cache - at), &got) == 0 && got > 0) {
         at = static_cast<uint16_t>(at + got);
       }
     }
@@ -63,19 +63,16 @@ const uint8_t* Record(void*, int32_t index) {
 
 void LoadNote() {
   uint16_t handle;
-  if (!machine::Open("TEXT.PAS", &handle)) return;
-  NoteSize = machine::Read(handle, Note, NoteCapacity);
-  machine::Close(handle);
+  if (DosOpen("TEXT.PAS", &handle) != 0) return;
+  uint16_t got;
+  if (DosRead(handle, Note, NoteCapacity, &got) == 0) NoteSize = got;
+  (void)DosClose(handle);
 }
 
-void Show() { machine::CopyToSegment(machine::TextSegment, 0, Cells, sizeof Cells); }
+void Show() { CopyToSegment(machine::TextSegment, 0, Cells, sizeof Cells); }
 
 // Starts a helper; false when it could not be started.
-bool Helper(const char* name) {
-  int32_t length = 0;
-  while (name[length]) length++;
-  return ProgramRun(reinterpret_cast<const uint8_t*>(name), length) == 0;
-}
+bool Helper(const char* name) { return DosExec(name) == 0; }
 
 PagerKey KeyOf(uint16_t code) {
   uint8_t character = static_cast<uint8_t>(code);
@@ -135,19 +132,19 @@ void Read(Pager* pager, Screen screen) {
 }  // namespace
 
 void DosEntry() {
-  if (!machine::Open("R7.BIN", &TextFile)) {
-    machine::Say("READER.EXE: R7.BIN cannot be opened\r\n");
+  if (DosOpen("R7.BIN", &TextFile) != 0) {
+    DosPrint("READER.EXE: R7.BIN cannot be opened\r\n");
     DosExit(1);
   }
   LoadNote();
   Screen screen = {Cells, ScreenColumns, Rows};
   Pager pager = PagerStart(UsedLines(RecordSource{Record, nullptr}), Rows);
-  if (machine::InputIsConsole()) {
+  if (StandardInputIsConsole()) {
     Read(&pager, screen);
   } else {
     DrawPage(&pager, RecordSource{Record, nullptr}, screen);
     Show();
   }
-  machine::Close(TextFile);
+  (void)DosClose(TextFile);
   DosExit(0);
 }

@@ -10,8 +10,7 @@
 //     the font's rows as given (CX characters of 16 rows at ES:BP) to
 //     \FNT0.BIN, \FNT1.BIN, ...
 // The program calls INT 10h outside DOS, so the hook may call DOS itself.
-#include "platform/dos/dos.h"
-#include "platform/platform.h"
+#include "runtime/dos/dos.h"
 
 extern "C" void CaptureHook();
 extern "C" uint16_t OldInt10[2];
@@ -178,8 +177,7 @@ CapturePalette:
 
 void DosEntry() {
   // A COM program owns all memory; the show needs it.
-  DosRegisters shrink = {0x4A00, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(DosKeptParagraphs)), 0, 0, 0, 0};
-  if (Int21(&shrink)) DosExit(1);
+  if (DosResizeBlock(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(DosKeptParagraphs))) != 0) DosExit(1);
 
   uint16_t ax = 0x3510, segment, offset;
   asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es"
@@ -191,8 +189,7 @@ void DosEntry() {
   DosRegisters hook = {0x2510, 0, 0, Offset(reinterpret_cast<const void*>(CaptureHook)), 0, 0};
   (void)Int21(&hook);
 
-  static const uint8_t show[] = "TOLVREEN.EXE";
-  (void)ProgramRun(show, sizeof show - 1);
+  (void)DosExec("TOLVREEN.EXE");
 
   ax = 0x2510;
   asm volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"

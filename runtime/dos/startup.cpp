@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "platform/dos/dos.h"
+#include "runtime/dos/dos.h"
 
 // DOS starts the program with CS:IP and SS:SP from the MZ header, which
 // tiny.ld writes so that both point into the program segment prefix's

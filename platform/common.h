@@ -1,0 +1,39 @@
+// The platform's portable parts, which every target builds the same way
+// from its own calls (common.cpp), and which the in-memory platform of the
+// tests links as well: the failure line and the walk over the command tail.
+// FileReadExact, declared in platform.h, is the third.
+#ifndef PLATFORM_COMMON_H
+#define PLATFORM_COMMON_H
+
+#include <stdint.h>
+
+// The longest failure line: "Runtime error " and ten digits, " at ",
+// "SSSS:OOOO", "." and CR LF.
+enum : int32_t { FailureLineCapacity = 40 };
+
+// Writes the failure line "Runtime error NNN at SSSS:OOOO." CR LF into
+// `line` (FailureLineCapacity bytes) and returns its length. The number has
+// three digits with leading zeros, or as many as it needs above 999; the
+// place is four hexadecimal digits of `segment`, a colon and four of
+// `offset`.
+int32_t FormatFailureLine(char* line, uint32_t error, uint16_t segment, uint16_t offset);
+
+// A walk over the command tail, byte by byte, for CommandArgCount and
+// CommandFirstArg: each target hands the bytes of its tail to TailWalkByte.
+// Arguments are the runs of bytes above 32; blanks and every control
+// character separate them. The walk counts them and copies the first, cut
+// to `Capacity` bytes, into `First`.
+struct TailWalk {
+  int32_t Count;
+  bool Inside;  // the last byte belonged to an argument
+  uint8_t* First;
+  int32_t Capacity;
+  int32_t FirstLength;
+};
+
+// A walk that has seen no byte yet; `first` may be null when `capacity` is 0.
+TailWalk TailWalkStart(uint8_t* first, int32_t capacity);
+// Takes the next byte of the tail.
+void TailWalkByte(TailWalk* walk, uint8_t c);
+
+#endif

@@ -1,0 +1,78 @@
+// The DOS calls every program of this project shares (see dos.h).
+#include "runtime/dos/dos.h"
+
+namespace {
+
+// Runs `r` through DOS: its error number when DOS set the carry flag, else 0.
+uint16_t Call(DosRegisters* r) { return Int21(r) ? r->ax : 0; }
+
+}  // namespace
+
+uint16_t DosOpen(const char* name, uint16_t* handle) {
+  DosRegisters r = {0x3D00, 0, 0, Offset(name), 0, 0};
+  if (uint16_t error = Call(&r)) return error;
+  *handle = r.ax;
+  return 0;
+}
+
+uint16_t DosCreate(const char* name, uint16_t* handle) {
+  DosRegisters r = {0x3C00, 0, 0, Offset(name), 0, 0};
+  if (uint16_t error = Call(&r)) return error;
+  *handle = r.ax;
+  return 0;
+}
+
+uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* got) {
+  DosRegisters r = {0x3F00, handle, count, Offset(buffer), 0, 0};
+  if (uint16_t error = Call(&r)) return error;
+  *got = r.ax;
+  return 0;
+}
+
+uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t* written) {
+  DosRegisters r = {0x4000, handle, count, Offset(buffer), 0, 0};
+  if (uint16_t error = Call(&r)) return error;
+  *written = r.ax;
+  return 0;
+}
+
+uint16_t DosSeek(uint16_t handle, uint32_t position) {
+  uint16_t high = static_cast<uint16_t>(position >> 16), low = static_cast<uint16_t>(position);
+  DosRegisters r = {0x4200, handle, high, low, 0, 0};
+  return Call(&r);
+}
+
+uint16_t DosClose(uint16_t handle) {
+  DosRegisters r = {0x3E00, handle, 0, 0, 0, 0};
+  return Call(&r);
+}
+
+uint16_t DosDelete(const char* name) {
+  DosRegisters r = {0x4100, 0, 0, Offset(name), 0, 0};
+  return Call(&r);
+}
+
+uint16_t DosDeviceInfo(uint16_t handle, uint16_t* info) {
+  DosRegisters r = {0x4400, handle, 0, 0, 0, 0};
+  if (uint16_t error = Call(&r)) return error;
+  *info = r.dx;
+  return 0;
+}
+
+bool StandardInputIsConsole() {
+  uint16_t info;
+  return DosDeviceInfo(StandardInput, &info) == 0 && IsConsoleInput(info);
+}
+
+void DosPrint(const char* text) {
+  uint16_t count = 0;
+  while (text[count]) count++;
+  uint16_t written;
+  (void)DosWrite(StandardOutput, text, count, &written);
+}
+
+uint16_t DosResizeBlock(uint16_t paragraphs) {
+  // ES holds the program's segment, the block to resize.
+  DosRegisters r = {0x4A00, paragraphs, 0, 0, 0, 0};
+  return Call(&r);
+}
