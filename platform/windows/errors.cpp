@@ -1,0 +1,63 @@
+// The one table from Windows error codes to the program's error numbers,
+// in DOS terms. Windows kept DOS's numbers for what DOS already knew, so 2
+// to 6 pass as they are; the rest is mapped.
+#include <windows.h>
+
+#include "platform/platform.h"
+#include "platform/windows/win.h"
+
+namespace {
+
+// Newer than the headers of mingw-w64 10.
+constexpr uint32_t ErrorDiskQuotaExceeded = 1295;
+
+// Packed to four bytes a row: every code here is below 65536 and every
+// number below 256, and the image has little room.
+struct SystemMapping {
+  uint16_t Code;
+  uint8_t Error;
+};
+
+const SystemMapping SystemTable[] = {
+    {ERROR_FILE_NOT_FOUND, ErrorFileNotFound},         // no such file
+    {ERROR_PATH_NOT_FOUND, ErrorPathNotFound},         // no such folder on the way
+    {ERROR_TOO_MANY_OPEN_FILES, ErrorTooManyOpenFiles},  // no handle left
+    {ERROR_ACCESS_DENIED, ErrorAccessDenied},          // refused, read-only or a folder
+    {ERROR_INVALID_HANDLE, ErrorInvalidHandle},        // not an open handle
+    {ERROR_INVALID_NAME, ErrorPathNotFound},           // the name cannot be a file here
+    {ERROR_BAD_PATHNAME, ErrorPathNotFound},           // likewise
+    {ERROR_FILENAME_EXCED_RANGE, ErrorPathNotFound},   // the name is too long
+    {ERROR_CANT_RESOLVE_FILENAME, ErrorPathNotFound},  // links that lead round in a loop
+    {ERROR_SHARING_VIOLATION, ErrorAccessDenied},      // open elsewhere without sharing
+    {ERROR_LOCK_VIOLATION, ErrorAccessDenied},         // a locked region
+    {ERROR_WRITE_PROTECT, ErrorAccessDenied},          // the medium is write-protected
+    {ERROR_FILE_EXISTS, ErrorAccessDenied},            // appeared while it was being replaced
+    {ERROR_ALREADY_EXISTS, ErrorAccessDenied},         // likewise
+    {ERROR_DELETE_PENDING, ErrorAccessDenied},         // deleted, still held open elsewhere
+    {ERROR_CANT_ACCESS_FILE, ErrorAccessDenied},       // a reparse point that cannot be opened
+    {ERROR_NOT_ENOUGH_MEMORY, 8},                      // not enough memory
+    {ERROR_OUTOFMEMORY, 8},                            // likewise
+    {ERROR_INVALID_ACCESS, 12},                        // invalid access
+    {ERROR_HANDLE_DISK_FULL, ErrorWriteShort},         // disk full: the write came short
+    {ERROR_DISK_FULL, ErrorWriteShort},                // likewise
+    {ErrorDiskQuotaExceeded, ErrorWriteShort},         // quota exhausted: likewise
+    {ERROR_FILE_TOO_LARGE, ErrorWriteShort},           // size limit of the volume: likewise
+    {ERROR_WRITE_FAULT, 29},                           // the device failed
+    {ERROR_READ_FAULT, 29},                            // likewise
+    {ERROR_CRC, 29},                                   // likewise
+    {ERROR_IO_DEVICE, 29},                             // likewise
+};
+
+// Every code not in the table: DOS's "general failure".
+constexpr int32_t GeneralFailure = 31;
+
+}  // namespace
+
+int32_t ErrorFromSystem(uint32_t code) {
+  for (const SystemMapping& mapping : SystemTable) {
+    if (mapping.Code == code) return mapping.Error;
+  }
+  return GeneralFailure;
+}
+
+int32_t LastError() { return ErrorFromSystem(GetLastError()); }

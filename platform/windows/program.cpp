@@ -1,0 +1,51 @@
+// Starting a carried program and waiting for it, on Windows.
+#include <windows.h>
+
+#include "platform/platform.h"
+#include "platform/windows/win.h"
+
+namespace {
+
+enum : int32_t { PathSize = 2 + MAX_PATH };
+
+// ".\NAME": the name is looked up in the working directory only, never
+// along PATH. The command line is the name alone: no arguments.
+char ProgramPath[PathSize];
+char CommandLine[PathSize];
+
+// While a program runs, Ctrl-C and Ctrl-Break reach it (every process on
+// the console gets them) and the launcher ignores them, so it goes on to
+// clean up when the program ends. A handler, unlike ignoring the events
+// outright, is not passed on to the program.
+BOOL WINAPI IgnoreBreak(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
+
+}  // namespace
+
+int32_t ProgramRun(const uint8_t* name, int32_t length) {
+  ProgramPath[0] = '.';
+  ProgramPath[1] = '\\';
+  int32_t error = CopyFileName(name, length, ProgramPath + 2, PathSize - 2);
+  if (error != 0) return error;
+  for (int32_t i = 0; i < PathSize; i++) CommandLine[i] = ProgramPath[i];
+  // The console's text comes before the program's; a failure to write it
+  // stops the launcher here like any other console failure.
+  Check(ConsoleFlush());
+
+  if (!SetConsoleCtrlHandler(IgnoreBreak, TRUE)) return LastError();
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  // The program inherits the launcher's standard handles and console.
+  BOOL started = CreateProcessA(ProgramPath, CommandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                &process);
+  int32_t result = started ? 0 : LastError();
+  if (started) {
+    if (WaitForSingleObject(process.hProcess, INFINITE) == WAIT_FAILED) result = LastError();
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // The program may have left the console in any colour.
+    ConsoleForgetColour();
+  }
+  SetConsoleCtrlHandler(IgnoreBreak, FALSE);
+  return result;
+}

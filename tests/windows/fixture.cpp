@@ -1,0 +1,80 @@
+// The Windows programs the Wine tests carry and run, in place of the
+// issue's. One source, built under several names; each appends its name
+// (FIXTURE_NAME, "eight") as a line to log.txt and writes the names of the
+// working folder's files, one a line, to seen-NAME.txt, so a test sees the
+// order of starts and what each start found. Built with FIXTURE_READS_LINE
+// it first reads one line from standard input and logs "NAME got LINE"
+// instead of its name. A program without a C run-time, like the launcher.
+#include <windows.h>
+
+#include "runtime/windows/runtime.h"
+
+#ifndef FIXTURE_NAME
+#error "FIXTURE_NAME is the name the fixture logs"
+#endif
+
+namespace {
+
+char Line[512];
+int Length;
+
+void AddChars(const char* text, DWORD count) {
+  for (DWORD i = 0; i < count && Length < static_cast<int>(sizeof Line); i++) Line[Length++] = text[i];
+}
+
+void Add(const char* text) {
+  DWORD count = 0;
+  while (text[count]) count++;
+  AddChars(text, count);
+}
+
+// Appends what Line holds to `name` and empties Line.
+void Append(const char* name) {
+  HANDLE file = CreateFileA(name, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) ExitProcess(2);
+  DWORD n;
+  if (!WriteFile(file, Line, static_cast<DWORD>(Length), &n, nullptr) || n != static_cast<DWORD>(Length)) {
+    ExitProcess(3);
+  }
+  CloseHandle(file);
+  Length = 0;
+}
+
+#ifdef FIXTURE_READS_LINE
+void ReadLine() {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  char c;
+  DWORD n;
+  while (ReadFile(input, &c, 1, &n, nullptr) && n == 1 && c != '\n') {
+    if (c != '\r') AddChars(&c, 1);
+  }
+}
+#endif
+
+}  // namespace
+
+void WindowsEntry() {
+#ifdef FIXTURE_READS_LINE
+  Add(FIXTURE_NAME " got ");
+  ReadLine();
+#else
+  Add(FIXTURE_NAME);
+#endif
+  Add("\n");
+  Append("log.txt");
+
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA("*", &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const char* name = found.cFileName;
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+      Add(name);
+      Add("\n");
+      Append("seen-" FIXTURE_NAME ".txt");
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  ExitProcess(0);
+}
