@@ -15,7 +15,7 @@
 
 namespace {
 
-char Line[512];
+char Line[4096];
 int Length;
 
 void AddChars(const char* text, DWORD count) {
@@ -68,13 +68,13 @@ void WindowsEntry() {
   HANDLE search = FindFirstFileA("*", &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
-      const char* name = found.cFileName;
       if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-      Add(name);
+      Add(found.cFileName);
       Add("\n");
-      Append("seen-" FIXTURE_NAME ".txt");
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }
+  // Written once the folder is listed, so the list never names itself.
+  Append("seen-" FIXTURE_NAME ".txt");
   ExitProcess(0);
 }

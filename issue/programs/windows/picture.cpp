@@ -1,0 +1,155 @@
+// The opening and the closing program on Windows (EIGHT.EXE and 82.EXE):
+// shows one of the issue's pictures in the console until a key is pressed
+// or a few seconds pass.
+//
+// Each character cell shows two pixel rows with the upper-half block: its
+// foreground is the upper pixel, its background the lower, in 24-bit
+// colour through the console's virtual-terminal sequences. The picture is
+// scaled to the window, keeping its shape, and centred.
+//
+// Without the console on standard input the picture is drawn once, below a
+// cleared screen, and the program ends at once; without one on standard
+// output, or on a console without virtual-terminal sequences, it says what
+// it would have shown.
+#include <windows.h>
+
+#include "issue/programs/ilbm.h"
+#include "issue/programs/windows/console.h"
+#include "runtime/windows/runtime.h"
+
+#ifndef PICTURE_FILE
+#error "PICTURE_FILE names the picture this program shows"
+#endif
+
+namespace {
+
+constexpr int32_t ShowMilliseconds = 5000;
+constexpr int32_t FileCapacity = 256 * 1024;
+
+uint8_t File[FileCapacity];
+uint8_t Pixels[PictureWidth * PictureHeight];
+uint8_t Palette[PaletteSize];
+
+struct Memory {
+  const uint8_t* Bytes;
+  int32_t Size;
+  int32_t At;
+};
+
+int32_t ReadMemory(void* context, uint8_t* bytes, int32_t count) {
+  Memory* m = static_cast<Memory*>(context);
+  int32_t n = m->Size - m->At < count ? m->Size - m->At : count;
+  for (int32_t i = 0; i < n; i++) bytes[i] = m->Bytes[m->At + i];
+  m->At += n;
+  return n;
+}
+
+void StoreRow(void*, int32_t y, const uint8_t* row) {
+  for (int32_t x = 0; x < PictureWidth; x++) Pixels[y * PictureWidth + x] = row[x];
+}
+
+bool Load() {
+  int32_t size = LoadFile(PICTURE_FILE, File, FileCapacity);
+  if (size < 0) {
+    Out(PICTURE_FILE ": cannot be opened\r\n");
+    return false;
+  }
+  Memory memory = {File, size, 0};
+  if (DecodePicture(IlbmInput{ReadMemory, &memory}, IlbmOutput{StoreRow, nullptr}, Palette) != IlbmOk) {
+    Out(PICTURE_FILE ": not a picture this program can show\r\n");
+    return false;
+  }
+  return true;
+}
+
+void OutColour(int32_t ground, int32_t index) {
+  const uint8_t* rgb = Palette + 3 * index;
+  OutNumber(ground);
+  Out(";2;");
+  OutNumber(rgb[0]);
+  Out(";");
+  OutNumber(rgb[1]);
+  Out(";");
+  OutNumber(rgb[2]);
+}
+
+void MoveTo(int32_t row, int32_t column) {
+  Out("\x1b[");
+  OutNumber(row + 1);
+  Out(";");
+  OutNumber(column + 1);
+  Out("H");
+}
+
+// Draws the picture on a window of `columns` x `rows` cells. Returns the
+// row below the picture.
+int32_t Draw(int32_t columns, int32_t rows) {
+  // Width and height in console pixels (half cells), the picture's 8:5
+  // kept; never more than the window holds.
+  int32_t width = columns;
+  if (width * PictureHeight > rows * 2 * PictureWidth) width = rows * 2 * PictureWidth / PictureHeight;
+  if (width < 1) width = 1;
+  int32_t cellRows = (width * PictureHeight / PictureWidth + 1) / 2;
+  if (cellRows > rows) cellRows = rows;
+  if (cellRows < 1) cellRows = 1;
+  int32_t height = 2 * cellRows;
+  int32_t left = (columns - width) / 2;
+  int32_t top = (rows - cellRows) / 2;
+  Out("\x1b[0m\x1b[2J");
+  for (int32_t row = 0; row < cellRows; row++) {
+    MoveTo(top + row, left);
+    int32_t lastUpper = -1, lastLower = -1;
+    for (int32_t x = 0; x < width; x++) {
+      int32_t sx = x * PictureWidth / width;
+      int32_t upper = Pixels[(2 * row * PictureHeight / height) * PictureWidth + sx];
+      int32_t lower = Pixels[((2 * row + 1) * PictureHeight / height) * PictureWidth + sx];
+      if (upper != lastUpper || lower != lastLower) {
+        Out("\x1b[");
+        OutColour(38, upper);
+        Out(";");
+        OutColour(48, lower);
+        Out("m");
+        lastUpper = upper;
+        lastLower = lower;
+      }
+      OutUnit(0x2580);  // upper half block
+    }
+    Out("\x1b[0m");
+  }
+  return top + cellRows;
+}
+
+}  // namespace
+
+void WindowsEntry() {
+  if (!Load()) Finish(1);
+  if (!ConsoleDrawable() || !ConsoleVirtualTerminal()) {
+    Out(PICTURE_FILE ": a picture of 320 x 200 pixels, for a console\r\n");
+    Finish(0);
+  }
+  int32_t columns, rows;
+  ConsoleSize(&columns, &rows);
+  if (!ConsoleInteractive()) {
+    // The last row stays free for the cursor, so nothing scrolls.
+    int32_t below = Draw(columns, rows > 1 ? rows - 1 : 1);
+    MoveTo(below, 0);
+    Finish(0);
+  }
+
+  ConsoleEnter();
+  Draw(columns, rows);
+  ConsoleFlush();
+  ULONGLONG deadline = GetTickCount64() + ShowMilliseconds;
+  for (;;) {
+    ULONGLONG now = GetTickCount64();
+    if (now >= deadline) break;
+    PagerKey key;
+    if (ConsoleReadKey(static_cast<int32_t>(deadline - now), &key)) break;
+    if (ConsoleResized()) {
+      ConsoleSize(&columns, &rows);
+      Draw(columns, rows);
+      ConsoleFlush();
+    }
+  }
+  Finish(0);
+}

@@ -1,0 +1,389 @@
+// The Windows launcher under Wine, headless, in temporary folders, with
+// fixture programs that log that they ran and what they found in the folder
+// (fixture.cpp). Standard output is a pipe here, so the launcher writes its
+// glyphs as UTF-8 and no colour.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
+#include "memberstore/datafile.h"
+#include "tests/fake/data_file.h"
+#include "tests/launcher/credits.h"
+#include "tests/launcher/run_program.h"
+
+namespace {
+
+const int32_t WindowsDataFileBase = WINDOWS_DATA_FILE_BASE;
+
+const std::vector<std::string> ShowOrder = {"READER.EXE", "EIGHT.EXE", "82.EXE",    "R7.BIN",
+                                            "CHICK.LBM",  "L3.LBM",    "CLEAR.COM", "THICK.COM",
+                                            "AMB2.COM",   "NORMAL.COM", "TEXT.PAS"};
+
+// The lines as this target ends them.
+std::string CrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::string text = ReadFileText(path);
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<uint8_t> Fixture(const std::string& name) {
+  std::vector<uint8_t> bytes = ReadBytes(std::string(WINDOWS_FIXTURES_DIR) + "/" + name);
+  if (bytes.empty()) ADD_FAILURE() << "fixture " << name << " is missing";
+  return bytes;
+}
+
+TestMember Member(const std::string& file, std::vector<uint8_t> bytes) {
+  size_t dot = file.find('.');
+  return {file.substr(0, dot), file.substr(dot + 1), std::move(bytes), std::nullopt, std::nullopt};
+}
+
+// The show's members in the order of the directory: the three programs that
+// are started are the fixtures, the rest filler of their own.
+std::vector<TestMember> ShowMembers(const std::vector<std::string>& leaveOut = {}) {
+  std::vector<TestMember> members;
+  uint8_t seed = 1;
+  for (const std::string& file : ShowOrder) {
+    seed++;
+    if (std::find(leaveOut.begin(), leaveOut.end(), file) != leaveOut.end()) continue;
+    bool started = file == "READER.EXE" || file == "EIGHT.EXE" || file == "82.EXE";
+    members.push_back(Member(file, started ? Fixture(file) : Pattern(3000, seed)));
+  }
+  return members;
+}
+
+std::vector<uint8_t> MemberBytes(const std::vector<TestMember>& members, const std::string& file) {
+  for (const TestMember& m : members) {
+    if (m.Name + "." + m.Ext == file) return m.Bytes;
+  }
+  return {};
+}
+
+// The Windows launcher image with a data file behind it at its base.
+std::vector<uint8_t> LauncherFile(const std::vector<TestMember>& members) {
+  std::vector<uint8_t> file = BuildLauncherFile(WindowsDataFileBase, members);
+  std::vector<uint8_t> image = ReadBytes(WINDOWS_LAUNCHER_IMAGE);
+  EXPECT_FALSE(image.empty());
+  EXPECT_LE(image.size(), static_cast<size_t>(WindowsDataFileBase));
+  std::copy(image.begin(), image.end(), file.begin());
+  return file;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  WriteFile(path, std::string(bytes.begin(), bytes.end()), 0755);
+}
+
+std::string MakeShow(const std::vector<TestMember>& members, const std::string& name = "tolvreen.exe") {
+  std::string folder = MakeFolder();
+  WriteBytes(folder + "/" + name, LauncherFile(members));
+  return folder;
+}
+
+// Runs `program` (a path relative to `folder`, or absolute) under Wine in
+// `folder`, in the prefix the test run shares.
+RunResult Wine(const std::string& folder, const std::string& program, const std::vector<std::string>& args = {},
+               RunOptions options = {}) {
+  std::vector<std::string> argv = {WINE_EXECUTABLE, program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  options.Environment.insert(options.Environment.end(),
+                             {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all",
+                              "WINEDLLOVERRIDES=mscoree,mshtml=,winemenubuilder.exe=d"});
+  options.DeadlineSeconds = 60;
+  return RunProgram(folder, argv, options);
+}
+
+RunResult Launch(const std::string& folder, const std::vector<std::string>& args = {}, RunOptions options = {},
+                 const std::string& name = "tolvreen.exe") {
+  return Wine(folder, name, args, options);
+}
+
+std::set<std::string> Set(std::initializer_list<std::string> names) { return names; }
+
+std::set<std::string> Seen(const std::string& folder, const std::string& program) {
+  std::set<std::string> names;
+  std::stringstream listing(ReadFileText(folder + "/seen-" + program + ".txt"));
+  for (std::string line; std::getline(listing, line);) names.insert(line);
+  return names;
+}
+
+struct FailureLine {
+  bool Found = false;
+  int Error = 0;
+  std::string Place;
+};
+
+// The failure line, which must end the output.
+FailureLine ParseFailure(const std::string& output) {
+  static const std::regex line("Runtime error ([0-9]{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\\.\r\n$");
+  std::smatch m;
+  FailureLine result;
+  if (std::regex_search(output, m, line)) {
+    result.Found = true;
+    result.Error = std::stoi(m[1]);
+    result.Place = m[2];
+  }
+  return result;
+}
+
+const std::string Waiting = ".[k3] wait...";
+
+TEST(WindowsLauncher, FullShowWritesStartsAndRemovesInOrder) {
+  std::vector<TestMember> members = ShowMembers();
+  std::string folder = MakeShow(members);
+  RunResult run = Launch(folder, {}, {.NoInput = true});
+  EXPECT_EQ(run.Status, 0);
+  // The credits' bytes: CR LF line ends, no colour, no clearing.
+  EXPECT_EQ(run.Output, Waiting + CrLf(Credits));
+  EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
+  std::set<std::string> all(ShowOrder.begin(), ShowOrder.end());
+  all.insert({"tolvreen.exe", "log.txt"});
+  EXPECT_EQ(Seen(folder, "eight"), all);
+  all.insert("seen-eight.txt");
+  EXPECT_EQ(Seen(folder, "reader"), all);
+  EXPECT_EQ(FolderEntries(folder), Set({"CHICK.LBM", "L3.LBM", "tolvreen.exe", "log.txt", "seen-eight.txt",
+                                        "seen-reader.txt", "seen-82.txt"}));
+  EXPECT_EQ(ReadBytes(folder + "/CHICK.LBM"), MemberBytes(members, "CHICK.LBM"));
+  EXPECT_EQ(ReadBytes(folder + "/L3.LBM"), MemberBytes(members, "L3.LBM"));
+}
+
+TEST(WindowsLauncher, AnyArgumentRunsTheReaderAlone) {
+  // Wine puts quotes around an argument with a blank, and they count as
+  // characters of the tail, as DOS counts them.
+  for (std::vector<std::string> args : {std::vector<std::string>{"x"}, {"a", "b"}, {"/(c)"}, {"-"}, {""}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    std::string folder = MakeShow(ShowMembers());
+    RunResult run = Launch(folder, args, {.NoInput = true});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Output, Waiting + CrLf(Credits));
+    EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
+    EXPECT_EQ(Seen(folder, "reader"), Set({"READER.EXE", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM",
+                                           "TEXT.PAS", "R7.BIN", "tolvreen.exe", "log.txt"}));
+    EXPECT_EQ(FolderEntries(folder), Set({"tolvreen.exe", "log.txt", "seen-reader.txt"}));
+  }
+}
+
+TEST(WindowsLauncher, TheSwitchShowsTheNoticeAndWaitsForALine) {
+  // The Notice's bytes as code page 437 glyphs in UTF-8: ESC and 26 as
+  // arrows, 0xE1 as sharp s; CR and LF act.
+  const std::string notice =
+      "\u2190[2JFerrolith V0.00\u00df\r\nKordwain All-In-1 member store for disk issues.\r\nCopy it, share it.\r\n"
+      "\u2192";
+  for (bool fed : {true, false}) {
+    SCOPED_TRACE(fed ? "fed a line" : "at end of input");
+    std::string folder = MakeShow(ShowMembers());
+    RunOptions options;
+    options.Input = "\n";
+    options.NoInput = !fed;
+    RunResult run = Launch(folder, {"/(C)"}, options);
+    EXPECT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Output, notice + Waiting + CrLf(Credits));
+    EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
+  }
+}
+
+TEST(WindowsLauncher, TheSwitchIsTheFirstRunOfTheCommandTail) {
+  struct {
+    std::vector<std::string> Arguments;
+    bool Notice;
+  } cases[] = {
+      {{"/(C)", "x"}, true},
+      {{"x", "/(C)"}, false},
+      {{"/(C)x"}, false},
+      {{"/(C) x"}, false},  // quoted by Wine: the first run is "/(C)
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Arguments));
+    std::string folder = MakeShow(ShowMembers());
+    RunResult run = Launch(folder, c.Arguments, {.NoInput = true});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Output.find("Ferrolith V0.00") != std::string::npos, c.Notice);
+    EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
+  }
+}
+
+TEST(WindowsLauncher, TheSwitchTakesOneLineAndLeavesTheRest) {
+  std::vector<TestMember> members = ShowMembers();
+  members[0].Bytes = Fixture("READLINE.EXE");
+  std::string folder = MakeShow(members);
+  RunOptions options;
+  options.Input = "first\r\nsecond\r\n";
+  RunResult run = Launch(folder, {"/(C)"}, options);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader got second\n");
+}
+
+TEST(WindowsLauncher, AMissingLauncherFileStopsWithError2BeforeWritingAnything) {
+  std::string folder = MakeShow(ShowMembers(), "other.exe");
+  RunResult first = Launch(folder, {}, {.NoInput = true}, "other.exe");
+  EXPECT_EQ(first.Status, 2);
+  FailureLine line = ParseFailure(first.Output);
+  ASSERT_TRUE(line.Found) << first.Output;
+  EXPECT_EQ(first.Output, Waiting + "Runtime error 002 at " + line.Place + ".\r\n");
+  EXPECT_EQ(FolderEntries(folder), Set({"other.exe"}));
+
+  // Started from another folder: the same check, the same place, wherever
+  // ASLR put the image.
+  std::string elsewhere = MakeFolder();
+  RunResult second = Wine(elsewhere, folder + "/other.exe", {}, {.NoInput = true});
+  EXPECT_EQ(second.Status, 2);
+  EXPECT_EQ(ParseFailure(second.Output).Place, line.Place);
+  EXPECT_TRUE(FolderEntries(elsewhere).empty());
+}
+
+// A folder on a file system of its own that holds `bytes` at most: a full
+// disk within reach of a test. Unmounted when the test ends.
+struct SmallDisk {
+  std::string Folder = MakeFolder();
+  bool Mounted = false;
+  explicit SmallDisk(size_t bytes) {
+    std::string options = "size=" + std::to_string(bytes);
+    Mounted = mount("tmpfs", Folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (Mounted) umount2(Folder.c_str(), MNT_DETACH);
+  }
+};
+
+TEST(WindowsLauncher, FailuresStopWithTheirNumberAtTheirOwnPlace) {
+  std::set<std::string> places;
+  {
+    SCOPED_TRACE("the header cut short: 100");
+    std::vector<uint8_t> file = LauncherFile(ShowMembers());
+    file.resize(WindowsDataFileBase + HeaderSize - 1);
+    std::string folder = MakeFolder();
+    WriteBytes(folder + "/tolvreen.exe", file);
+    RunResult run = Launch(folder, {}, {.NoInput = true});
+    EXPECT_EQ(run.Status, 100);
+    FailureLine line = ParseFailure(run.Output);
+    EXPECT_EQ(line.Error, 100);
+    places.insert(line.Place);
+    EXPECT_EQ(FolderEntries(folder), Set({"tolvreen.exe"}));
+  }
+  {
+    SCOPED_TRACE("a read-only file in the way of a member: 5");
+    std::string folder = MakeShow(ShowMembers());
+    WriteFile(folder + "/amb2.com", "keep", 0444);
+    RunResult run = Launch(folder, {}, {.NoInput = true});
+    EXPECT_EQ(run.Status, 5);
+    FailureLine line = ParseFailure(run.Output);
+    EXPECT_EQ(line.Error, 5);
+    places.insert(line.Place);
+    EXPECT_EQ(ReadFileText(folder + "/amb2.com"), "keep");
+  }
+  {
+    SCOPED_TRACE("a member missing from the data file: its removal fails with 2");
+    std::string folder = MakeShow(ShowMembers({"TEXT.PAS"}));
+    RunResult run = Launch(folder, {}, {.NoInput = true});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
+    FailureLine line = ParseFailure(run.Output);
+    EXPECT_EQ(line.Error, 2);
+    places.insert(line.Place);
+    // After the programs ran, before the credits; the files later on the
+    // list stay.
+    EXPECT_EQ(run.Output, Waiting + "Runtime error 002 at " + line.Place + ".\r\n");
+    std::set<std::string> left = FolderEntries(folder);
+    for (const char* name : {"CLEAR.COM", "THICK.COM", "NORMAL.COM", "AMB2.COM", "R7.BIN"}) {
+      EXPECT_EQ(left.count(name), 1u) << name;
+    }
+    EXPECT_EQ(left.count("READER.EXE"), 0u);
+  }
+  {
+    SCOPED_TRACE("the disk fills while a picture is written: 101");
+    // Room for the launcher file and the seven members before the picture,
+    // a page each, and three pages of the picture.
+    std::vector<TestMember> members = ShowMembers();
+    for (TestMember& m : members) {
+      if (m.Name == "CHICK") m.Bytes = Pattern(40000, 1);
+    }
+    std::vector<uint8_t> file = LauncherFile(members);
+    const size_t page = 4096;
+    SmallDisk disk((file.size() + page - 1) / page * page + 7 * page + 3 * page);
+    if (!disk.Mounted) {
+      ADD_FAILURE() << "no small file system could be mounted for the full disk (the tests run as root)";
+    } else {
+      WriteBytes(disk.Folder + "/tolvreen.exe", file);
+      RunResult run = Launch(disk.Folder, {}, {.NoInput = true});
+      EXPECT_EQ(run.Status, 101);
+      FailureLine line = ParseFailure(run.Output);
+      EXPECT_EQ(line.Error, 101);
+      places.insert(line.Place);
+      // What was written so far stays.
+      size_t written = ReadFileText(disk.Folder + "/CHICK.LBM").size();
+      EXPECT_GT(written, 0u);
+      EXPECT_LT(written, 40000u);
+      EXPECT_EQ(FolderEntries(disk.Folder).count("L3.LBM"), 0u);
+    }
+  }
+  EXPECT_EQ(places.size(), 4u);
+}
+
+TEST(WindowsLauncher, AConsoleThatCannotBeWrittenStopsBeforeTheFirstProgram) {
+  std::string folder = MakeShow(ShowMembers());
+  RunResult run = Launch(folder, {}, {.NoInput = true, .OutputFile = "/dev/full"});
+  EXPECT_EQ(run.Status, 101);
+  std::set<std::string> left = FolderEntries(folder);
+  EXPECT_EQ(left.count("log.txt"), 0u);
+  EXPECT_EQ(left.count("EIGHT.EXE"), 1u);
+}
+
+TEST(WindowsLauncher, NamesThatDifferInCaseAreOneFile) {
+  std::string folder = MakeShow(ShowMembers());
+  WriteFile(folder + "/reader.exe", "an older copy");
+  WriteFile(folder + "/Chick.Lbm", "an older picture");
+  RunResult run = Launch(folder, {}, {.NoInput = true});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
+  std::set<std::string> left = FolderEntries(folder);
+  EXPECT_EQ(left.count("reader.exe") + left.count("READER.EXE"), 0u);
+  // The picture takes the name the launcher gives it.
+  EXPECT_EQ(left.count("Chick.Lbm"), 0u);
+  EXPECT_EQ(left.count("CHICK.LBM"), 1u);
+}
+
+TEST(WindowsLauncher, AMemberReplacesALinkAndNeverWritesThroughIt) {
+  std::string folder = MakeShow(ShowMembers());
+  std::string outside = MakeFolder();
+  WriteFile(outside + "/target", "untouched");
+  ASSERT_EQ(symlink((outside + "/target").c_str(), (folder + "/L3.LBM").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/gone").c_str(), (folder + "/CHICK.LBM").c_str()), 0);
+  RunResult run = Launch(folder, {}, {.NoInput = true});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(ReadFileText(outside + "/target"), "untouched");
+  EXPECT_EQ(FolderEntries(outside), Set({"target"}));
+  struct stat status;
+  ASSERT_EQ(lstat((folder + "/L3.LBM").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  ASSERT_EQ(lstat((folder + "/CHICK.LBM").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+}
+
+// The show the build packs runs unattended (input not a console) and
+// leaves the two pictures.
+TEST(WindowsShow, RunsUnattendedAndLeavesThePictures) {
+  std::string folder = MakeFolder();
+  WriteBytes(folder + "/tolvreen.exe", ReadBytes(WINDOWS_SHOW));
+  RunResult run = Launch(folder, {}, {.NoInput = true});
+  EXPECT_FALSE(run.TimedOut);
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(FolderEntries(folder), Set({"tolvreen.exe", "CHICK.LBM", "L3.LBM"}));
+  const std::string credits = CrLf(Credits);
+  ASSERT_GE(run.Output.size(), credits.size());
+  EXPECT_EQ(run.Output.substr(run.Output.size() - credits.size()), credits);
+  EXPECT_EQ(run.Output.substr(0, Waiting.size()), Waiting);
+}
+
+}  // namespace
