@@ -1,8 +1,8 @@
 // The operating system as the launcher and the member store see it: a text
 // console, the command line, byte files in the working directory, program
 // execution and process exit. One implementation per target lives in its own
-// folder (posix/, dos/) and the build links exactly one of them; tests link a
-// fake in its place.
+// folder (posix/, dos/, windows/) and the build links exactly one of them;
+// tests link a fake in its place.
 //
 // Every call that can fail returns an error number: 0 for success, otherwise
 // one of the numbers below. Callers pass the result straight to Check().
@@ -12,8 +12,9 @@
 #include <stdint.h>
 
 // The error numbers: DOS's own for failures of the system, which each
-// target maps its failures onto (POSIX in posix/errors.cpp; DOS passes its
-// numbers through), and two of the file layer itself.
+// target maps its failures onto (POSIX in posix/errors.cpp, Windows in
+// windows/errors.cpp; DOS passes its numbers through), and two of the file
+// layer itself.
 enum : int32_t {
   ErrorFileNotFound = 2,      // no file of that name
   ErrorPathNotFound = 3,      // a name that cannot name a file here

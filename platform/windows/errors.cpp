@@ -1,6 +1,6 @@
 // The one table from Windows error codes to the program's error numbers,
 // in DOS terms. Windows kept DOS's numbers for what DOS already knew, so 2
-// to 6 pass as they are; the rest is mapped.
+// to 6 pass as they are; the rest is mapped here.
 #include <windows.h>
 
 #include "platform/platform.h"
@@ -19,11 +19,6 @@ struct SystemMapping {
 };
 
 const SystemMapping SystemTable[] = {
-    {ERROR_FILE_NOT_FOUND, ErrorFileNotFound},         // no such file
-    {ERROR_PATH_NOT_FOUND, ErrorPathNotFound},         // no such folder on the way
-    {ERROR_TOO_MANY_OPEN_FILES, ErrorTooManyOpenFiles},  // no handle left
-    {ERROR_ACCESS_DENIED, ErrorAccessDenied},          // refused, read-only or a folder
-    {ERROR_INVALID_HANDLE, ErrorInvalidHandle},        // not an open handle
     {ERROR_INVALID_NAME, ErrorPathNotFound},           // the name cannot be a file here
     {ERROR_BAD_PATHNAME, ErrorPathNotFound},           // likewise
     {ERROR_FILENAME_EXCED_RANGE, ErrorPathNotFound},   // the name is too long
@@ -35,29 +30,30 @@ const SystemMapping SystemTable[] = {
     {ERROR_ALREADY_EXISTS, ErrorAccessDenied},         // likewise
     {ERROR_DELETE_PENDING, ErrorAccessDenied},         // deleted, still held open elsewhere
     {ERROR_CANT_ACCESS_FILE, ErrorAccessDenied},       // a reparse point that cannot be opened
-    {ERROR_NOT_ENOUGH_MEMORY, 8},                      // not enough memory
-    {ERROR_OUTOFMEMORY, 8},                            // likewise
-    {ERROR_INVALID_ACCESS, 12},                        // invalid access
+    {ERROR_NOT_ENOUGH_MEMORY, ErrorNotEnoughMemory},   // not enough memory
+    {ERROR_OUTOFMEMORY, ErrorNotEnoughMemory},         // likewise
+    {ERROR_INVALID_ACCESS, ErrorInvalidAccess},        // invalid access
     {ERROR_HANDLE_DISK_FULL, ErrorWriteShort},         // disk full: the write came short
     {ERROR_DISK_FULL, ErrorWriteShort},                // likewise
     {ErrorDiskQuotaExceeded, ErrorWriteShort},         // quota exhausted: likewise
     {ERROR_FILE_TOO_LARGE, ErrorWriteShort},           // size limit of the volume: likewise
-    {ERROR_WRITE_FAULT, 29},                           // the device failed
-    {ERROR_READ_FAULT, 29},                            // likewise
-    {ERROR_CRC, 29},                                   // likewise
-    {ERROR_IO_DEVICE, 29},                             // likewise
+    {ERROR_WRITE_FAULT, ErrorDeviceFault},             // the device failed
+    {ERROR_READ_FAULT, ErrorDeviceFault},              // likewise
+    {ERROR_CRC, ErrorDeviceFault},                     // likewise
+    {ERROR_IO_DEVICE, ErrorDeviceFault},               // likewise
 };
-
-// Every code not in the table: DOS's "general failure".
-constexpr int32_t GeneralFailure = 31;
 
 }  // namespace
 
 int32_t ErrorFromSystem(uint32_t code) {
+  // File not found, path not found, too many open files, access denied,
+  // invalid handle: DOS's own numbers.
+  if (code >= ERROR_FILE_NOT_FOUND && code <= ERROR_INVALID_HANDLE) return static_cast<int32_t>(code);
   for (const SystemMapping& mapping : SystemTable) {
     if (mapping.Code == code) return mapping.Error;
   }
-  return GeneralFailure;
+  // Every code not in the table.
+  return ErrorGeneralFailure;
 }
 
 int32_t LastError() { return ErrorFromSystem(GetLastError()); }

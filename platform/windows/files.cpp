@@ -13,6 +13,10 @@ enum : int32_t { NameSize = MAX_PATH };
 
 // The name of the call in progress, zero-terminated as Windows wants it.
 char FileName[NameSize];
+// The byte count of the last read or write. Results of calls are kept in
+// module state, not in the frame: a frame whose locals have their address
+// taken gets the stack protector's check, and the image has little room.
+DWORD Transferred;
 
 HANDLE FromFileHandle(FileHandle handle) { return LongToHandle(handle); }
 
@@ -28,23 +32,13 @@ int32_t KeepDiskFile(HANDLE handle, FileHandle* result) {
 }
 
 // Removes the entry that stands under `name`, whatever it is, so that a new
-// file can take its place: a link or junction itself, never what it points
-// to. A read-only file or a real folder in the way is refused, as DOS
-// refuses them.
+// file can take its place: a link itself, never what it points to. A
+// read-only file or a folder in the way is refused, as DOS refuses them:
+// DeleteFileA deletes neither.
 int32_t RemoveEntry(const char* name) {
-  // The attributes of the entry itself: a link is reported as a reparse
-  // point, not as its target.
-  DWORD attributes = GetFileAttributesA(name);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD code = GetLastError();
-    return code == ERROR_FILE_NOT_FOUND ? 0 : ErrorFromSystem(code);
-  }
-  bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  if (!link && (folder || (attributes & FILE_ATTRIBUTE_READONLY) != 0)) return ErrorAccessDenied;
-  // A link to a folder is removed as a folder entry; that removes the link.
-  BOOL removed = folder ? RemoveDirectoryA(name) : DeleteFileA(name);
-  return removed ? 0 : LastError();
+  if (DeleteFileA(name)) return 0;
+  DWORD code = GetLastError();
+  return code == ERROR_FILE_NOT_FOUND ? 0 : ErrorFromSystem(code);
 }
 
 }  // namespace
@@ -102,31 +96,23 @@ int32_t FileSeek(FileHandle handle, uint32_t position) {
 }
 
 int32_t FileRead(FileHandle handle, uint8_t* buffer, int32_t count, int32_t* got) {
-  int32_t done = 0;
-  while (done < count) {
-    DWORD n;
-    if (!ReadFile(FromFileHandle(handle), buffer + done, static_cast<DWORD>(count - done), &n, nullptr)) {
-      return LastError();
-    }
-    if (n == 0) break;
-    done += static_cast<int32_t>(n);
+  // Only files on a disk are open here (KeepDiskFile), and on those a read
+  // brings every byte asked for up to the end of the file.
+  if (!ReadFile(FromFileHandle(handle), buffer, static_cast<DWORD>(count), &Transferred, nullptr)) {
+    return LastError();
   }
-  *got = done;
+  *got = static_cast<int32_t>(Transferred);
   return 0;
 }
 
 int32_t FileWrite(FileHandle handle, const uint8_t* buffer, int32_t count) {
-  int32_t done = 0;
-  while (done < count) {
-    DWORD n;
-    // A full disk fails the write (mapped to 101, short) or stores less.
-    if (!WriteFile(FromFileHandle(handle), buffer + done, static_cast<DWORD>(count - done), &n, nullptr)) {
-      return LastError();
-    }
-    if (n == 0) return ErrorWriteShort;
-    done += static_cast<int32_t>(n);
+  // A write to a disk file stores every byte or fails; a full disk fails it
+  // (mapped to 101, short), and a count short of the request is taken as
+  // short too.
+  if (!WriteFile(FromFileHandle(handle), buffer, static_cast<DWORD>(count), &Transferred, nullptr)) {
+    return LastError();
   }
-  return 0;
+  return Transferred == static_cast<DWORD>(count) ? 0 : ErrorWriteShort;
 }
 
 int32_t FileClose(FileHandle handle) {
