@@ -59,6 +59,14 @@ require_test_program(PYTHON3 python3)
 if(FERROLITH_DOS AND FERROLITH_DOS_TESTS)
   require_test_program(DOSBOX_EXECUTABLE dosbox)
 endif()
+if(FERROLITH_WINDOWS)
+  require_test_program(WINE_EXECUTABLE wine)
+  find_program(WINESERVER_EXECUTABLE wineserver PATHS /usr/lib/wine)
+  find_program(WINE64_LOADER wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+  if(NOT WINESERVER_EXECUTABLE OR NOT WINE64_LOADER)
+    missing_test_package("Wine's 64-bit loader" wine64)
+  endif()
+endif()
 
 # The sanitizer and fuzz builds use the clang on PATH; its runtimes come in
 # a package numbered by its major version. One program linked with every
@@ -84,6 +92,9 @@ endif()
 # What this build leaves out of the tests on purpose, one line each in
 # tests/left-out.txt, which bash tests/run reports at its end.
 set(TESTS_LEFT_OUT "")
+if(NOT FERROLITH_WINDOWS)
+  string(APPEND TESTS_LEFT_OUT "the Windows launcher and all Wine tests (FERROLITH_WINDOWS=OFF)\n")
+endif()
 if(NOT FERROLITH_DOS)
   string(APPEND TESTS_LEFT_OUT "the DOS launcher and all DOSBox tests (FERROLITH_DOS=OFF)\n")
 elseif(NOT FERROLITH_DOS_TESTS)
