@@ -9,8 +9,8 @@
 #include <regex>
 
 #include "memberstore/datafile.h"
-#include "tests/dos/dosbox.h"
-#include "tests/fake/data_file.h"
+#include "tests/support/dosbox.h"
+#include "tests/support/datafile.h"
 
 namespace {
 

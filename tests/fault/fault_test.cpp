@@ -19,8 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "memberstore/datafile.h"
-#include "tests/launcher/credits.h"
-#include "tests/launcher/run_program.h"
+#include "tests/support/show.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace fs = std::filesystem;
 
@@ -93,7 +94,7 @@ class FaultTest : public ::testing::Test {
       argv.push_back(Staging + "/" + m.Name);
     }
     RunResult packed = RunProgram(Staging, argv, {.NoInput = true});
-    if (packed.Status != 0) throw std::runtime_error("pack failed: " + packed.Output);
+    if (packed.Status != 0) throw std::runtime_error("pack failed: " + packed.Out);
     return ReadFileText(Staging + "/tolvreen.exe");
   }
 
@@ -166,7 +167,7 @@ TEST_F(FaultTest, FileSizeLimitStopsWith101AndChangesNothingElse) {
 
   ASSERT_FALSE(run.TimedOut);
   EXPECT_EQ(run.Status, 101);
-  EXPECT_NE(FailurePlace(run.Output, 101), "") << run.Output;
+  EXPECT_NE(FailurePlace(run.Out, 101), "") << run.Out;
   EXPECT_EQ(Ran(), "");
 
   std::map<std::string, EntryState> after = Snapshot(Work);
@@ -215,7 +216,7 @@ TEST_P(PlantedLinkTest, LeavesTheTargetAlone) {
   RunResult run = Launch({.NoInput = true});
 
   ASSERT_FALSE(run.TimedOut);
-  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Status, 0) << run.Out;
   EXPECT_EQ(Ran(), "eight.exe\nreader.exe\n82.exe\n");
   if (planted.Dangling) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
@@ -259,12 +260,12 @@ TEST_F(FaultTest, InterruptEndsTheProgramAndTheShowGoesOn) {
   RunResult run = Launch(options);
   auto took = std::chrono::steady_clock::now() - start;
 
-  ASSERT_FALSE(run.TimedOut) << run.Output;
+  ASSERT_FALSE(run.TimedOut) << run.Out;
   EXPECT_LT(took, std::chrono::seconds(30)) << "the interrupted program went on";
-  EXPECT_EQ(run.Status, 0) << "-1: the launcher was ended by the signal\n" << run.Output;
+  EXPECT_EQ(run.Status, 0) << "-1: the launcher was ended by the signal\n" << run.Out;
   EXPECT_EQ(Ran(), "eight.exe\nreader.exe\n82.exe\n");
   EXPECT_EQ(FolderEntries(Work), (std::set<std::string>{"tolvreen.exe", "CHICK.LBM", "L3.LBM"}));
-  EXPECT_TRUE(EndsWith(run.Output, Credits)) << run.Output;
+  EXPECT_TRUE(EndsWith(run.Out, Credits)) << run.Out;
 }
 
 class CutTest : public FaultTest {
@@ -283,8 +284,8 @@ std::set<std::string> CutTest::CutEverywhere(const std::string& whole, int32_t f
     RunResult run = Launch({.NoInput = true, .DeadlineSeconds = 5});
     EXPECT_FALSE(run.TimedOut) << "cut at " << cut << " hangs";
     EXPECT_EQ(run.Status, 100) << "cut at " << cut;
-    std::string place = FailurePlace(run.Output, 100);
-    EXPECT_NE(place, "") << "cut at " << cut << ": " << run.Output;
+    std::string place = FailurePlace(run.Out, 100);
+    EXPECT_NE(place, "") << "cut at " << cut << ": " << run.Out;
     places.insert(place);
     if (HasFailure()) break;
   }
@@ -336,8 +337,8 @@ TEST_P(NoticeInputTest, ShowsTheNoticeAndGoesOn) {
   RunResult run = Launch(options, {"/(C)"});
 
   ASSERT_FALSE(run.TimedOut) << "waits for input that never comes";
-  EXPECT_EQ(run.Status, 0) << run.Output;
-  EXPECT_EQ(run.Output.rfind("\xe2\x86\x90[2JFerrolith V0.00\xc3\x9f\r\n", 0), 0u) << run.Output;
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(run.Out.rfind("\xe2\x86\x90[2JFerrolith V0.00\xc3\x9f\r\n", 0), 0u) << run.Out;
   EXPECT_EQ(Ran(), "reader.exe\n");
   EXPECT_EQ(FolderEntries(Work), (std::set<std::string>{"tolvreen.exe"}));
 }

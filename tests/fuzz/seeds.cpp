@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "memberstore/datafile.h"
-#include "tests/fake/data_file.h"
+#include "tests/support/datafile.h"
 
 namespace {
 

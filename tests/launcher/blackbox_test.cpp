@@ -7,9 +7,10 @@
 #include <regex>
 
 #include "memberstore/datafile.h"
-#include "tests/fake/data_file.h"
-#include "tests/launcher/credits.h"
-#include "tests/launcher/run_program.h"
+#include "tests/support/datafile.h"
+#include "tests/support/show.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST(Launcher, FullShowWritesStartsAndRemovesInOrder) {
     std::string folder = MakeShow(ShowMembers());
     RunResult run = Launch(folder, args, {.NoInput = true});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Output, std::string(".[k3] wait...") + Credits);
+    EXPECT_EQ(run.Out, std::string(".[k3] wait...") + Credits);
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
     std::set<std::string> all(ShowOrder.begin(), ShowOrder.end());
     all.insert({"tolvreen.exe", "log.txt", "seen-eight.txt"});
@@ -126,7 +127,7 @@ TEST(Launcher, AnyArgumentRunsTheReaderAlone) {
     std::string folder = MakeShow(ShowMembers());
     RunResult run = Launch(folder, args, {.NoInput = true});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Output, std::string(".[k3] wait...") + Credits);
+    EXPECT_EQ(run.Out, std::string(".[k3] wait...") + Credits);
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
     EXPECT_EQ(Seen(folder, "reader"), Set({"READER.EXE", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM",
                                            "TEXT.PAS", "R7.BIN", "tolvreen.exe", "log.txt", "seen-reader.txt"}));
@@ -149,7 +150,7 @@ TEST(Launcher, TheSwitchShowsTheNoticeAndWaitsForALine) {
     RunResult run = Launch(folder, {"/(C)"}, options);
     EXPECT_FALSE(run.TimedOut);
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Output, notice + ".[k3] wait..." + Credits);
+    EXPECT_EQ(run.Out, notice + ".[k3] wait..." + Credits);
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
   }
 }
@@ -170,7 +171,7 @@ TEST(Launcher, TheCommandTailIsTheArgumentsJoinedByBlanks) {
     std::string folder = MakeShow(ShowMembers());
     RunResult run = Launch(folder, c.Arguments, {.NoInput = true});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Output.find("Ferrolith V0.00") != std::string::npos, c.Notice);
+    EXPECT_EQ(run.Out.find("Ferrolith V0.00") != std::string::npos, c.Notice);
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
   }
 }
@@ -201,7 +202,7 @@ TEST(Launcher, OnATerminalColoursTheLinesAndClearsBeforeTheCredits) {
   std::string folder = MakeShow(members);
   RunResult run = Launch(folder, {}, {.NoInput = true, .Terminal = true});
   EXPECT_EQ(run.Status, 0);
-  const std::string& out = run.Output;
+  const std::string& out = run.Out;
   size_t clear = out.rfind("\x1b[2J\x1b[H");
   ASSERT_NE(clear, std::string::npos);
   // Replays the colour sequences: each character after the clear with the
@@ -235,25 +236,25 @@ TEST(Launcher, OnATerminalColoursTheLinesAndClearsBeforeTheCredits) {
   // With NO_COLOR nothing but the text.
   folder = MakeShow(ShowMembers());
   run = Launch(folder, {}, {.NoInput = true, .Terminal = true, .Environment = {"NO_COLOR=1"}});
-  EXPECT_EQ(run.Output.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.Out.find('\x1b'), std::string::npos);
 }
 
 TEST(Launcher, AMissingLauncherFileStopsWithError2BeforeWritingAnything) {
   std::string folder = MakeShow(ShowMembers(), "other.exe");
   RunResult first = Launch(folder, {}, {.NoInput = true}, "other.exe");
   EXPECT_EQ(first.Status, 2);
-  EXPECT_EQ(first.Output.substr(0, 13), ".[k3] wait...");
-  FailureLine line = ParseFailure(first.Output);
-  ASSERT_TRUE(line.Found) << first.Output;
+  EXPECT_EQ(first.Out.substr(0, 13), ".[k3] wait...");
+  FailureLine line = ParseFailure(first.Out);
+  ASSERT_TRUE(line.Found) << first.Out;
   EXPECT_EQ(line.Error, 2);
-  EXPECT_EQ(first.Output, ".[k3] wait...Runtime error 002 at " + line.Place + ".\r\n");
+  EXPECT_EQ(first.Out, ".[k3] wait...Runtime error 002 at " + line.Place + ".\r\n");
   EXPECT_EQ(FolderEntries(folder), Set({"other.exe"}));
 
   // Started from another folder: the same check, the same place.
   std::string elsewhere = MakeFolder();
   RunResult second = RunProgram(elsewhere, {folder + "/other.exe"}, {.NoInput = true});
   EXPECT_EQ(second.Status, 2);
-  EXPECT_EQ(ParseFailure(second.Output).Place, line.Place);
+  EXPECT_EQ(ParseFailure(second.Out).Place, line.Place);
   EXPECT_TRUE(FolderEntries(elsewhere).empty());
 }
 
@@ -267,7 +268,7 @@ TEST(Launcher, FailuresStopWithTheirNumberAtTheirOwnPlace) {
     WriteLauncher(folder + "/tolvreen.exe", file);
     RunResult run = Launch(folder, {}, {.NoInput = true});
     EXPECT_EQ(run.Status, 100);
-    FailureLine line = ParseFailure(run.Output);
+    FailureLine line = ParseFailure(run.Out);
     EXPECT_EQ(line.Error, 100);
     places.insert(line.Place);
     EXPECT_EQ(FolderEntries(folder), Set({"tolvreen.exe"}));
@@ -282,7 +283,7 @@ TEST(Launcher, FailuresStopWithTheirNumberAtTheirOwnPlace) {
     std::string folder = MakeShow(members);
     RunResult run = Launch(folder, {}, {.NoInput = true, .FileSizeLimit = 8192});
     EXPECT_EQ(run.Status, 101);
-    FailureLine line = ParseFailure(run.Output);
+    FailureLine line = ParseFailure(run.Out);
     EXPECT_EQ(line.Error, 101);
     places.insert(line.Place);
     EXPECT_EQ(ReadFileText(folder + "/CHICK.LBM").size(), 8192u);
@@ -294,7 +295,7 @@ TEST(Launcher, FailuresStopWithTheirNumberAtTheirOwnPlace) {
     WriteFile(folder + "/amb2.com", "keep", 0444);
     RunResult run = Launch(folder, {}, {.NoInput = true});
     EXPECT_EQ(run.Status, 5);
-    FailureLine line = ParseFailure(run.Output);
+    FailureLine line = ParseFailure(run.Out);
     EXPECT_EQ(line.Error, 5);
     places.insert(line.Place);
     EXPECT_EQ(ReadFileText(folder + "/amb2.com"), "keep");
@@ -306,10 +307,10 @@ TEST(Launcher, FailuresStopWithTheirNumberAtTheirOwnPlace) {
     RunResult run = Launch(folder, {}, {.NoInput = true});
     EXPECT_EQ(run.Status, 2);
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
-    FailureLine line = ParseFailure(run.Output);
+    FailureLine line = ParseFailure(run.Out);
     EXPECT_EQ(line.Error, 2);
     places.insert(line.Place);
-    EXPECT_EQ(run.Output, ".[k3] wait...Runtime error 002 at " + line.Place + ".\r\n");
+    EXPECT_EQ(run.Out, ".[k3] wait...Runtime error 002 at " + line.Place + ".\r\n");
     std::set<std::string> left = FolderEntries(folder);
     for (const char* name : {"CLEAR.COM", "THICK.COM", "NORMAL.COM", "AMB2.COM", "R7.BIN"}) {
       EXPECT_EQ(left.count(name), 1u) << name;
@@ -409,8 +410,8 @@ TEST(Launcher, AFullRunCallsNoAllocator) {
   RunResult run = RunProgram(folder, {VALGRIND, "--trace-children=no", "--log-fd=1", folder + "/tolvreen.exe"},
                              {.NoInput = true, .DeadlineSeconds = 60});
   EXPECT_EQ(run.Status, 0);
-  EXPECT_NE(run.Output.find("total heap usage: 0 allocs, 0 frees, 0 bytes allocated"), std::string::npos)
-      << run.Output;
+  EXPECT_NE(run.Out.find("total heap usage: 0 allocs, 0 frees, 0 bytes allocated"), std::string::npos)
+      << run.Out;
   EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
 }
 

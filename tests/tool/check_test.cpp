@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "memberstore/datafile.h"
-#include "tests/fake/data_file.h"
+#include "tests/support/datafile.h"
 #include "tests/tool/support.h"
 
 namespace {

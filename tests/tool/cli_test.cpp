@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/fake/data_file.h"
+#include "tests/support/datafile.h"
 #include "tests/tool/support.h"
 
 namespace {

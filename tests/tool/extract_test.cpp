@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "memberstore/datafile.h"
-#include "tests/fake/data_file.h"
+#include "tests/support/datafile.h"
 #include "tests/tool/support.h"
 
 namespace {

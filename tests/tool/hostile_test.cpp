@@ -10,7 +10,7 @@
 #include <random>
 #include <sstream>
 
-#include "tests/fake/data_file.h"
+#include "tests/support/datafile.h"
 #include "tests/tool/support.h"
 #include "tools/ferrolith.h"
 

@@ -3,7 +3,7 @@
 
 #include "launcher/launcher.h"
 #include "memberstore/memberstore.h"
-#include "tests/fake/data_file.h"
+#include "tests/support/datafile.h"
 #include "tests/fake/fake_platform.h"
 
 namespace {

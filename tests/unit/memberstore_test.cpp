@@ -4,7 +4,7 @@
 #include <set>
 
 #include "memberstore/memberstore.h"
-#include "tests/fake/data_file.h"
+#include "tests/support/datafile.h"
 #include "tests/fake/fake_platform.h"
 
 namespace {

@@ -10,7 +10,8 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
-#include "tests/launcher/run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 
 int ArgumentCount;
 char** Arguments;

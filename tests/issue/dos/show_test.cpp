@@ -9,7 +9,8 @@
 
 #include "issue/tools/files.h"
 #include "issue/tools/pictures.h"
-#include "tests/dos/dosbox.h"
+#include "tests/support/dosbox.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -85,10 +86,10 @@ void ExpectCredits(const DosBox& box) {
 
 void Prepare(const DosBox& box) {
   box.MakeFolder("WORK");
-  box.Put("WORK\\TOLVREEN.EXE", ReadHostFile(DOS_SHOW));
-  box.Put("WORK\\CAPTURE.COM", ReadHostFile(std::string(DOS_FIXTURES) + "/CAPTURE.COM"));
-  box.Put("KEYS.COM", ReadHostFile(std::string(DOS_FIXTURES) + "/KEYS.COM"));
-  box.Put("SCRDUMP.COM", ReadHostFile(std::string(DOS_LAUNCHER_FIXTURES) + "/SCRDUMP.COM"));
+  box.Put("WORK\\TOLVREEN.EXE", ReadFile(DOS_SHOW));
+  box.Put("WORK\\CAPTURE.COM", ReadFile(std::string(DOS_FIXTURES) + "/CAPTURE.COM"));
+  box.Put("KEYS.COM", ReadFile(std::string(DOS_FIXTURES) + "/KEYS.COM"));
+  box.Put("SCRDUMP.COM", ReadFile(std::string(DOS_LAUNCHER_FIXTURES) + "/SCRDUMP.COM"));
 }
 
 TEST(DosShowTest, RunsUnattendedAndShowsThePicturesInMode13h) {

@@ -1,7 +1,8 @@
-// Builds launcher files for tests: an image of filler bytes up to the base,
-// then a header and members laid out as the test says.
-#ifndef TESTS_FAKE_DATA_FILE_H
-#define TESTS_FAKE_DATA_FILE_H
+// Builds launcher files for tests through the format's own definitions: an
+// image of filler bytes up to the base, then a header and members laid out
+// as the test says.
+#ifndef TESTS_SUPPORT_DATAFILE_H
+#define TESTS_SUPPORT_DATAFILE_H
 
 #include <stdint.h>
 

@@ -1,21 +1,16 @@
-#include "tests/launcher/run_program.h"
+#include "tests/support/process.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -75,7 +70,7 @@ void Collect(int fd, int inputFd, const std::string& input, pid_t child, RunResu
       char buffer[4096];
       ssize_t r = read(fd, buffer, sizeof buffer);
       if (r <= 0) break;  // closed (a terminal reports EIO when the child is gone)
-      result->Output.append(buffer, static_cast<size_t>(r));
+      result->Out.append(buffer, static_cast<size_t>(r));
     }
   }
   if (inputFd >= 0) close(inputFd);
@@ -86,6 +81,16 @@ void Collect(int fd, int inputFd, const std::string& input, pid_t child, RunResu
 
 RunResult RunProgram(const std::string& folder, const std::vector<std::string>& argv, const RunOptions& options) {
   RunResult result;
+  // Standard error goes to a file without a name, read once the program
+  // has ended, so that it never blocks on a full pipe.
+  int errors = -1;
+  if (options.CaptureErrors) {
+    const char* root = getenv("TMPDIR");
+    std::string pattern = std::string(root && *root ? root : "/tmp") + "/errors-XXXXXX";
+    errors = mkstemp(pattern.data());
+    if (errors < 0) throw std::runtime_error("mkstemp failed");
+    unlink(pattern.c_str());
+  }
   pid_t child;
   if (options.Terminal) {
     int master;
@@ -108,6 +113,10 @@ RunResult RunProgram(const std::string& folder, const std::vector<std::string>& 
     if (child == 0) {
       if (options.WhileRunning) setpgid(0, 0);
       dup2(out[1], 1);
+      if (errors >= 0) {
+        dup2(errors, 2);
+        close(errors);
+      }
       if (!options.OutputFile.empty()) {
         int file = open(options.OutputFile.c_str(), O_WRONLY);
         dup2(file, 1);
@@ -142,61 +151,14 @@ RunResult RunProgram(const std::string& folder, const std::vector<std::string>& 
   }
   int status = 0;
   waitpid(child, &status, 0);
-  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (errors >= 0) {
+    // The program and whatever it started have closed the file: read it
+    // from the start.
+    lseek(errors, 0, SEEK_SET);
+    char buffer[4096];
+    for (ssize_t n; (n = read(errors, buffer, sizeof buffer)) > 0;) result.Err.append(buffer, static_cast<size_t>(n));
+    close(errors);
+  }
   return result;
-}
-
-namespace {
-
-std::vector<std::string> MadeFolders;
-
-// The folders go when the test program ends, unless KEEP_TEST_FOLDERS is
-// set to look into them.
-void RemoveMadeFolders() {
-  const char* keep = getenv("KEEP_TEST_FOLDERS");
-  if (keep != nullptr && *keep != 0) return;
-  for (const std::string& folder : MadeFolders) {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-}
-
-}  // namespace
-
-std::string MakeFolder() {
-  const char* root = getenv("TMPDIR");
-  std::string pattern = std::string(root && *root ? root : "/tmp") + "/launcher-test-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back(0);
-  if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  if (MadeFolders.empty()) std::atexit(RemoveMadeFolders);
-  MadeFolders.push_back(name.data());
-  return name.data();
-}
-
-std::set<std::string> FolderEntries(const std::string& folder) {
-  std::set<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return names;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  closedir(dir);
-  return names;
-}
-
-std::string ReadFileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes, int mode) {
-  unlink(path.c_str());
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  out.close();
-  chmod(path.c_str(), static_cast<mode_t>(mode));
 }

@@ -1,4 +1,6 @@
-#include "tests/dos/dosbox.h"
+#include "tests/support/dosbox.h"
+
+#include "tests/support/files.h"
 
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -62,18 +64,9 @@ fs::path DosToHost(const fs::path& drive, const std::string& dosPath) {
   return drive / relative;
 }
 
-void WriteHostFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
 
 }  // namespace
 
-std::vector<uint8_t> ReadHostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string DosScreen::Text(int row) const {
   std::string text;
@@ -98,7 +91,7 @@ DosBox::~DosBox() {
 fs::path DosBox::Host(const std::string& dosPath) const { return DosToHost(Root / "c", dosPath); }
 
 void DosBox::Put(const std::string& dosPath, const std::vector<uint8_t>& bytes) const {
-  WriteHostFile(Host(dosPath), std::string(bytes.begin(), bytes.end()));
+  WriteFile(Host(dosPath).string(), bytes);
 }
 
 void DosBox::MakeFolder(const std::string& dosPath) const { fs::create_directories(Host(dosPath)); }
@@ -107,8 +100,8 @@ int DosBox::Run(const std::vector<std::string>& lines, int seconds) const {
   std::string batch = "@echo off\r\n";
   for (const std::string& line : lines) batch += line + "\r\n";
   batch += "exit\r\n";
-  WriteHostFile(Root / "c" / "RUN.BAT", batch);
-  WriteHostFile(Root / "dosbox.conf", std::string(Configuration) + "[autoexec]\nmount c \"" +
+  WriteFile((Root / "c" / "RUN.BAT").string(), batch);
+  WriteFile((Root / "dosbox.conf").string(), std::string(Configuration) + "[autoexec]\nmount c \"" +
                                           (Root / "c").string() + "\"\nc:\ncall RUN.BAT\nexit\n");
   std::ostringstream command;
   command << "cd '" << Root.string() << "' && HOME='" << (Root / "home").string()
@@ -120,7 +113,9 @@ int DosBox::Run(const std::vector<std::string>& lines, int seconds) const {
 
 bool DosBox::Exists(const std::string& dosPath) const { return fs::exists(Host(dosPath)); }
 
-std::vector<uint8_t> DosBox::Read(const std::string& dosPath) const { return ReadHostFile(Host(dosPath)); }
+std::vector<uint8_t> DosBox::Read(const std::string& dosPath) const {
+  return TextBytes(ReadFileText(Host(dosPath).string()));
+}
 
 std::string DosBox::ReadText(const std::string& dosPath) const {
   std::vector<uint8_t> bytes = Read(dosPath);

@@ -1,8 +1,8 @@
 // Runs DOS programs in DOSBox, headless, for the tests: a private folder per
 // run holds DOSBox's home, its configuration and the host folder mounted as
 // drive C:; a batch file runs there, and the test reads what it left behind.
-#ifndef TESTS_DOS_DOSBOX_H
-#define TESTS_DOS_DOSBOX_H
+#ifndef TESTS_SUPPORT_DOSBOX_H
+#define TESTS_SUPPORT_DOSBOX_H
 
 #include <stdint.h>
 
@@ -60,7 +60,5 @@ std::vector<std::string> SaveErrorLevel(const std::string& dosPath, const std::s
 
 // The error level a ladder saved, or -1.
 int SavedErrorLevel(const DosBox& box, const std::string& dosPath);
-
-std::vector<uint8_t> ReadHostFile(const std::filesystem::path& path);
 
 #endif

@@ -1,4 +1,4 @@
-#include "tests/fake/data_file.h"
+#include "tests/support/datafile.h"
 
 #include "memberstore/datafile.h"
 

@@ -1,0 +1,55 @@
+// The show as the tests know it, once for every suite: the eleven members in
+// the order of the data file's directory, the seven programs among them, the
+// layout of the original build's data file, and the credits.
+#ifndef TESTS_SUPPORT_SHOW_H
+#define TESTS_SUPPORT_SHOW_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+// The members in the order of the directory.
+inline const std::vector<std::string> ShowOrder = {"READER.EXE", "EIGHT.EXE", "82.EXE",    "R7.BIN",
+                                                   "CHICK.LBM",  "L3.LBM",    "CLEAR.COM", "THICK.COM",
+                                                   "AMB2.COM",   "NORMAL.COM", "TEXT.PAS"};
+
+// The members that are programs: the three the launcher starts and the
+// reader's four helpers.
+inline const std::vector<std::string> ShowPrograms = {"READER.EXE", "EIGHT.EXE", "82.EXE",  "CLEAR.COM",
+                                                      "THICK.COM",  "AMB2.COM",  "NORMAL.COM"};
+
+// An entry of the original build's directory: the member's file name, its
+// offset in the data file and its size.
+struct OriginalEntry {
+  const char* File;
+  int32_t Offset;
+  int32_t Size;
+};
+
+// The original build's directory, in ShowOrder: the 9008 bytes after the
+// header belong to no entry, the members follow back to back, and the data
+// file is OriginalDataFileSize bytes long.
+inline const OriginalEntry OriginalLayout[] = {
+    {"READER.EXE", 11445, 12195}, {"EIGHT.EXE", 23640, 13505},  {"82.EXE", 37145, 13425},
+    {"R7.BIN", 50570, 59280},     {"CHICK.LBM", 109850, 61902}, {"L3.LBM", 171752, 8128},
+    {"CLEAR.COM", 179880, 2240},  {"THICK.COM", 182120, 2756},  {"AMB2.COM", 184876, 5539},
+    {"NORMAL.COM", 190415, 3096}, {"TEXT.PAS", 193511, 1430},
+};
+inline constexpr int32_t OriginalDataFileSize = 194941;
+
+// The four credit lines, without the status prefix.
+inline const std::string CreditLines[] = {
+    "vorne programmed that.. i'm vorne.... i SUCK...",
+    "h4rlowen did the art.. i'm not h4rlowen.... he's cool...",
+    "no one would help me out with any fucking ansi..",
+    "thanks for reading.. now go make an issue of your own.",
+};
+
+// What the launcher writes after the waiting line on a console that is no
+// terminal: the four credit lines, the third followed by an empty line, the
+// last without a line end.
+inline const std::string Credits = ".[k3] " + CreditLines[0] + "\n.[k3] " + CreditLines[1] + "\n.[k3] " +
+                                   CreditLines[2] + "\n\n.[k3] " + CreditLines[3];
+
+#endif
