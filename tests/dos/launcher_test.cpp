@@ -6,37 +6,33 @@
 #include <algorithm>
 #include <cctype>
 #include <sstream>
-#include <regex>
 
 #include "memberstore/datafile.h"
 #include "tests/support/dosbox.h"
 #include "tests/support/datafile.h"
+#include "tests/support/failure.h"
+#include "tests/support/files.h"
+#include "tests/support/show.h"
 
 namespace {
 
 const int32_t DosDataFileBase = 9008;
 
 std::vector<uint8_t> Fixture(const std::string& name) {
-  std::vector<uint8_t> bytes = ReadHostFile(std::string(DOS_FIXTURES_DIR) + "/" + name);
+  std::vector<uint8_t> bytes = ReadFile(std::string(DOS_FIXTURES_DIR) + "/" + name);
   if (bytes.empty()) ADD_FAILURE() << "fixture " << name << " is missing";
   return bytes;
 }
 
-TestMember Member(const std::string& file, std::vector<uint8_t> bytes) {
-  size_t dot = file.find('.');
-  return {file.substr(0, dot), file.substr(dot + 1), std::move(bytes), std::nullopt, std::nullopt};
-}
+bool IsStarted(const std::string& file) { return file == "READER.EXE" || file == "EIGHT.EXE" || file == "82.EXE"; }
 
 // The show's members in the order of the directory: the three programs that
 // are started are witnesses, the rest filler of their own.
 std::vector<TestMember> ShowMembers() {
   std::vector<TestMember> members;
   uint8_t seed = 1;
-  for (const char* file : {"READER.EXE", "EIGHT.EXE", "82.EXE", "R7.BIN", "CHICK.LBM", "L3.LBM",
-                           "CLEAR.COM", "THICK.COM", "AMB2.COM", "NORMAL.COM", "TEXT.PAS"}) {
-    std::string name = file;
-    bool started = name == "READER.EXE" || name == "EIGHT.EXE" || name == "82.EXE";
-    members.push_back(Member(name, started ? Fixture(name) : Pattern(300 + seed * 11, seed)));
+  for (const std::string& name : ShowOrder) {
+    members.push_back(MemberOfFile(name, IsStarted(name) ? Fixture(name) : Pattern(300 + seed * 11, seed)));
     seed++;
   }
   return members;
@@ -45,7 +41,7 @@ std::vector<TestMember> ShowMembers() {
 // The DOS launcher image with a data file behind it at 9008.
 std::vector<uint8_t> LauncherFile(const std::vector<TestMember>& members) {
   std::vector<uint8_t> file = BuildLauncherFile(DosDataFileBase, members);
-  std::vector<uint8_t> image = ReadHostFile(DOS_LAUNCHER_IMAGE);
+  std::vector<uint8_t> image = ReadFile(DOS_LAUNCHER_IMAGE);
   EXPECT_FALSE(image.empty());
   EXPECT_LE(image.size(), static_cast<size_t>(DosDataFileBase));
   for (size_t i = 0; i < image.size() && i < file.size(); i++) file[i] = image[i];
@@ -92,17 +88,15 @@ std::vector<Start> Starts(const std::string& log, std::string* rest = nullptr) {
   return starts;
 }
 
-const std::set<std::string> FullShowFiles = {"TOLVREEN.EXE", "READER.EXE", "EIGHT.EXE", "82.EXE",
-                                             "R7.BIN",       "CHICK.LBM",  "L3.LBM",    "CLEAR.COM",
-                                             "THICK.COM",    "AMB2.COM",   "NORMAL.COM", "TEXT.PAS"};
+// What the started programs find: the launcher and every member.
+std::set<std::string> FullShow() {
+  std::set<std::string> files(ShowOrder.begin(), ShowOrder.end());
+  files.insert("TOLVREEN.EXE");
+  return files;
+}
+const std::set<std::string> FullShowFiles = FullShow();
 const std::set<std::string> ReaderOnlyFiles = {"TOLVREEN.EXE", "READER.EXE", "CLEAR.COM", "AMB2.COM",
                                                "NORMAL.COM",   "THICK.COM",  "TEXT.PAS",  "R7.BIN"};
-
-const char* const CreditLines[] = {
-    "vorne programmed that.. i'm vorne.... i SUCK...",
-    "h4rlowen did the art.. i'm not h4rlowen.... he's cool...",
-    "no one would help me out with any fucking ansi..",
-};
 
 // A status line's cells: the prefix ".[k3] " ("." and "k3" white, the rest
 // light grey), then the text with its letters and digits light grey (7) and
@@ -333,10 +327,6 @@ TEST(DosLauncher, NoticeWithoutInputWaitsBeforeWritingAnything) {
   EXPECT_EQ(box.Files("WORK"), std::set<std::string>{"TOLVREEN.EXE"});
 }
 
-std::regex FailureLine(const std::string& error) {
-  return std::regex("Runtime error " + error + " at ([0-9A-F]{4}:[0-9A-F]{4})\\.\r\n");
-}
-
 TEST(DosLauncher, FailuresWriteTheLineToStandardOutputAndSetTheErrorLevel) {
   struct Case {
     const char* What;
@@ -369,10 +359,8 @@ TEST(DosLauncher, FailuresWriteTheLineToStandardOutputAndSetTheErrorLevel) {
     SCOPED_TRACE(cases[i].What);
     std::string n = std::to_string(i);
     EXPECT_EQ(SavedErrorLevel(box, "LEVEL" + n + ".TXT"), cases[i].Error);
-    char error[4];
-    snprintf(error, sizeof error, "%03d", cases[i].Error);
     std::string out = box.ReadText("OUT" + n + ".TXT");
-    EXPECT_TRUE(std::regex_match(out, FailureLine(error))) << out;
+    EXPECT_EQ(out, FailureText(cases[i].Error, ParseFailure(out).Place));
   }
   EXPECT_EQ(box.Files("OTHER"), std::set<std::string>{});
   EXPECT_EQ(box.Files("CUT"), std::set<std::string>{"TOLVREEN.EXE"});
@@ -403,13 +391,14 @@ TEST(DosLauncher, MissingMemberOnTheRemovalListStopsAfterThePrograms) {
   EXPECT_EQ(Starts(out), expected);
   // The failure line follows what the programs wrote, and its place is not
   // the place of the open that fails from another folder.
-  size_t at = out.find("Runtime error");
-  ASSERT_NE(at, std::string::npos) << out;
-  std::string removalLine = out.substr(at), openLine = box.ReadText("OPEN.TXT");
-  std::smatch removal, open;
-  ASSERT_TRUE(std::regex_match(removalLine, removal, FailureLine("002"))) << removalLine;
-  ASSERT_TRUE(std::regex_match(openLine, open, FailureLine("002"))) << openLine;
-  EXPECT_NE(removal[1].str(), open[1].str());
+  FailureLine removal = ParseFailure(out);
+  ASSERT_TRUE(removal.Found) << out;
+  EXPECT_EQ(out.find("Runtime error"), removal.At) << "one failure line";
+  EXPECT_EQ(out.substr(removal.At), FailureText(2, removal.Place));
+  std::string openLine = box.ReadText("OPEN.TXT");
+  FailureLine open = ParseFailure(openLine);
+  EXPECT_EQ(openLine, FailureText(2, open.Place));
+  EXPECT_NE(removal.Place, open.Place);
   // Removed in order up to the missing one; the rest stays.
   EXPECT_EQ(box.Files("WORK"),
             (std::set<std::string>{"TOLVREEN.EXE", "AMB2.COM", "R7.BIN", "CHICK.LBM", "L3.LBM"}));
@@ -421,36 +410,24 @@ TEST(DosLauncher, MissingMemberOnTheRemovalListStopsAfterThePrograms) {
 // offsets and sizes, the 9008 bytes between the header and the first member,
 // and the launcher file 203949 bytes long. Members not started are filler.
 TEST(DosLauncher, ShowRunsFromTheBuildsExactLayout) {
-  struct Layout {
-    const char* File;
-    int32_t Offset, Size;
-  };
-  const Layout layout[] = {
-      {"READER.EXE", 11445, 12195}, {"EIGHT.EXE", 23640, 13505}, {"82.EXE", 37145, 13425},
-      {"R7.BIN", 50570, 59280},     {"CHICK.LBM", 109850, 61902}, {"L3.LBM", 171752, 8128},
-      {"CLEAR.COM", 179880, 2240},  {"THICK.COM", 182120, 2756}, {"AMB2.COM", 184876, 5539},
-      {"NORMAL.COM", 190415, 3096}, {"TEXT.PAS", 193511, 1430},
-  };
-  std::vector<TestMember> members;
-  uint8_t seed = 1;
-  for (const Layout& entry : layout) {
-    std::string name = entry.File;
-    std::vector<uint8_t> bytes = Pattern(static_cast<size_t>(entry.Size), seed++);
-    if (name == "READER.EXE" || name == "EIGHT.EXE" || name == "82.EXE") {
+  bool missing = false;
+  std::vector<TestMember> members = OriginalLayoutMembers([&](const std::string& name, int32_t size, int index) {
+    std::vector<uint8_t> bytes = Pattern(static_cast<size_t>(size), static_cast<uint8_t>(index));
+    if (IsStarted(name)) {
       // The witness, padded to the member's size; DOS loads only the image
       // its header gives.
       std::vector<uint8_t> program = Fixture(name);
-      ASSERT_LE(program.size(), bytes.size());
+      missing = missing || program.size() > bytes.size();
       std::fill(bytes.begin(), bytes.end(), 0);
-      std::copy(program.begin(), program.end(), bytes.begin());
+      std::copy(program.begin(), program.begin() + static_cast<long>(std::min(program.size(), bytes.size())),
+                bytes.begin());
     }
-    TestMember member = Member(name, bytes);
-    member.Offset = entry.Offset;
-    members.push_back(member);
-  }
+    return bytes;
+  });
+  ASSERT_FALSE(missing) << "a witness is larger than its member";
   std::vector<uint8_t> file = LauncherFile(members);
-  ASSERT_EQ(file.size(), 203949u);
-  EXPECT_EQ(GetLe32(file.data() + DosDataFileBase + NextOffsetField), 194941);
+  ASSERT_EQ(file.size(), static_cast<size_t>(DosDataFileBase + OriginalDataFileSize));
+  EXPECT_EQ(GetLe32(file.data() + DosDataFileBase + NextOffsetField), OriginalDataFileSize);
 
   DosBox box;
   PutTools(box);
@@ -474,8 +451,8 @@ TEST(DosLauncher, ShowRunsFromTheBuildsExactLayout) {
 // The show that the build packs: the DOS image padded with zeros to 9008,
 // then a data file with the eleven members in the order of the directory.
 TEST(DosShow, CarriesTheElevenMembersBehindThePaddedImage) {
-  std::vector<uint8_t> show = ReadHostFile(DOS_SHOW);
-  std::vector<uint8_t> image = ReadHostFile(DOS_LAUNCHER_IMAGE);
+  std::vector<uint8_t> show = ReadFile(DOS_SHOW);
+  std::vector<uint8_t> image = ReadFile(DOS_LAUNCHER_IMAGE);
   ASSERT_FALSE(image.empty());
   ASSERT_GT(show.size(), static_cast<size_t>(DosDataFileBase + HeaderSize));
   EXPECT_TRUE(std::equal(image.begin(), image.end(), show.begin()));
@@ -483,15 +460,13 @@ TEST(DosShow, CarriesTheElevenMembersBehindThePaddedImage) {
                           [](uint8_t b) { return b == 0; }));
   const uint8_t* header = show.data() + DosDataFileBase;
   ASSERT_EQ(GetLe16(header + MemberCountField), 11);
-  const char* const order[] = {"READER.EXE", "EIGHT.EXE", "82.EXE",    "R7.BIN",     "CHICK.LBM", "L3.LBM",
-                               "CLEAR.COM",  "THICK.COM", "AMB2.COM", "NORMAL.COM", "TEXT.PAS"};
   int32_t end = HeaderSize;
   for (int32_t i = 1; i <= 11; i++) {
     MemberEntry entry = DecodeEntry(header, i);
     std::string name(entry.Name.Chars, entry.Name.Chars + entry.Name.Length);
     std::string ext(entry.Ext.Chars, entry.Ext.Chars + entry.Ext.Length);
-    EXPECT_EQ(name + "." + ext, order[i - 1]);
-    EXPECT_GT(entry.Size, 0) << order[i - 1];
+    EXPECT_EQ(name + "." + ext, ShowOrder[static_cast<size_t>(i - 1)]);
+    EXPECT_GT(entry.Size, 0) << ShowOrder[static_cast<size_t>(i - 1)];
     end = std::max(end, entry.Offset + entry.Size);
   }
   EXPECT_EQ(show.size(), static_cast<size_t>(DosDataFileBase + end));

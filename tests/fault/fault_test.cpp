@@ -7,10 +7,8 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -19,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "memberstore/datafile.h"
+#include "tests/support/datafile.h"
+#include "tests/support/failure.h"
 #include "tests/support/show.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -31,10 +31,10 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string Pattern(size_t n, unsigned seed) {
-  std::string bytes(n, 0);
-  for (size_t i = 0; i < n; i++) bytes[i] = static_cast<char>(seed + i * 13);
-  return bytes;
+// The kit's filler bytes as text.
+std::string PatternText(size_t n, uint8_t seed) {
+  Bytes bytes = Pattern(n, seed);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // A carried program: a script that appends its name to the file named by
@@ -54,10 +54,10 @@ struct Member {
 std::vector<Member> ShowMembers() {
   return {
       {"READER.EXE", Program("reader.exe")}, {"EIGHT.EXE", Program("eight.exe")},
-      {"82.EXE", Program("82.exe")},         {"R7.BIN", Pattern(1030, 1)},
-      {"CHICK.LBM", Pattern(40, 2)},         {"L3.LBM", Pattern(24, 3)},
-      {"CLEAR.COM", Pattern(9, 4)},          {"THICK.COM", Pattern(7, 5)},
-      {"AMB2.COM", Pattern(11, 6)},          {"NORMAL.COM", Pattern(5, 7)},
+      {"82.EXE", Program("82.exe")},         {"R7.BIN", PatternText(1030, 1)},
+      {"CHICK.LBM", PatternText(40, 2)},         {"L3.LBM", PatternText(24, 3)},
+      {"CLEAR.COM", PatternText(9, 4)},          {"THICK.COM", PatternText(7, 5)},
+      {"AMB2.COM", PatternText(11, 6)},          {"NORMAL.COM", PatternText(5, 7)},
       {"TEXT.PAS", "A note.\r\n"},
   };
 }
@@ -87,7 +87,7 @@ class FaultTest : public ::testing::Test {
   // Packs `members` behind the real launcher image with ferrolith and
   // returns the launcher file's bytes.
   std::string Pack(const std::vector<Member>& members) {
-    std::vector<std::string> argv = {FERROLITH, "pack", "-o", Staging + "/tolvreen.exe", "--launcher",
+    std::vector<std::string> argv = {FERROLITH_PATH, "pack", "-o", Staging + "/tolvreen.exe", "--launcher",
                                      LAUNCHER_IMAGE, "--base", std::to_string(DATA_FILE_BASE)};
     for (const Member& m : members) {
       WriteFile(Staging + "/" + m.Name, m.Content, 0755);
@@ -112,16 +112,10 @@ class FaultTest : public ::testing::Test {
   std::string Root, Work, Outside, Staging, Log;
 };
 
-// The failure line ends the output: "Runtime error NNN at SSSS:OOOO." CR LF.
-// Returns the place, or "" when the output does not end with the line for
-// `error`.
+// The place of the failure line for `error` that ends `output`, or "".
 std::string FailurePlace(const std::string& output, int error) {
-  char number[4];
-  std::snprintf(number, sizeof number, "%03d", error);
-  std::smatch match;
-  std::regex line(std::string("Runtime error ") + number + " at ([0-9A-F]{4}:[0-9A-F]{4})\\.\r\n$");
-  if (!std::regex_search(output, match, line)) return "";
-  return match[1];
+  FailureLine line = ParseFailure(output);
+  return line.Found && line.Error == error ? line.Place : "";
 }
 
 // What a directory entry is: a link and its target, or a file's bytes and
@@ -153,7 +147,7 @@ TEST_F(FaultTest, FileSizeLimitStopsWith101AndChangesNothingElse) {
   std::vector<Member> members = ShowMembers();
   const long limit = 3000;
   for (Member& m : members) {
-    if (m.Name == "CHICK.LBM") m.Content = Pattern(5000, 9);
+    if (m.Name == "CHICK.LBM") m.Content = PatternText(5000, 9);
   }
   Install(Pack(members));
   // Files of the user's, two of them under the names of members that come
@@ -262,7 +256,7 @@ TEST_F(FaultTest, InterruptEndsTheProgramAndTheShowGoesOn) {
 
   ASSERT_FALSE(run.TimedOut) << run.Out;
   EXPECT_LT(took, std::chrono::seconds(30)) << "the interrupted program went on";
-  EXPECT_EQ(run.Status, 0) << "-1: the launcher was ended by the signal\n" << run.Out;
+  EXPECT_EQ(run.Status, 0) << "128 + N: the launcher was ended by signal N\n" << run.Out;
   EXPECT_EQ(Ran(), "eight.exe\nreader.exe\n82.exe\n");
   EXPECT_EQ(FolderEntries(Work), (std::set<std::string>{"tolvreen.exe", "CHICK.LBM", "L3.LBM"}));
   EXPECT_TRUE(EndsWith(run.Out, Credits)) << run.Out;

@@ -7,27 +7,17 @@
 #include <stdio.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "memberstore/datafile.h"
 #include "tests/support/datafile.h"
+#include "tests/support/files.h"
+#include "tests/support/show.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 std::string Folder;
-
-void Write(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    perror(path.c_str());
-    std::exit(1);
-  }
-}
 
 void Seed(const std::string& name, const std::string& request, int32_t base, const Bytes& file) {
   Bytes seed;
@@ -36,42 +26,21 @@ void Seed(const std::string& name, const std::string& request, int32_t base, con
   seed.push_back(static_cast<uint8_t>(base));
   seed.push_back(static_cast<uint8_t>(base >> 8));
   seed.insert(seed.end(), file.begin(), file.end());
-  Write(Folder + "/memberstore/" + name, seed);
+  WriteFile(Folder + "/memberstore/" + name, seed);
   Bytes tool = {1, static_cast<uint8_t>(base), static_cast<uint8_t>(base >> 8)};
   tool.insert(tool.end(), file.begin(), file.end());
-  Write(Folder + "/tool/" + name, tool);
+  WriteFile(Folder + "/tool/" + name, tool);
 }
 
-// The show's directory: names, offsets and sizes of the data file this
-// launcher ships with.
-std::vector<TestMember> Show() {
-  struct Row {
-    const char* Name;
-    const char* Ext;
-    int32_t Offset, Size;
-  };
-  const Row rows[] = {
-      {"READER", "EXE", 11445, 12195}, {"EIGHT", "EXE", 23640, 13505}, {"82", "EXE", 37145, 13425},
-      {"R7", "BIN", 50570, 59280},     {"CHICK", "LBM", 109850, 61902}, {"L3", "LBM", 171752, 8128},
-      {"CLEAR", "COM", 179880, 2240},  {"THICK", "COM", 182120, 2756},  {"AMB2", "COM", 184876, 5539},
-      {"NORMAL", "COM", 190415, 3096}, {"TEXT", "PAS", 193511, 1430},
-  };
-  std::vector<TestMember> members;
-  uint8_t seed = 1;
-  for (const Row& row : rows) {
-    members.push_back({row.Name, row.Ext, Pattern(static_cast<size_t>(row.Size), seed++), row.Offset, std::nullopt});
-  }
-  return members;
-}
+// The show's directory: names, offsets and sizes of the data file of the
+// original build.
+std::vector<TestMember> Show() { return OriginalLayoutMembers(); }
 
 std::vector<TestMember> SmallShow() {
   std::vector<TestMember> members;
-  const char* names[][2] = {{"READER", "EXE"}, {"EIGHT", "EXE"}, {"82", "EXE"},   {"R7", "BIN"},
-                            {"CHICK", "LBM"},  {"L3", "LBM"},    {"CLEAR", "COM"}, {"THICK", "COM"},
-                            {"AMB2", "COM"},   {"NORMAL", "COM"}, {"TEXT", "PAS"}};
   uint8_t seed = 1;
-  for (auto& n : names) {
-    members.push_back({n[0], n[1], Pattern(24u + seed * 5u, seed), std::nullopt, std::nullopt});
+  for (const std::string& file : ShowOrder) {
+    members.push_back(MemberOfFile(file, Pattern(24u + seed * 5u, seed)));
     seed++;
   }
   return members;

@@ -4,14 +4,9 @@
 // that sends keys and signals: they always give the terminal back.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <chrono>
 #include <cmath>
@@ -23,100 +18,16 @@
 #include "issue/tools/files.h"
 #include "issue/tools/pictures.h"
 #include "tests/issue/vt.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/show.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 const std::string Members = SHOW_MEMBERS_DIR;
 const char UpperHalf[] = "\xe2\x96\x80";
-
-// A program running under a pseudo-terminal of a given size, in a
-// directory of its own.
-struct PtyRun {
-  pid_t pid = -1;
-  int master = -1;
-  std::string output;
-  int status = 0;
-  struct termios initial = {};  // the terminal's modes before the program ran
-
-  // Starts `program` in `dir`; with `keys` false its standard input is
-  // /dev/null, so it may not wait for keys.
-  void Start(const fs::path& dir, const std::string& program, int columns, int rows, bool keys,
-             const char* colourTerm) {
-    struct winsize size = {};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    int slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    ASSERT_EQ(tcgetattr(master, &initial), 0);
-    pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(master);
-      if (login_tty(slave) != 0) _exit(121);
-      if (chdir(dir.c_str()) != 0) _exit(120);
-      if (!keys) {
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, STDIN_FILENO);
-        close(null);
-      }
-      setenv("TERM", "xterm-256color", 1);
-      unsetenv("NO_COLOR");
-      if (colourTerm) {
-        setenv("COLORTERM", colourTerm, 1);
-      } else {
-        unsetenv("COLORTERM");
-      }
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(slave);
-  }
-
-  // Reads what the program writes until `until` appears in it (or, when
-  // empty, until the program closes the terminal). False on the deadline.
-  bool ReadUntil(const std::string& until, int seconds = 20) {
-    auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (until.empty() || output.find(until) == std::string::npos) {
-      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-      if (left <= 0) return false;
-      struct pollfd p = {master, POLLIN, 0};
-      if (poll(&p, 1, left) <= 0) continue;
-      char piece[65536];
-      ssize_t n = read(master, piece, sizeof piece);
-      if (n <= 0) return until.empty();  // EIO: every holder of the terminal has gone
-      output.append(piece, static_cast<size_t>(n));
-    }
-    return true;
-  }
-
-  void Finish() {
-    bool ended = ReadUntil("");
-    if (!ended) kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(ended) << "the program did not end by itself";
-  }
-
-  ~PtyRun() {
-    if (master >= 0) close(master);
-  }
-};
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = fs::temp_directory_path() / "issue-XXXXXX";
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path)) names.insert(entry.path().filename());
-    return names;
-  }
-};
 
 pictures::Image Source(const std::string& name) {
   std::string bytes, error;
@@ -180,18 +91,32 @@ Area PictureArea(const vt::Screen& s) {
   return a;
 }
 
+// The terminal the programs expect: 256 colours, colour not turned off,
+// COLORTERM as given (none: unset).
+RunOptions TerminalOptions(int columns, int rows, bool keys, const char* colourTerm) {
+  RunOptions options = {.NoInput = !keys, .Columns = columns, .Rows = rows,
+                        .Environment = {"TERM=xterm-256color"}, .Unset = {"NO_COLOR"}};
+  if (colourTerm) {
+    options.Environment.push_back(std::string("COLORTERM=") + colourTerm);
+  } else {
+    options.Unset.push_back("COLORTERM");
+  }
+  return options;
+}
+
 // Runs the show at `columns` x `rows` and gives the screens it left: four
 // snapshots (the waiting line, the opening picture, the reader, the closing
 // picture) and the last screen.
 struct Show {
   TempDir dir;
-  PtyRun run;
+  TerminalRun run;
   vt::Terminal terminal;
   Show(int columns, int rows, const char* colourTerm) : terminal(columns, rows) {
-    fs::copy_file(fs::path(SHOW_DIR) / "tolvreen.exe", dir.path / "tolvreen.exe");
-    run.Start(dir.path, "./tolvreen.exe", columns, rows, false, colourTerm);
-    run.Finish();
-    terminal.Feed(run.output);
+    fs::copy_file(fs::path(SHOW_DIR) / "tolvreen.exe", dir / "tolvreen.exe");
+    StartOnTerminal(&run, dir.Path(), {"./tolvreen.exe"}, TerminalOptions(columns, rows, false, colourTerm));
+    FinishOnTerminal(&run);
+    EXPECT_FALSE(run.TimedOut) << "the program did not end by itself";
+    terminal.Feed(run.Out);
   }
 };
 
@@ -199,8 +124,8 @@ TEST(ShowTest, RunsUnattendedAndShowsThePicturesInTrueColour) {
   // 320 x 100 cells are the pictures at their own size; the last row is the
   // cursor's.
   Show show(320, 101, "truecolor");
-  ASSERT_TRUE(WIFEXITED(show.run.status) && WEXITSTATUS(show.run.status) == 0) << show.run.output.substr(0, 2000);
-  EXPECT_EQ(show.dir.Names(), (std::set<std::string>{"tolvreen.exe", "CHICK.LBM", "L3.LBM"}));
+  ASSERT_EQ(show.run.Status, 0) << show.run.Out.substr(0, 2000);
+  EXPECT_EQ(FolderEntries(show.dir.Path()), (std::set<std::string>{"tolvreen.exe", "CHICK.LBM", "L3.LBM"}));
 
   const std::vector<vt::Screen>& snapshots = show.terminal.Snapshots();
   ASSERT_EQ(snapshots.size(), 4u);
@@ -234,12 +159,12 @@ TEST(ShowTest, RunsUnattendedAndShowsThePicturesInTrueColour) {
   EXPECT_EQ(page.Row(99).substr(0, status.size()), status);
 
   const vt::Screen& credits = show.terminal.Current();
-  EXPECT_EQ(credits.Row(0), ".[k3] vorne programmed that.. i'm vorne.... i SUCK...");
+  EXPECT_EQ(credits.Row(0), ".[k3] " + CreditLines[0]);
 }
 
 TEST(ShowTest, FitsThePicturesToASmallTerminalIn256Colours) {
   Show show(80, 25, nullptr);
-  ASSERT_TRUE(WIFEXITED(show.run.status) && WEXITSTATUS(show.run.status) == 0);
+  ASSERT_EQ(show.run.Status, 0);
   const std::vector<vt::Screen>& snapshots = show.terminal.Snapshots();
   ASSERT_EQ(snapshots.size(), 4u);
   const char* sources[2] = {"chick.ppm", "l3.ppm"};
@@ -290,37 +215,38 @@ TEST_P(ExitTest, GivesTheTerminalBack) {
   const ExitCase& c = GetParam();
   TempDir dir;
   for (const char* member : {"READER.EXE", "EIGHT.EXE", "R7.BIN", "TEXT.PAS", "CHICK.LBM"}) {
-    fs::copy_file(fs::path(Members) / member, dir.path / member);
+    fs::copy_file(fs::path(Members) / member, dir / member);
   }
-  PtyRun run;
-  run.Start(dir.path, std::string("./") + c.program, 100, 30, true, "truecolor");
-  struct termios before = run.initial;
+  TerminalRun run;
+  StartOnTerminal(&run, dir.Path(), {std::string("./") + c.program}, TerminalOptions(100, 30, true, "truecolor"));
+  struct termios before = run.Initial;
   // Drawn: the reader's status line, or the picture's last cell and reset.
   // The program takes its keys raw before it shows its screen.
-  ASSERT_TRUE(run.ReadUntil(std::string(c.program) == "READER.EXE" ? "Esc" : "\x1b[?1049h", 10)) << run.output;
+  ASSERT_TRUE(ReadUntil(&run, std::string(c.program) == "READER.EXE" ? "Esc" : "\x1b[?1049h", 10)) << run.Out;
   struct termios raw;
-  ASSERT_EQ(tcgetattr(run.master, &raw), 0);
+  ASSERT_EQ(tcgetattr(run.Terminal, &raw), 0);
   EXPECT_FALSE(raw.c_lflag & ECHO) << "keys are echoed while the program runs";
   EXPECT_FALSE(raw.c_lflag & ICANON);
 
   if (c.keys) {
-    ASSERT_EQ(write(run.master, c.keys, strlen(c.keys)), static_cast<ssize_t>(strlen(c.keys)));
+    ASSERT_EQ(write(run.Terminal, c.keys, strlen(c.keys)), static_cast<ssize_t>(strlen(c.keys)));
   } else {
-    kill(run.pid, c.signal);
+    kill(run.Child, c.signal);
   }
-  run.Finish();
+  FinishOnTerminal(&run);
+  EXPECT_FALSE(run.TimedOut) << "the program did not end by itself";
   if (c.signal == 0) {
-    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
+    EXPECT_EQ(run.Status, 0);
   } else {
-    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal) << "ends as the signal would end it";
+    EXPECT_EQ(run.Status, 128 + c.signal) << "ends as the signal would end it";
   }
   struct termios after;
-  ASSERT_EQ(tcgetattr(run.master, &after), 0);
+  ASSERT_EQ(tcgetattr(run.Terminal, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   std::string leave = "\x1b[0m\x1b[?25h\x1b[?1049l";
-  ASSERT_GE(run.output.size(), leave.size());
-  EXPECT_EQ(run.output.substr(run.output.size() - leave.size()), leave) << "the alternate screen is left last";
+  ASSERT_GE(run.Out.size(), leave.size());
+  EXPECT_EQ(run.Out.substr(run.Out.size() - leave.size()), leave) << "the alternate screen is left last";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,21 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <regex>
 
 #include "memberstore/datafile.h"
 #include "tests/support/datafile.h"
+#include "tests/support/failure.h"
 #include "tests/support/show.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
 namespace {
 
-const std::vector<std::string> Programs = {"READER.EXE", "EIGHT.EXE", "82.EXE", "CLEAR.COM",
-                                           "THICK.COM",  "AMB2.COM",  "NORMAL.COM"};
-const std::vector<std::string> ShowOrder = {"READER.EXE", "EIGHT.EXE", "82.EXE",   "R7.BIN",
-                                            "CHICK.LBM",  "L3.LBM",    "CLEAR.COM", "THICK.COM",
-                                            "AMB2.COM",   "NORMAL.COM", "TEXT.PAS"};
+bool IsProgram(const std::string& file) {
+  return std::find(ShowPrograms.begin(), ShowPrograms.end(), file) != ShowPrograms.end();
+}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -31,17 +29,6 @@ std::string Script(const std::string& name) {
   return "#!/bin/sh\necho " + n + " >> log.txt\nls > seen-" + n + ".txt\n";
 }
 
-std::vector<uint8_t> ToBytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-std::vector<uint8_t> LauncherImage() {
-  std::string image = ReadFileText(TOLVREEN_IMAGE);
-  return ToBytes(image);
-}
-
-TestMember Member(const std::string& file, std::vector<uint8_t> bytes) {
-  size_t dot = file.find('.');
-  return {file.substr(0, dot), file.substr(dot + 1), std::move(bytes)};
-}
 
 // The members of a show: fixture programs and small data members.
 std::vector<TestMember> ShowMembers(const std::vector<std::string>& leaveOut = {}) {
@@ -50,14 +37,14 @@ std::vector<TestMember> ShowMembers(const std::vector<std::string>& leaveOut = {
   for (const std::string& file : ShowOrder) {
     seed++;
     if (std::find(leaveOut.begin(), leaveOut.end(), file) != leaveOut.end()) continue;
-    bool program = std::find(Programs.begin(), Programs.end(), file) != Programs.end();
-    members.push_back(Member(file, program ? ToBytes(Script(file.substr(0, file.find('.')))) : Pattern(3000, seed)));
+    members.push_back(
+        MemberOfFile(file, IsProgram(file) ? TextBytes(Script(file.substr(0, file.find('.')))) : Pattern(3000, seed)));
   }
   return members;
 }
 
 void WriteLauncher(const std::string& path, std::vector<uint8_t> file) {
-  std::vector<uint8_t> image = LauncherImage();
+  std::vector<uint8_t> image = ReadFile(LAUNCHER_IMAGE);
   EXPECT_LE(image.size(), static_cast<size_t>(DATA_FILE_BASE));
   std::copy(image.begin(), image.end(), file.begin());
   WriteFile(path, std::string(file.begin(), file.end()), 0755);
@@ -82,25 +69,6 @@ std::set<std::string> Seen(const std::string& folder, const std::string& program
   std::stringstream listing(ReadFileText(folder + "/seen-" + program + ".txt"));
   for (std::string line; std::getline(listing, line);) names.insert(line);
   return names;
-}
-
-struct FailureLine {
-  bool Found = false;
-  int Error = 0;
-  std::string Place;
-};
-
-// The failure line, which must end the output.
-FailureLine ParseFailure(const std::string& output) {
-  static const std::regex line("Runtime error ([0-9]{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\\.\r\n$");
-  std::smatch m;
-  FailureLine result;
-  if (std::regex_search(output, m, line)) {
-    result.Found = true;
-    result.Error = std::stoi(m[1]);
-    result.Place = m[2];
-  }
-  return result;
 }
 
 TEST(Launcher, FullShowWritesStartsAndRemovesInOrder) {
@@ -183,7 +151,7 @@ TEST(Launcher, TheSwitchWaitsUntilALineEnds) {
   WriteLauncher(folder + "/tolvreen.exe",
                 BuildLauncherFile(DATA_FILE_BASE, [] {
                   std::vector<TestMember> members = ShowMembers();
-                  members[0].Bytes = ToBytes("#!/bin/sh\nread line; echo \"reader got $line\" >> log.txt\n");
+                  members[0].Bytes = TextBytes("#!/bin/sh\nread line; echo \"reader got $line\" >> log.txt\n");
                   return members;
                 }()));
   RunOptions options;
@@ -197,7 +165,7 @@ TEST(Launcher, OnATerminalColoursTheLinesAndClearsBeforeTheCredits) {
   // The programs leave the terminal red; the credits still start white.
   std::vector<TestMember> members = ShowMembers();
   for (TestMember& m : members) {
-    if (m.Ext == "EXE") m.Bytes = ToBytes(Script(m.Name) + "printf '\\033[31mred'\n");
+    if (m.Ext == "EXE") m.Bytes = TextBytes(Script(m.Name) + "printf '\\033[31mred'\n");
   }
   std::string folder = MakeShow(members);
   RunResult run = Launch(folder, {}, {.NoInput = true, .Terminal = true});
@@ -247,7 +215,7 @@ TEST(Launcher, AMissingLauncherFileStopsWithError2BeforeWritingAnything) {
   FailureLine line = ParseFailure(first.Out);
   ASSERT_TRUE(line.Found) << first.Out;
   EXPECT_EQ(line.Error, 2);
-  EXPECT_EQ(first.Out, ".[k3] wait...Runtime error 002 at " + line.Place + ".\r\n");
+  EXPECT_EQ(first.Out, ".[k3] wait..." + FailureText(2, line.Place));
   EXPECT_EQ(FolderEntries(folder), Set({"other.exe"}));
 
   // Started from another folder: the same check, the same place.
@@ -310,7 +278,7 @@ TEST(Launcher, FailuresStopWithTheirNumberAtTheirOwnPlace) {
     FailureLine line = ParseFailure(run.Out);
     EXPECT_EQ(line.Error, 2);
     places.insert(line.Place);
-    EXPECT_EQ(run.Out, ".[k3] wait...Runtime error 002 at " + line.Place + ".\r\n");
+    EXPECT_EQ(run.Out, ".[k3] wait..." + FailureText(2, line.Place));
     std::set<std::string> left = FolderEntries(folder);
     for (const char* name : {"CLEAR.COM", "THICK.COM", "NORMAL.COM", "AMB2.COM", "R7.BIN"}) {
       EXPECT_EQ(left.count(name), 1u) << name;
@@ -365,37 +333,17 @@ TEST(Launcher, ProgramsAreWrittenExecutableAndDataIsNot) {
 TEST(Launcher, RunsFromTheDataFileOfTheOriginalBuild) {
   // The eleven entries at their original offsets and sizes, the 9008 bytes
   // after the header that belong to no entry, members back to back.
-  struct {
-    const char* File;
-    int32_t Offset;
-    int32_t Size;
-  } table[] = {
-      {"READER.EXE", 11445, 12195}, {"EIGHT.EXE", 23640, 13505},  {"82.EXE", 37145, 13425},
-      {"R7.BIN", 50570, 59280},     {"CHICK.LBM", 109850, 61902}, {"L3.LBM", 171752, 8128},
-      {"CLEAR.COM", 179880, 2240},  {"THICK.COM", 182120, 2756},  {"AMB2.COM", 184876, 5539},
-      {"NORMAL.COM", 190415, 3096}, {"TEXT.PAS", 193511, 1430},
-  };
-  std::vector<TestMember> members;
-  uint8_t seed = 0;
-  for (auto& row : table) {
-    std::string name = row.File;
-    std::string stem = name.substr(0, name.find('.'));
-    bool program = std::find(Programs.begin(), Programs.end(), name) != Programs.end();
-    std::vector<uint8_t> bytes = Pattern(static_cast<size_t>(row.Size), seed++);
-    if (program) {
-      // A script padded to the member's size with a comment.
-      std::string script = Script(stem) + "exit 0\n#";
-      bytes = ToBytes(script + std::string(static_cast<size_t>(row.Size) - script.size(), '#'));
-    }
-    TestMember m = Member(name, bytes);
-    m.Offset = row.Offset;
-    members.push_back(m);
-  }
+  std::vector<TestMember> members = OriginalLayoutMembers([](const std::string& file, int32_t size, int index) {
+    if (!IsProgram(file)) return Pattern(static_cast<size_t>(size), static_cast<uint8_t>(index));
+    // A script padded to the member's size with a comment.
+    std::string script = Script(file.substr(0, file.find('.'))) + "exit 0\n#";
+    return TextBytes(script + std::string(static_cast<size_t>(size) - script.size(), '#'));
+  });
   std::vector<uint8_t> file = BuildLauncherFile(DATA_FILE_BASE, members);
   // The data file is byte for byte the original's length; behind this
   // build's image it starts at this build's base.
-  ASSERT_EQ(file.size() - DATA_FILE_BASE, 194941u);
-  EXPECT_EQ(GetLe32(file.data() + DATA_FILE_BASE + NextOffsetField), 194941);
+  ASSERT_EQ(file.size() - DATA_FILE_BASE, static_cast<size_t>(OriginalDataFileSize));
+  EXPECT_EQ(GetLe32(file.data() + DATA_FILE_BASE + NextOffsetField), OriginalDataFileSize);
   std::string folder = MakeFolder();
   WriteLauncher(folder + "/tolvreen.exe", file);
   RunResult run = Launch(folder, {}, {.NoInput = true});

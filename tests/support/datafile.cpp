@@ -1,11 +1,31 @@
 #include "tests/support/datafile.h"
 
 #include "memberstore/datafile.h"
+#include "tests/support/show.h"
 
 std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
   std::vector<uint8_t> bytes(n);
   for (size_t i = 0; i < n; i++) bytes[i] = static_cast<uint8_t>(seed + i * 7);
   return bytes;
+}
+
+TestMember MemberOfFile(const std::string& file, std::vector<uint8_t> bytes) {
+  size_t dot = file.find('.');
+  return {file.substr(0, dot), dot == std::string::npos ? "" : file.substr(dot + 1), std::move(bytes)};
+}
+
+std::vector<TestMember> OriginalLayoutMembers(const MemberContent& content) {
+  std::vector<TestMember> members;
+  int index = 0;
+  for (const OriginalEntry& entry : OriginalLayout) {
+    std::vector<uint8_t> bytes = content ? content(entry.File, entry.Size, index)
+                                         : Pattern(static_cast<size_t>(entry.Size), static_cast<uint8_t>(index));
+    TestMember member = MemberOfFile(entry.File, std::move(bytes));
+    member.Offset = entry.Offset;
+    members.push_back(std::move(member));
+    index++;
+  }
+  return members;
 }
 
 std::vector<uint8_t> BuildLauncherFile(int32_t base, const std::vector<TestMember>& members, int32_t count) {

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,18 @@ struct TestMember {
 // The whole launcher file: `base` filler bytes, the header with `count`
 // used entries (default: all of `members`), the members' bytes.
 std::vector<uint8_t> BuildLauncherFile(int32_t base, const std::vector<TestMember>& members, int32_t count = -1);
+
+// A member named by its file name: "R7.BIN" is name R7, extension BIN.
+TestMember MemberOfFile(const std::string& file, std::vector<uint8_t> bytes);
+
+// What a member holds, chosen by the test: the member's file name, its
+// size and its place in the directory (0 for the first).
+using MemberContent = std::function<std::vector<uint8_t>(const std::string& file, int32_t size, int index)>;
+
+// The eleven members at the offsets and sizes of the original build's
+// directory (tests/support/show.h); without `content` member i holds
+// Pattern(size, i).
+std::vector<TestMember> OriginalLayoutMembers(const MemberContent& content = nullptr);
 
 // `n` bytes that differ from member to member: byte i is (seed + i * 7) & 255.
 std::vector<uint8_t> Pattern(size_t n, uint8_t seed);

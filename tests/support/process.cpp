@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <utmp.h>
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -26,6 +28,7 @@ namespace {
     setrlimit(RLIMIT_FSIZE, &limit);
   }
   for (const std::string& entry : options.Environment) putenv(strdup(entry.c_str()));
+  for (const std::string& name : options.Unset) unsetenv(name.c_str());
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -77,10 +80,28 @@ void Collect(int fd, int inputFd, const std::string& input, pid_t child, RunResu
   close(fd);
 }
 
+// Waits for `child`: its exit status, or 128 + the signal that ended it.
+int Wait(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 }  // namespace
 
 RunResult RunProgram(const std::string& folder, const std::vector<std::string>& argv, const RunOptions& options) {
   RunResult result;
+  if (options.Terminal) {
+    TerminalRun run;
+    StartOnTerminal(&run, folder, argv, options);
+    FinishOnTerminal(&run, options.DeadlineSeconds);
+    result.Status = run.Status;
+    result.TimedOut = run.TimedOut;
+    result.Out = run.Out;
+    return result;
+  }
   // Standard error goes to a file without a name, read once the program
   // has ended, so that it never blocks on a full pipe.
   int errors = -1;
@@ -92,20 +113,7 @@ RunResult RunProgram(const std::string& folder, const std::vector<std::string>& 
     unlink(pattern.c_str());
   }
   pid_t child;
-  if (options.Terminal) {
-    int master;
-    struct winsize size = {25, 80, 0, 0};
-    child = forkpty(&master, nullptr, nullptr, &size);
-    if (child < 0) throw std::runtime_error("forkpty failed");
-    if (child == 0) {
-      if (options.NoInput) {
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-      }
-      ChildExec(folder, argv, options);
-    }
-    Collect(master, -1, "", child, &result, options.DeadlineSeconds);
-  } else {
+  {
     int out[2], in[2];
     if (pipe(out) != 0 || pipe(in) != 0) throw std::runtime_error("pipe failed");
     child = fork();
@@ -149,9 +157,7 @@ RunResult RunProgram(const std::string& folder, const std::vector<std::string>& 
     Collect(out[0], noInput ? -1 : in[1], options.Input, target, &result, options.DeadlineSeconds);
     if (noInput) close(in[1]);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.Status = Wait(child);
   if (errors >= 0) {
     // The program and whatever it started have closed the file: read it
     // from the start.
@@ -161,4 +167,58 @@ RunResult RunProgram(const std::string& folder, const std::vector<std::string>& 
     close(errors);
   }
   return result;
+}
+
+TerminalRun::~TerminalRun() {
+  if (Terminal >= 0) close(Terminal);
+  if (Child > 0 && Status < 0 && !TimedOut) {
+    kill(Child, SIGKILL);
+    Wait(Child);
+  }
+}
+
+void StartOnTerminal(TerminalRun* run, const std::string& folder, const std::vector<std::string>& argv,
+                     const RunOptions& options) {
+  struct winsize size = {};
+  size.ws_col = static_cast<unsigned short>(options.Columns);
+  size.ws_row = static_cast<unsigned short>(options.Rows);
+  int other = -1;
+  if (openpty(&run->Terminal, &other, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+  if (tcgetattr(run->Terminal, &run->Initial) != 0) throw std::runtime_error("tcgetattr failed");
+  run->Child = fork();
+  if (run->Child < 0) throw std::runtime_error("fork failed");
+  if (run->Child == 0) {
+    close(run->Terminal);
+    if (login_tty(other) != 0) _exit(125);
+    if (options.NoInput) {
+      int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+      close(null);
+    }
+    ChildExec(folder, argv, options);
+  }
+  close(other);
+}
+
+bool ReadUntil(TerminalRun* run, const std::string& until, int seconds) {
+  double end = Now() + seconds;
+  while (until.empty() || run->Out.find(until) == std::string::npos) {
+    double left = end - Now();
+    if (left <= 0) return false;
+    pollfd p = {run->Terminal, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
+    char piece[65536];
+    ssize_t n = read(run->Terminal, piece, sizeof piece);
+    if (n <= 0) return until.empty();  // EIO: every holder of the terminal has gone
+    run->Out.append(piece, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void FinishOnTerminal(TerminalRun* run, int seconds) {
+  if (!ReadUntil(run, "", seconds)) {
+    run->TimedOut = true;
+    kill(run->Child, SIGKILL);
+  }
+  run->Status = Wait(run->Child);
 }

@@ -6,6 +6,7 @@
 #define TESTS_SUPPORT_PROCESS_H
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -16,10 +17,12 @@ struct RunOptions {
   bool NoInput = false;              // standard input at end (/dev/null)
   bool CloseInput = false;           // standard input closed (no pseudo-terminal)
   bool Terminal = false;             // output (and input) on a pseudo-terminal
+  int Columns = 80, Rows = 25;       // the pseudo-terminal's size
   long FileSizeLimit = -1;           // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
   std::string OutputFile = "";       // standard output to this file (no pseudo-terminal)
   bool CaptureErrors = false;        // standard error into RunResult::Err (no pseudo-terminal)
   std::vector<std::string> Environment = {};  // added NAME=VALUE entries
+  std::vector<std::string> Unset = {};        // NAMEs taken out of the environment
   int DeadlineSeconds = 20;
   // Called once the program has started (no pseudo-terminal), with its
   // process id. The program then leads a process group of its own, so a
@@ -37,5 +40,34 @@ struct RunResult {
 };
 
 RunResult RunProgram(const std::string& folder, const std::vector<std::string>& argv, const RunOptions& options = {});
+
+// A program on a pseudo-terminal that the test talks to while it runs:
+// StartOnTerminal, then ReadUntil what it shows, keys written to Terminal
+// or signals sent to Child, then FinishOnTerminal. RunProgram with
+// Terminal set is the same run without the talk.
+struct TerminalRun {
+  pid_t Child = -1;
+  int Terminal = -1;            // the terminal's controlling side
+  struct termios Initial = {};  // the terminal's modes before the program ran
+  std::string Out;              // everything the program wrote so far
+  int Status = -1;              // as RunResult's, once finished
+  bool TimedOut = false;
+  TerminalRun() = default;
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
+  ~TerminalRun();
+};
+
+// Starts `argv` in `folder` on a terminal of options.Columns x options.Rows
+// (Input, CloseInput, OutputFile, CaptureErrors and WhileRunning do not
+// apply).
+void StartOnTerminal(TerminalRun* run, const std::string& folder, const std::vector<std::string>& argv,
+                     const RunOptions& options = {});
+// Reads what the program writes until `until` appears in Out; false when
+// `seconds` pass first or the program closes the terminal before.
+bool ReadUntil(TerminalRun* run, const std::string& until, int seconds = 20);
+// Reads until the program closes the terminal (killed when `seconds` pass
+// first, TimedOut then set) and collects its status.
+void FinishOnTerminal(TerminalRun* run, int seconds = 20);
 
 #endif

@@ -87,9 +87,9 @@ void ExpectCredits(const DosBox& box) {
 void Prepare(const DosBox& box) {
   box.MakeFolder("WORK");
   box.Put("WORK\\TOLVREEN.EXE", ReadFile(DOS_SHOW));
-  box.Put("WORK\\CAPTURE.COM", ReadFile(std::string(DOS_FIXTURES) + "/CAPTURE.COM"));
-  box.Put("KEYS.COM", ReadFile(std::string(DOS_FIXTURES) + "/KEYS.COM"));
-  box.Put("SCRDUMP.COM", ReadFile(std::string(DOS_LAUNCHER_FIXTURES) + "/SCRDUMP.COM"));
+  box.Put("WORK\\CAPTURE.COM", ReadFile(std::string(ISSUE_DOS_FIXTURES_DIR) + "/CAPTURE.COM"));
+  box.Put("KEYS.COM", ReadFile(std::string(ISSUE_DOS_FIXTURES_DIR) + "/KEYS.COM"));
+  box.Put("SCRDUMP.COM", ReadFile(std::string(DOS_FIXTURES_DIR) + "/SCRDUMP.COM"));
 }
 
 TEST(DosShowTest, RunsUnattendedAndShowsThePicturesInMode13h) {
