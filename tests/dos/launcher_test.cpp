@@ -125,20 +125,16 @@ void ExpectStatusLine(const DosScreen& screen, int row, const std::string& text,
 
 // The screen after a complete run, cell by cell: the three credit lines, an
 // empty line and the fourth, every other cell blank in light grey, and the
-// cursor after the fourth line's last character. The fourth line's wording
-// is the launcher's own; it is 54 characters ending in a full stop. The
-// background is the one the console had.
+// cursor after the fourth line's last character. The background is the one
+// the console had.
 void ExpectCreditsScreen(const DosScreen& screen, uint8_t background = 0) {
   ASSERT_EQ(screen.Cells.size(), 4000u) << "no screen dump";
-  std::string last = screen.Text(4).size() > 6 ? screen.Text(4).substr(6) : "";
-  EXPECT_EQ(last.size(), 54u) << last;
-  EXPECT_EQ(last.empty() ? 0 : last.back(), '.');
   std::vector<uint8_t> expected;
   for (int i = 0; i < 2000; i++) {
     expected.push_back(' ');
     expected.push_back(static_cast<uint8_t>(background | 7));
   }
-  const std::string lines[] = {CreditLines[0], CreditLines[1], CreditLines[2], "", last};
+  const std::string lines[] = {CreditLines[0], CreditLines[1], CreditLines[2], "", CreditLines[3]};
   for (int row = 0; row < 5; row++) {
     if (row == 3) continue;
     std::vector<uint8_t> cells = StatusLineCells(lines[row], background);

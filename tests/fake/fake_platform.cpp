@@ -1,6 +1,7 @@
 // The in-memory platform. See fake_platform.h.
 #include "tests/fake/fake_platform.h"
 
+#include <ctype.h>
 #include <setjmp.h>
 
 #include "platform/common.h"
@@ -24,6 +25,23 @@ int32_t Colour = 7;
 
 std::string NameOf(const uint8_t* name, int32_t length) {
   return std::string(reinterpret_cast<const char*>(name), static_cast<size_t>(length));
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The stored file that stands for `file`, as on the real targets: the
+// file of exactly that name, else one whose name differs only in ASCII
+// case; none: Fake.Files.end().
+std::map<std::string, std::vector<uint8_t>>::iterator Resolve(const std::string& file) {
+  auto exact = Fake.Files.find(file);
+  if (exact != Fake.Files.end()) return exact;
+  for (auto it = Fake.Files.begin(); it != Fake.Files.end(); ++it) {
+    if (Upper(it->first) == Upper(file)) return it;
+  }
+  return Fake.Files.end();
 }
 
 // Counts the call and returns the error it must fail with, if any.
@@ -106,6 +124,7 @@ int32_t ConsoleLineEnd() {
 
 int32_t ConsoleClear() {
   if (int32_t error = Count("clear")) return error;
+  for (const FakeCharacter& c : Fake.Console) Fake.Cleared += static_cast<char>(c.Byte);
   Fake.Console.clear();
   Fake.Clears++;
   return 0;
@@ -136,8 +155,9 @@ int32_t CommandFirstArg(uint8_t* text, int32_t capacity) { return WalkTail(text,
 int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
   std::string file = NameOf(name, length);
   if (int32_t error = Count("open " + file)) return error;
-  if (Fake.Files.count(file) == 0) return ErrorFileNotFound;
-  Handles.push_back({file, 0, false, true});
+  auto found = Resolve(file);
+  if (found == Fake.Files.end()) return ErrorFileNotFound;
+  Handles.push_back({found->first, 0, false, true});
   Fake.OpenHandles++;
   *handle = static_cast<FileHandle>(Handles.size() - 1);
   return 0;
@@ -146,6 +166,10 @@ int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
 int32_t FileCreate(const uint8_t* name, int32_t length, FileHandle* handle) {
   std::string file = NameOf(name, length);
   if (int32_t error = Count("create " + file)) return error;
+  // The file that stands for the name, in whatever case, is replaced by a
+  // new one of the name asked for.
+  auto found = Resolve(file);
+  if (found != Fake.Files.end()) Fake.Files.erase(found);
   Fake.Files[file].clear();
   Handles.push_back({file, 0, true, true});
   Fake.OpenHandles++;
@@ -196,17 +220,10 @@ int32_t FileClose(FileHandle handle) {
 int32_t FileDelete(const uint8_t* name, int32_t length) {
   std::string file = NameOf(name, length);
   if (int32_t error = Count("delete " + file)) return error;
-  // Names ignore case, as on the launcher's own systems.
-  for (auto it = Fake.Files.begin(); it != Fake.Files.end(); ++it) {
-    std::string a = it->first, b = file;
-    for (char& c : a) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    for (char& c : b) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    if (a == b) {
-      Fake.Files.erase(it);
-      return 0;
-    }
-  }
-  return ErrorFileNotFound;
+  auto found = Resolve(file);
+  if (found == Fake.Files.end()) return ErrorFileNotFound;
+  Fake.Files.erase(found);
+  return 0;
 }
 
 int32_t ProgramRun(const uint8_t* name, int32_t length) {

@@ -1,4 +1,5 @@
-// An in-memory platform for tests: files in a map, a console that records
+// An in-memory platform for tests: files in a map (names that differ only in
+// ASCII case are one file, as on the real targets), a console that records
 // each character with its colour, a command line set by the test, programs
 // that are only recorded, and a call counter that can make the Nth platform
 // call fail. Check and ProcessExit jump back to FakeRun instead of ending
@@ -26,6 +27,7 @@ struct FakeState {
   std::string Input;                   // console input; each ReadLine takes a line
   int32_t LinesRead = 0;
   int32_t Clears = 0;
+  std::string Cleared;                 // the text the clears took away, without colours
   std::vector<std::string> CommandLine;  // the process's arguments, joined by blanks
   std::vector<std::string> Calls;        // "open NAME", "create NAME", "read N", ...
   std::vector<std::string> ProgramsRun;

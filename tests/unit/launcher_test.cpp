@@ -5,20 +5,14 @@
 #include "memberstore/memberstore.h"
 #include "tests/support/datafile.h"
 #include "tests/fake/fake_platform.h"
+#include "tests/support/show.h"
 
 namespace {
-
-const std::vector<std::string> AllMembers = {"READER.EXE", "EIGHT.EXE", "82.EXE",    "R7.BIN",
-                                             "CHICK.LBM",  "L3.LBM",    "CLEAR.COM", "THICK.COM",
-                                             "AMB2.COM",   "NORMAL.COM", "TEXT.PAS"};
 
 void InstallShow(const std::vector<std::string>& members) {
   std::vector<TestMember> entries;
   uint8_t seed = 1;
-  for (const std::string& member : members) {
-    size_t dot = member.find('.');
-    entries.push_back({member.substr(0, dot), member.substr(dot + 1), Pattern(100, seed++)});
-  }
+  for (const std::string& member : members) entries.push_back(MemberOfFile(member, Pattern(100, seed++)));
   Fake.Files["tolvreen.exe"] = BuildLauncherFile(DATA_FILE_BASE, entries);
 }
 
@@ -69,7 +63,7 @@ TEST(LaunchSequence, RunsEachModeInOrder) {
     SCOPED_TRACE(testing::PrintToString(arguments));
     FakeReset();
     Fake.CommandLine = arguments;
-    InstallShow(AllMembers);
+    InstallShow(ShowOrder);
     FakeOutcome outcome = FakeRun([] { RunLaunchSequence(); });
     EXPECT_TRUE(outcome.Exited);
     EXPECT_EQ(outcome.Status, 0);
@@ -84,7 +78,7 @@ TEST(LaunchSequence, RunsEachModeInOrder) {
 
 TEST(LaunchSequence, ProgramsStartAfterEveryMemberIsWritten) {
   FakeReset();
-  InstallShow(AllMembers);
+  InstallShow(ShowOrder);
   FakeRun([] { RunLaunchSequence(); });
   size_t lastCreate = 0, firstRun = Fake.Calls.size(), lastRun = 0, firstDelete = Fake.Calls.size();
   for (size_t i = 0; i < Fake.Calls.size(); i++) {
@@ -99,18 +93,20 @@ TEST(LaunchSequence, ProgramsStartAfterEveryMemberIsWritten) {
 
 TEST(LaunchSequence, WritesTheWaitingLineThenTheCreditsOnAClearedScreen) {
   FakeReset();
-  InstallShow(AllMembers);
+  InstallShow(ShowOrder);
   FakeRun([] { RunLaunchSequence(); });
   EXPECT_EQ(Fake.Clears, 1);
-  EXPECT_EQ(FakeConsoleText(),
-            ".[k3] vorne programmed that.. i'm vorne.... i SUCK...\n"
-            ".[k3] h4rlowen did the art.. i'm not h4rlowen.... he's cool...\n"
-            ".[k3] no one would help me out with any fucking ansi..\n"
-            "\n"
-            ".[k3] thanks for reading.. now go make an issue of your own.");
-  std::string last = FakeConsoleText().substr(FakeConsoleText().rfind(".[k3] ") + 6);
-  EXPECT_EQ(last.size(), 54u);
-  EXPECT_EQ(last.back(), '.');
+  // The waiting line stays up while the programs run; the clear follows the
+  // last of them.
+  EXPECT_EQ(Fake.Cleared, ".[k3] wait...");
+  size_t clear = 0, lastRun = 0;
+  for (size_t i = 0; i < Fake.Calls.size(); i++) {
+    if (Fake.Calls[i] == "clear") clear = i;
+    if (Fake.Calls[i].rfind("run ", 0) == 0) lastRun = i;
+  }
+  EXPECT_GT(lastRun, 0u);
+  EXPECT_GT(clear, lastRun);
+  EXPECT_EQ(FakeConsoleText(), Credits);
 }
 
 TEST(StatusLine, ShowsLettersAndDigitsGreyAndEverythingElseWhite) {
@@ -132,7 +128,7 @@ TEST(StatusLine, ShowsLettersAndDigitsGreyAndEverythingElseWhite) {
 
 TEST(LaunchSequence, AMissingMemberOnTheRemovalListStopsAfterTheProgramsRan) {
   FakeReset();
-  std::vector<std::string> members = AllMembers;
+  std::vector<std::string> members = ShowOrder;
   members.erase(std::find(members.begin(), members.end(), "TEXT.PAS"));
   InstallShow(members);
   FakeOutcome outcome = FakeRun([] { RunLaunchSequence(); });

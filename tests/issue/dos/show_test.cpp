@@ -11,6 +11,7 @@
 #include "issue/tools/pictures.h"
 #include "tests/support/dosbox.h"
 #include "tests/support/files.h"
+#include "tests/support/show.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void ExpectPage(const DosScreen& page, int first) {
 void ExpectCredits(const DosBox& box) {
   DosScreen credits = box.Screen("SCREEN.SCR");
   ASSERT_FALSE(credits.Cells.empty());
-  EXPECT_EQ(credits.Text(0), ".[k3] vorne programmed that.. i'm vorne.... i SUCK...");
+  EXPECT_EQ(credits.Text(0), ".[k3] " + CreditLines[0]);
   EXPECT_EQ(box.Files("WORK"), (std::set<std::string>{"TOLVREEN.EXE", "CAPTURE.COM", "CHICK.LBM", "L3.LBM"}));
 }
 
