@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,13 +145,65 @@ TEST_F(PosixFiles, StartsOnlyProgramsInTheFolder) {
   EXPECT_EQ(ProgramRun(Bytes("sh"), 2), ErrorFileNotFound);
 }
 
-TEST(ErrnoTable, MapsToDosNumbers) {
-  struct {
-    int Errno;
-    int32_t Error;
-  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {EACCES, 5}, {EROFS, 5}, {EBADF, 6},
-               {ENOSPC, 101}, {EFBIG, 101}, {EIO, 29}, {EXDEV, 31}, {EPIPE, 31}};
-  for (auto& c : cases) EXPECT_EQ(ErrorFromErrno(c.Errno), c.Error) << c.Errno;
+// What the system reports reaches the caller as the DOS number, through
+// the file operations themselves.
+TEST_F(PosixFiles, SystemErrorsComeBackAsDosNumbers) {
+  FileHandle handle;
+  // ENOENT.
+  EXPECT_EQ(FileOpen(Bytes("NONE.BIN"), 8, &handle), ErrorFileNotFound);
+  // ELOOP: a link to itself.
+  ASSERT_EQ(symlink("LOOP.BIN", "LOOP.BIN"), 0);
+  EXPECT_EQ(FileOpen(Bytes("LOOP.BIN"), 8, &handle), ErrorPathNotFound);
+  // EMFILE: no descriptor left under the process's limit.
+  WriteFile("OPEN.BIN", "x");
+  int next = dup(0);
+  ASSERT_GE(next, 0);
+  close(next);
+  struct rlimit files;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  struct rlimit lowered = {static_cast<rlim_t>(next), files.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  int32_t error = FileOpen(Bytes("OPEN.BIN"), 8, &handle);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+  EXPECT_EQ(error, ErrorTooManyOpenFiles);
+  // EBADF: a handle already closed.
+  ASSERT_EQ(FileOpen(Bytes("OPEN.BIN"), 8, &handle), 0);
+  ASSERT_EQ(FileClose(handle), 0);
+  uint8_t byte;
+  int32_t got;
+  EXPECT_EQ(FileRead(handle, &byte, 1, &got), ErrorInvalidHandle);
+  // EACCES, where permissions bind (not for root).
+  if (geteuid() != 0) {
+    WriteFile("LOCKED.BIN", "x", 0);
+    EXPECT_EQ(FileOpen(Bytes("LOCKED.BIN"), 10, &handle), ErrorAccessDenied);
+  }
+  // ENOSPC: a full device.
+  int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  EXPECT_EQ(FileWrite(full, Bytes("data"), 4), ErrorWriteShort);
+  close(full);
+  // EFBIG: the file size limit, its signal ignored.
+  ASSERT_EQ(FileCreate(Bytes("BIG.BIN"), 7, &handle), 0);
+  struct rlimit size;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &size), 0);
+  struct rlimit small = {2, size.rlim_max};
+  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  ASSERT_EQ(FileSeek(handle, 2), 0);
+  error = FileWrite(handle, Bytes("data"), 4);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &size), 0);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(error, ErrorWriteShort);
+  EXPECT_EQ(FileClose(handle), 0);
+  // EPIPE and ESPIPE are not in the table: a general failure.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  previous = signal(SIGPIPE, SIG_IGN);
+  EXPECT_EQ(FileWrite(ends[1], Bytes("data"), 4), ErrorGeneralFailure);
+  signal(SIGPIPE, previous);
+  EXPECT_EQ(FileSeek(ends[1], 1), ErrorGeneralFailure);
+  close(ends[1]);
 }
 
 }  // namespace
