@@ -48,13 +48,6 @@ std::vector<uint8_t> LauncherFile(const std::vector<TestMember>& members) {
   return file;
 }
 
-std::vector<uint8_t> MemberBytes(const std::vector<TestMember>& members, const std::string& file) {
-  for (const TestMember& m : members) {
-    if (m.Name + "." + m.Ext == file) return m.Bytes;
-  }
-  return {};
-}
-
 // One start as a witness logged it: its name and the files it found.
 struct Start {
   std::string Program;

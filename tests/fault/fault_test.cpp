@@ -31,42 +31,28 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The kit's filler bytes as text.
-std::string PatternText(size_t n, uint8_t seed) {
-  Bytes bytes = Pattern(n, seed);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // A carried program: a script that appends its name to the file named by
 // FAULT_LOG, then does `tail` (nothing by default).
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 std::string Program(const std::string& name, const std::string& tail = "") {
   return "#!/bin/sh\necho " + name + " >> \"$FAULT_LOG\"\n" + tail;
 }
 
-struct Member {
-  std::string Name;  // the file name packed, as in the data file's directory
-  std::string Content;
-};
-
-// The eleven members of the show, small: the three started programs log
-// that they ran, the others are a few bytes each, and R7.BIN crosses the
-// 1024-byte transfer piece.
-std::vector<Member> ShowMembers() {
-  return {
-      {"READER.EXE", Program("reader.exe")}, {"EIGHT.EXE", Program("eight.exe")},
-      {"82.EXE", Program("82.exe")},         {"R7.BIN", PatternText(1030, 1)},
-      {"CHICK.LBM", PatternText(40, 2)},         {"L3.LBM", PatternText(24, 3)},
-      {"CLEAR.COM", PatternText(9, 4)},          {"THICK.COM", PatternText(7, 5)},
-      {"AMB2.COM", PatternText(11, 6)},          {"NORMAL.COM", PatternText(5, 7)},
-      {"TEXT.PAS", "A note.\r\n"},
-  };
+// The eleven members of the show, small, as the black-box tests have them:
+// the programs log that they ran, the others are 1030 bytes each, across
+// the 1024-byte transfer piece.
+std::vector<TestMember> ShowMembers() {
+  return SmallShowMembers([](const std::string& file) { return Program(Lower(file)); }, 1030);
 }
 
-const Member& Find(const std::vector<Member>& members, const std::string& name) {
-  for (const Member& m : members) {
-    if (m.Name == name) return m;
-  }
-  throw std::runtime_error("no member " + name);
+// The bytes of a member as text.
+std::string Content(const std::vector<TestMember>& members, const std::string& file) {
+  std::vector<uint8_t> bytes = MemberBytes(members, file);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // A fresh folder holding the launcher's working directory, a place for
@@ -86,12 +72,13 @@ class FaultTest : public ::testing::Test {
 
   // Packs `members` behind the real launcher image with ferrolith and
   // returns the launcher file's bytes.
-  std::string Pack(const std::vector<Member>& members) {
+  std::string Pack(const std::vector<TestMember>& members) {
     std::vector<std::string> argv = {FERROLITH_PATH, "pack", "-o", Staging + "/tolvreen.exe", "--launcher",
                                      LAUNCHER_IMAGE, "--base", std::to_string(DATA_FILE_BASE)};
-    for (const Member& m : members) {
-      WriteFile(Staging + "/" + m.Name, m.Content, 0755);
-      argv.push_back(Staging + "/" + m.Name);
+    for (const TestMember& m : members) {
+      std::string path = Staging + "/" + m.Name + "." + m.Ext;
+      WriteFile(path, m.Bytes, 0755);
+      argv.push_back(path);
     }
     RunResult packed = RunProgram(Staging, argv, {.NoInput = true});
     if (packed.Status != 0) throw std::runtime_error("pack failed: " + packed.Out);
@@ -144,10 +131,10 @@ std::map<std::string, EntryState> Snapshot(const std::string& folder) {
 }
 
 TEST_F(FaultTest, FileSizeLimitStopsWith101AndChangesNothingElse) {
-  std::vector<Member> members = ShowMembers();
+  std::vector<TestMember> members = ShowMembers();
   const long limit = 3000;
-  for (Member& m : members) {
-    if (m.Name == "CHICK.LBM") m.Content = PatternText(5000, 9);
+  for (TestMember& m : members) {
+    if (m.Name == "CHICK") m.Bytes = Pattern(5000, 9);
   }
   Install(Pack(members));
   // Files of the user's, two of them under the names of members that come
@@ -168,11 +155,11 @@ TEST_F(FaultTest, FileSizeLimitStopsWith101AndChangesNothingElse) {
   // The members requested before CHICK.LBM are whole; it holds what fitted.
   for (const char* name : {"READER.EXE", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM", "EIGHT.EXE", "82.EXE"}) {
     ASSERT_EQ(after.count(name), 1u) << name;
-    EXPECT_EQ(after[name].Content, Find(members, name).Content) << name;
+    EXPECT_EQ(after[name].Content, Content(members, name)) << name;
     after.erase(name);
   }
   ASSERT_EQ(after.count("CHICK.LBM"), 1u);
-  EXPECT_EQ(after["CHICK.LBM"].Content, Find(members, "CHICK.LBM").Content.substr(0, limit));
+  EXPECT_EQ(after["CHICK.LBM"].Content, Content(members, "CHICK.LBM").substr(0, limit));
   after.erase("CHICK.LBM");
   EXPECT_TRUE(after == before) << "a file the launcher did not write was changed";
 }
@@ -196,7 +183,7 @@ class PlantedLinkTest : public FaultTest, public ::testing::WithParamInterface<P
 
 TEST_P(PlantedLinkTest, LeavesTheTargetAlone) {
   const PlantedLink& planted = GetParam();
-  std::vector<Member> members = ShowMembers();
+  std::vector<TestMember> members = ShowMembers();
   Install(Pack(members));
   std::string victim = Outside + "/victim";
   std::string original = "the user's own file\n";
@@ -221,7 +208,7 @@ TEST_P(PlantedLinkTest, LeavesTheTargetAlone) {
   // else is left.
   EXPECT_EQ(FolderEntries(Work), (std::set<std::string>{"tolvreen.exe", "CHICK.LBM", "L3.LBM"}));
   EXPECT_FALSE(fs::is_symlink(Work + "/CHICK.LBM"));
-  EXPECT_EQ(ReadFileText(Work + "/CHICK.LBM"), Find(members, "CHICK.LBM").Content);
+  EXPECT_EQ(ReadFileText(Work + "/CHICK.LBM"), Content(members, "CHICK.LBM"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, PlantedLinkTest, ::testing::ValuesIn(PlantedLinks),
@@ -234,9 +221,9 @@ INSTANTIATE_TEST_SUITE_P(Planted, PlantedLinkTest, ::testing::ValuesIn(PlantedLi
                          });
 
 TEST_F(FaultTest, InterruptEndsTheProgramAndTheShowGoesOn) {
-  std::vector<Member> members = ShowMembers();
-  for (Member& m : members) {
-    if (m.Name == "EIGHT.EXE") m.Content = Program("eight.exe", "exec sleep 60\n");
+  std::vector<TestMember> members = ShowMembers();
+  for (TestMember& m : members) {
+    if (m.Name == "EIGHT") m.Bytes = TextBytes(Program("eight.exe", "exec sleep 60\n"));
   }
   Install(Pack(members));
 

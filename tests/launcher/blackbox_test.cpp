@@ -30,15 +30,13 @@ std::string Script(const std::string& name) {
 }
 
 
-// The members of a show: fixture programs and small data members.
+// The members of a show, `leaveOut` left out: scripts for the programs,
+// 3000 bytes for the others.
 std::vector<TestMember> ShowMembers(const std::vector<std::string>& leaveOut = {}) {
   std::vector<TestMember> members;
-  uint8_t seed = 1;
-  for (const std::string& file : ShowOrder) {
-    seed++;
-    if (std::find(leaveOut.begin(), leaveOut.end(), file) != leaveOut.end()) continue;
-    members.push_back(
-        MemberOfFile(file, IsProgram(file) ? TextBytes(Script(file.substr(0, file.find('.')))) : Pattern(3000, seed)));
+  for (TestMember& m : SmallShowMembers([](const std::string& file) { return Script(file.substr(0, file.find('.'))); },
+                                        3000)) {
+    if (std::find(leaveOut.begin(), leaveOut.end(), m.Name + "." + m.Ext) == leaveOut.end()) members.push_back(m);
   }
   return members;
 }
@@ -84,7 +82,7 @@ TEST(Launcher, FullShowWritesStartsAndRemovesInOrder) {
     EXPECT_EQ(Seen(folder, "eight"), all);
     EXPECT_EQ(FolderEntries(folder), Set({"CHICK.LBM", "L3.LBM", "tolvreen.exe", "log.txt", "seen-eight.txt",
                                           "seen-reader.txt", "seen-82.txt"}));
-    std::vector<uint8_t> chick = Pattern(3000, 6);
+    std::vector<uint8_t> chick = MemberBytes(ShowMembers(), "CHICK.LBM");
     EXPECT_EQ(ReadFileText(folder + "/CHICK.LBM"), std::string(chick.begin(), chick.end()));
   }
 }

@@ -1,5 +1,7 @@
 #include "tests/support/datafile.h"
 
+#include <algorithm>
+
 #include "memberstore/datafile.h"
 #include "tests/support/show.h"
 
@@ -26,6 +28,27 @@ std::vector<TestMember> OriginalLayoutMembers(const MemberContent& content) {
     index++;
   }
   return members;
+}
+
+std::vector<TestMember> SmallShowMembers(const std::function<std::string(const std::string& file)>& program,
+                                         size_t dataSize) {
+  std::vector<TestMember> members;
+  int index = 0;
+  for (const std::string& file : ShowOrder) {
+    bool isProgram = std::find(ShowPrograms.begin(), ShowPrograms.end(), file) != ShowPrograms.end();
+    std::string text = isProgram ? program(file) : "";
+    members.push_back(MemberOfFile(file, isProgram ? std::vector<uint8_t>(text.begin(), text.end())
+                                                   : Pattern(dataSize, static_cast<uint8_t>(index))));
+    index++;
+  }
+  return members;
+}
+
+std::vector<uint8_t> MemberBytes(const std::vector<TestMember>& members, const std::string& file) {
+  for (const TestMember& m : members) {
+    if (m.Name + "." + m.Ext == file) return m.Bytes;
+  }
+  return {};
 }
 
 std::vector<uint8_t> BuildLauncherFile(int32_t base, const std::vector<TestMember>& members, int32_t count) {

@@ -35,6 +35,15 @@ using MemberContent = std::function<std::vector<uint8_t>(const std::string& file
 // Pattern(size, i).
 std::vector<TestMember> OriginalLayoutMembers(const MemberContent& content = nullptr);
 
+// The eleven members of a small show in the order of the directory: each
+// program (ShowPrograms) holds program(file), every other member i holds
+// Pattern(dataSize, i).
+std::vector<TestMember> SmallShowMembers(const std::function<std::string(const std::string& file)>& program,
+                                         size_t dataSize);
+
+// The bytes of the member with file name `file`; none when there is none.
+std::vector<uint8_t> MemberBytes(const std::vector<TestMember>& members, const std::string& file);
+
 // `n` bytes that differ from member to member: byte i is (seed + i * 7) & 255.
 std::vector<uint8_t> Pattern(size_t n, uint8_t seed);
 
