@@ -8,21 +8,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <regex>
 #include <sstream>
 
 #include "memberstore/datafile.h"
-#include "tests/fake/data_file.h"
-#include "tests/launcher/credits.h"
-#include "tests/launcher/run_program.h"
+#include "tests/support/datafile.h"
+#include "tests/support/failure.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/show.h"
 
 namespace {
 
 const int32_t WindowsDataFileBase = WINDOWS_DATA_FILE_BASE;
-
-const std::vector<std::string> ShowOrder = {"READER.EXE", "EIGHT.EXE", "82.EXE",    "R7.BIN",
-                                            "CHICK.LBM",  "L3.LBM",    "CLEAR.COM", "THICK.COM",
-                                            "AMB2.COM",   "NORMAL.COM", "TEXT.PAS"};
 
 // The lines as this target ends them.
 std::string CrLf(const std::string& text) {
@@ -34,20 +31,10 @@ std::string CrLf(const std::string& text) {
   return out;
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::string text = ReadFileText(path);
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 std::vector<uint8_t> Fixture(const std::string& name) {
-  std::vector<uint8_t> bytes = ReadBytes(std::string(WINDOWS_FIXTURES_DIR) + "/" + name);
+  std::vector<uint8_t> bytes = ReadFile(std::string(WINDOWS_FIXTURES_DIR) + "/" + name);
   if (bytes.empty()) ADD_FAILURE() << "fixture " << name << " is missing";
   return bytes;
-}
-
-TestMember Member(const std::string& file, std::vector<uint8_t> bytes) {
-  size_t dot = file.find('.');
-  return {file.substr(0, dot), file.substr(dot + 1), std::move(bytes), std::nullopt, std::nullopt};
 }
 
 // The show's members in the order of the directory: the three programs that
@@ -59,22 +46,15 @@ std::vector<TestMember> ShowMembers(const std::vector<std::string>& leaveOut = {
     seed++;
     if (std::find(leaveOut.begin(), leaveOut.end(), file) != leaveOut.end()) continue;
     bool started = file == "READER.EXE" || file == "EIGHT.EXE" || file == "82.EXE";
-    members.push_back(Member(file, started ? Fixture(file) : Pattern(3000, seed)));
+    members.push_back(MemberOfFile(file, started ? Fixture(file) : Pattern(3000, seed)));
   }
   return members;
-}
-
-std::vector<uint8_t> MemberBytes(const std::vector<TestMember>& members, const std::string& file) {
-  for (const TestMember& m : members) {
-    if (m.Name + "." + m.Ext == file) return m.Bytes;
-  }
-  return {};
 }
 
 // The Windows launcher image with a data file behind it at its base.
 std::vector<uint8_t> LauncherFile(const std::vector<TestMember>& members) {
   std::vector<uint8_t> file = BuildLauncherFile(WindowsDataFileBase, members);
-  std::vector<uint8_t> image = ReadBytes(WINDOWS_LAUNCHER_IMAGE);
+  std::vector<uint8_t> image = ReadFile(WINDOWS_LAUNCHER_IMAGE);
   EXPECT_FALSE(image.empty());
   EXPECT_LE(image.size(), static_cast<size_t>(WindowsDataFileBase));
   std::copy(image.begin(), image.end(), file.begin());
@@ -118,25 +98,6 @@ std::set<std::string> Seen(const std::string& folder, const std::string& program
   return names;
 }
 
-struct FailureLine {
-  bool Found = false;
-  int Error = 0;
-  std::string Place;
-};
-
-// The failure line, which must end the output.
-FailureLine ParseFailure(const std::string& output) {
-  static const std::regex line("Runtime error ([0-9]{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\\.\r\n$");
-  std::smatch m;
-  FailureLine result;
-  if (std::regex_search(output, m, line)) {
-    result.Found = true;
-    result.Error = std::stoi(m[1]);
-    result.Place = m[2];
-  }
-  return result;
-}
-
 const std::string Waiting = ".[k3] wait...";
 
 TEST(WindowsLauncher, FullShowWritesStartsAndRemovesInOrder) {
@@ -145,7 +106,7 @@ TEST(WindowsLauncher, FullShowWritesStartsAndRemovesInOrder) {
   RunResult run = Launch(folder, {}, {.NoInput = true});
   EXPECT_EQ(run.Status, 0);
   // The credits' bytes: CR LF line ends, no colour, no clearing.
-  EXPECT_EQ(run.Output, Waiting + CrLf(Credits));
+  EXPECT_EQ(run.Out, Waiting + CrLf(Credits));
   EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
   std::set<std::string> all(ShowOrder.begin(), ShowOrder.end());
   all.insert({"tolvreen.exe", "log.txt"});
@@ -154,8 +115,8 @@ TEST(WindowsLauncher, FullShowWritesStartsAndRemovesInOrder) {
   EXPECT_EQ(Seen(folder, "reader"), all);
   EXPECT_EQ(FolderEntries(folder), Set({"CHICK.LBM", "L3.LBM", "tolvreen.exe", "log.txt", "seen-eight.txt",
                                         "seen-reader.txt", "seen-82.txt"}));
-  EXPECT_EQ(ReadBytes(folder + "/CHICK.LBM"), MemberBytes(members, "CHICK.LBM"));
-  EXPECT_EQ(ReadBytes(folder + "/L3.LBM"), MemberBytes(members, "L3.LBM"));
+  EXPECT_EQ(ReadFile(folder + "/CHICK.LBM"), MemberBytes(members, "CHICK.LBM"));
+  EXPECT_EQ(ReadFile(folder + "/L3.LBM"), MemberBytes(members, "L3.LBM"));
 }
 
 TEST(WindowsLauncher, AnyArgumentRunsTheReaderAlone) {
@@ -166,7 +127,7 @@ TEST(WindowsLauncher, AnyArgumentRunsTheReaderAlone) {
     std::string folder = MakeShow(ShowMembers());
     RunResult run = Launch(folder, args, {.NoInput = true});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Output, Waiting + CrLf(Credits));
+    EXPECT_EQ(run.Out, Waiting + CrLf(Credits));
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
     EXPECT_EQ(Seen(folder, "reader"), Set({"READER.EXE", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM",
                                            "TEXT.PAS", "R7.BIN", "tolvreen.exe", "log.txt"}));
@@ -189,7 +150,7 @@ TEST(WindowsLauncher, TheSwitchShowsTheNoticeAndWaitsForALine) {
     RunResult run = Launch(folder, {"/(C)"}, options);
     EXPECT_FALSE(run.TimedOut);
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Output, notice + Waiting + CrLf(Credits));
+    EXPECT_EQ(run.Out, notice + Waiting + CrLf(Credits));
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
   }
 }
@@ -209,7 +170,7 @@ TEST(WindowsLauncher, TheSwitchIsTheFirstRunOfTheCommandTail) {
     std::string folder = MakeShow(ShowMembers());
     RunResult run = Launch(folder, c.Arguments, {.NoInput = true});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Output.find("Ferrolith V0.00") != std::string::npos, c.Notice);
+    EXPECT_EQ(run.Out.find("Ferrolith V0.00") != std::string::npos, c.Notice);
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
   }
 }
@@ -229,9 +190,9 @@ TEST(WindowsLauncher, AMissingLauncherFileStopsWithError2BeforeWritingAnything) 
   std::string folder = MakeShow(ShowMembers(), "other.exe");
   RunResult first = Launch(folder, {}, {.NoInput = true}, "other.exe");
   EXPECT_EQ(first.Status, 2);
-  FailureLine line = ParseFailure(first.Output);
-  ASSERT_TRUE(line.Found) << first.Output;
-  EXPECT_EQ(first.Output, Waiting + "Runtime error 002 at " + line.Place + ".\r\n");
+  FailureLine line = ParseFailure(first.Out);
+  ASSERT_TRUE(line.Found) << first.Out;
+  EXPECT_EQ(first.Out, Waiting + FailureText(2, line.Place));
   EXPECT_EQ(FolderEntries(folder), Set({"other.exe"}));
 
   // Started from another folder: the same check, the same place, wherever
@@ -239,7 +200,7 @@ TEST(WindowsLauncher, AMissingLauncherFileStopsWithError2BeforeWritingAnything) 
   std::string elsewhere = MakeFolder();
   RunResult second = Wine(elsewhere, folder + "/other.exe", {}, {.NoInput = true});
   EXPECT_EQ(second.Status, 2);
-  EXPECT_EQ(ParseFailure(second.Output).Place, line.Place);
+  EXPECT_EQ(ParseFailure(second.Out).Place, line.Place);
   EXPECT_TRUE(FolderEntries(elsewhere).empty());
 }
 
@@ -267,7 +228,7 @@ TEST(WindowsLauncher, FailuresStopWithTheirNumberAtTheirOwnPlace) {
     WriteBytes(folder + "/tolvreen.exe", file);
     RunResult run = Launch(folder, {}, {.NoInput = true});
     EXPECT_EQ(run.Status, 100);
-    FailureLine line = ParseFailure(run.Output);
+    FailureLine line = ParseFailure(run.Out);
     EXPECT_EQ(line.Error, 100);
     places.insert(line.Place);
     EXPECT_EQ(FolderEntries(folder), Set({"tolvreen.exe"}));
@@ -278,7 +239,7 @@ TEST(WindowsLauncher, FailuresStopWithTheirNumberAtTheirOwnPlace) {
     WriteFile(folder + "/amb2.com", "keep", 0444);
     RunResult run = Launch(folder, {}, {.NoInput = true});
     EXPECT_EQ(run.Status, 5);
-    FailureLine line = ParseFailure(run.Output);
+    FailureLine line = ParseFailure(run.Out);
     EXPECT_EQ(line.Error, 5);
     places.insert(line.Place);
     EXPECT_EQ(ReadFileText(folder + "/amb2.com"), "keep");
@@ -289,12 +250,12 @@ TEST(WindowsLauncher, FailuresStopWithTheirNumberAtTheirOwnPlace) {
     RunResult run = Launch(folder, {}, {.NoInput = true});
     EXPECT_EQ(run.Status, 2);
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
-    FailureLine line = ParseFailure(run.Output);
+    FailureLine line = ParseFailure(run.Out);
     EXPECT_EQ(line.Error, 2);
     places.insert(line.Place);
     // After the programs ran, before the credits; the files later on the
     // list stay.
-    EXPECT_EQ(run.Output, Waiting + "Runtime error 002 at " + line.Place + ".\r\n");
+    EXPECT_EQ(run.Out, Waiting + FailureText(2, line.Place));
     std::set<std::string> left = FolderEntries(folder);
     for (const char* name : {"CLEAR.COM", "THICK.COM", "NORMAL.COM", "AMB2.COM", "R7.BIN"}) {
       EXPECT_EQ(left.count(name), 1u) << name;
@@ -318,7 +279,7 @@ TEST(WindowsLauncher, FailuresStopWithTheirNumberAtTheirOwnPlace) {
       WriteBytes(disk.Folder + "/tolvreen.exe", file);
       RunResult run = Launch(disk.Folder, {}, {.NoInput = true});
       EXPECT_EQ(run.Status, 101);
-      FailureLine line = ParseFailure(run.Output);
+      FailureLine line = ParseFailure(run.Out);
       EXPECT_EQ(line.Error, 101);
       places.insert(line.Place);
       // What was written so far stays.
@@ -364,7 +325,7 @@ TEST(WindowsLauncher, AFolderInTheWayOfAMemberIsRefused) {
   WriteFile(folder + "/R7.BIN/inside", "kept");
   RunResult run = Launch(folder, {"x"}, {.NoInput = true});
   EXPECT_EQ(run.Status, 5);
-  EXPECT_EQ(ParseFailure(run.Output).Error, 5);
+  EXPECT_EQ(ParseFailure(run.Out).Error, 5);
   EXPECT_EQ(ReadFileText(folder + "/R7.BIN/inside"), "kept");
   EXPECT_EQ(FolderEntries(folder).count("log.txt"), 0u);
 }
@@ -373,15 +334,15 @@ TEST(WindowsLauncher, AFolderInTheWayOfAMemberIsRefused) {
 // leaves the two pictures.
 TEST(WindowsShow, RunsUnattendedAndLeavesThePictures) {
   std::string folder = MakeFolder();
-  WriteBytes(folder + "/tolvreen.exe", ReadBytes(WINDOWS_SHOW));
+  WriteBytes(folder + "/tolvreen.exe", ReadFile(WINDOWS_SHOW));
   RunResult run = Launch(folder, {}, {.NoInput = true});
   EXPECT_FALSE(run.TimedOut);
-  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Status, 0) << run.Out;
   EXPECT_EQ(FolderEntries(folder), Set({"tolvreen.exe", "CHICK.LBM", "L3.LBM"}));
   const std::string credits = CrLf(Credits);
-  ASSERT_GE(run.Output.size(), credits.size());
-  EXPECT_EQ(run.Output.substr(run.Output.size() - credits.size()), credits);
-  EXPECT_EQ(run.Output.substr(0, Waiting.size()), Waiting);
+  ASSERT_GE(run.Out.size(), credits.size());
+  EXPECT_EQ(run.Out.substr(run.Out.size() - credits.size()), credits);
+  EXPECT_EQ(run.Out.substr(0, Waiting.size()), Waiting);
 }
 
 }  // namespace
