@@ -63,14 +63,14 @@ bool InAccentSet(uint8_t c) {
 
 void DeleteAll(const char* const* names, int32_t count) {
   for (int32_t i = 0; i < count; i++) {
-    CountedText name = FromText<255>(names[i]);
+    CountedText name = TextOf(names[i]);
     Check(FileDelete(name.Chars, name.Length));
   }
 }
 
 void RunAll(const char* const* names, int32_t count) {
   for (int32_t i = 0; i < count; i++) {
-    CountedText name = FromText<255>(names[i]);
+    CountedText name = TextOf(names[i]);
     // Whether the program could be started, and how it ended, does not
     // change the sequence.
     (void)ProgramRun(name.Chars, name.Length);
@@ -99,11 +99,11 @@ void RemoveMembers(Mode mode) {
 void RunLaunchSequence() {
   Mode mode = CommandArgCount() == 0 ? FullShow : ReaderOnly;
 
-  StatusLine(false, FromText<255>(WaitingLine));
+  StatusLine(false, TextOf(WaitingLine));
   DataFileBase = DATA_FILE_BASE;
   for (int32_t i = 0; i < CountOf(Requests); i++) {
     if (Requests[i].FullShowOnly && mode != FullShow) continue;
-    ExtractMember(FromText<255>(ArchiveName), FromText<255>(Requests[i].Name));
+    ExtractMember(TextOf(ArchiveName), TextOf(Requests[i].Name));
   }
 
   if (mode == FullShow) {
@@ -117,8 +117,8 @@ void RunLaunchSequence() {
   // The last credit line is set apart by an empty line and has no line end
   // of its own: the process ends with the cursor after its last character,
   // so the screen holds only the credits when the prompt comes back.
-  for (int32_t i = 0; i < 3; i++) StatusLine(true, FromText<255>(CreditLines[i]));
+  for (int32_t i = 0; i < 3; i++) StatusLine(true, TextOf(CreditLines[i]));
   Check(ConsoleLineEnd());
-  StatusLine(false, FromText<255>(CreditLines[3]));
+  StatusLine(false, TextOf(CreditLines[3]));
   ProcessExit(0);
 }

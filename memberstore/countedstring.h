@@ -41,6 +41,9 @@ constexpr CountedString<Capacity> FromText(const char* text) {
   return result;
 }
 
+// The CountedText of a zero-terminated literal, cut to its capacity.
+constexpr CountedText TextOf(const char* text) { return FromText<CountedTextCapacity>(text); }
+
 // Equal when the lengths and the counted bytes are equal; case counts. A
 // length byte beyond the capacity (only a damaged record has one) never
 // compares equal, so no byte past the record is read.

@@ -1,6 +1,6 @@
 // What the POSIX platform files share among themselves. Besides them only
-// the POSIX platform's own tests include this, to reach the errno table and
-// the name lookup directly.
+// the POSIX platform's own tests include this: they link the file and
+// program layers without process.cpp and define its variables themselves.
 #ifndef PLATFORM_POSIX_POSIX_H
 #define PLATFORM_POSIX_POSIX_H
 

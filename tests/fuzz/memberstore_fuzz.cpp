@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fake.FailCall = budget + 1;
   Fake.FailError = BudgetSpent;
   DataFileBase = base;
-  CountedText archive = FromText<255>(Archive);
+  CountedText archive = TextOf(Archive);
   CountedText member{};
   AssignBytes(&member, reinterpret_cast<const uint8_t*>(request.data()), static_cast<int32_t>(request.size()));
   FakeOutcome outcome = FakeRun([&] { ExtractMember(archive, member); });

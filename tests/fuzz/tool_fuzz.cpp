@@ -139,7 +139,7 @@ void ExtractAsTheLauncher(const std::vector<uint8_t>& file, const ferrolith::Lau
     DataFileBase = located.Base;
     CountedText member{};
     AssignBytes(&member, reinterpret_cast<const uint8_t*>(request.data()), static_cast<int32_t>(request.size()));
-    FakeOutcome outcome = FakeRun([&] { ExtractMember(FromText<255>("tolvreen.exe"), member); });
+    FakeOutcome outcome = FakeRun([&] { ExtractMember(TextOf("tolvreen.exe"), member); });
     std::string printable = ferrolith::Printable(request);
     if (outcome.Stopped) Fail("check passes " + printable + " but the launcher stops with " + std::to_string(outcome.Error));
     CountedText upper = UpperCaseName(member);

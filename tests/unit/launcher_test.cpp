@@ -122,7 +122,7 @@ TEST(StatusLine, ShowsLettersAndDigitsGreyAndEverythingElseWhite) {
   EXPECT_EQ(colours, std::string("WgWWgg") + "ggggWWWWWWWWWg" + "g");
 
   FakeReset();
-  FakeRun([] { StatusLine(false, FromText<255>("")); });
+  FakeRun([] { StatusLine(false, TextOf("")); });
   EXPECT_EQ(FakeConsoleText(), ".[k3] ");
 }
 

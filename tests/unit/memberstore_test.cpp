@@ -26,7 +26,7 @@ class MemberStore : public ::testing::Test {
   }
 
   FakeOutcome Extract(const std::string& request) {
-    return FakeRun([&] { ExtractMember(FromText<255>(Archive), FromText<255>(request.c_str())); });
+    return FakeRun([&] { ExtractMember(TextOf(Archive), TextOf(request.c_str())); });
   }
 
   // The files that extraction created, the launcher file left out.
@@ -186,9 +186,9 @@ TEST_F(MemberStore, ReadsOnlyTheMembersBytes) {
 }
 
 TEST_F(MemberStore, UpperCasesOnlyAsciiLetters) {
-  CountedText s = FromText<255>("aZz09.\x81\x82~`{");
+  CountedText s = TextOf("aZz09.\x81\x82~`{");
   CountedText u = UpperCaseName(s);
-  EXPECT_TRUE(Equal(u, FromText<255>("AZZ09.\x81\x82~`{")));
+  EXPECT_TRUE(Equal(u, TextOf("AZZ09.\x81\x82~`{")));
   EXPECT_EQ(u.Length, s.Length);
 }
 
