@@ -315,6 +315,50 @@ TEST(WindowsLauncher, NamesThatDifferInCaseAreOneFile) {
   EXPECT_EQ(left.count("CHICK.LBM"), 1u);
 }
 
+// The text of console output as Wine's console draws it on a terminal:
+// its escape sequences and carriage returns gone, the colour changes kept
+// as "<15>" and "<7>" (white; the console's own light grey, which Wine
+// draws as the default colour).
+std::string ConsoleText(const std::string& output) {
+  static const std::regex sequence("\x1b\\[([0-9;?]*)([A-Za-z])");
+  std::string text;
+  auto at = output.cbegin();
+  for (std::sregex_iterator it(output.begin(), output.end(), sequence), end; it != end; ++it) {
+    text.append(at, (*it)[0].first);
+    at = (*it)[0].second;
+    if ((*it)[2] == "m") text += (*it)[1] == "97" ? "<15>" : (*it)[1] == "" ? "<7>" : "<?>";
+  }
+  text.append(at, output.cend());
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+// Standard output on a terminal: Wine gives the launcher a console, where it
+// writes glyphs and colours through the console functions, clears the
+// buffer before the credits and gives the colours back at the end. The
+// console's command interpreter starts it and then writes a word of its
+// own, which shows the colour the launcher left.
+TEST(WindowsLauncher, OnAConsoleTheColoursAreTheConsolesAndComeBack) {
+  std::string folder = MakeShow(ShowMembers());
+  RunResult run = Wine(folder, "cmd", {"/c", "tolvreen.exe & echo after"}, {.NoInput = true, .Terminal = true});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
+  std::string text = ConsoleText(run.Output);
+  const std::string waiting = "<15>.<7>[<15>k3<7>] wait<15>...";
+  EXPECT_EQ(text.substr(0, waiting.size()), waiting) << text;
+  // The last full stop of the credits is white; then the colour is the
+  // console's again.
+  const std::string last = "<7>] thanks<15> <7>for<15> <7>reading<15>.. <7>now<15> <7>go<15> <7>make<15> <7>an"
+                           "<15> <7>issue<15> <7>of<15> <7>your<15> <7>own<15>.<7>after";
+  EXPECT_NE(text.find(last), std::string::npos) << text;
+  // Between the waiting line and the credits the console's lines are
+  // erased: Wine draws the filled buffer so.
+  size_t wait = run.Output.find("wait");
+  size_t credits = run.Output.find("vorne");
+  ASSERT_NE(credits, std::string::npos) << text;
+  EXPECT_NE(run.Output.substr(wait, credits - wait).find("\x1b[K"), std::string::npos);
+}
+
 // Wine shows a Unix symbolic link to a file as the file itself and deletes
 // what it points to, so links are not tried here: on Windows a link is a
 // reparse point, which DeleteFileA removes itself. A folder in the way is
