@@ -4,7 +4,9 @@
 // working folder's files, one a line, to seen-NAME.txt, so a test sees the
 // order of starts and what each start found. Built with FIXTURE_READS_LINE
 // it first reads one line from standard input and logs "NAME got LINE"
-// instead of its name. A program without a C run-time, like the launcher.
+// instead of its name. Built with FIXTURE_WAITS it waits half a minute
+// after logging, for Ctrl-C to end it. A program without a C run-time,
+// like the launcher.
 #include <windows.h>
 
 #include "runtime/windows/runtime.h"
@@ -63,6 +65,9 @@ void WindowsEntry() {
 #endif
   Add("\n");
   Append("log.txt");
+#ifdef FIXTURE_WAITS
+  Sleep(30000);
+#endif
 
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA("*", &found);

@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <regex>
 #include <sstream>
 
 #include "memberstore/datafile.h"
@@ -315,6 +319,33 @@ TEST(WindowsLauncher, NamesThatDifferInCaseAreOneFile) {
   EXPECT_EQ(left.count("CHICK.LBM"), 1u);
 }
 
+// Ctrl-C while the first program runs: Wine turns the interrupt signal into
+// the console's Ctrl-C event in every process of the group. The program
+// ends; the launcher goes on, removes the files and shows the credits.
+TEST(WindowsLauncher, CtrlCEndsTheProgramAndTheShowGoesOn) {
+  std::vector<TestMember> members = ShowMembers();
+  for (TestMember& m : members) {
+    if (m.Name == "EIGHT") m.Bytes = Fixture("WAITING.EXE");
+  }
+  std::string folder = MakeShow(members);
+  RunOptions options = {.NoInput = true};
+  options.WhileRunning = [&](pid_t group) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadFileText(folder + "/log.txt").empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(-group, SIGINT);
+  };
+  auto start = std::chrono::steady_clock::now();
+  RunResult run = Launch(folder, {}, options);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25)) << "the program was not ended";
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
+  EXPECT_EQ(FolderEntries(folder).count("seen-eight.txt"), 0u);
+  EXPECT_EQ(run.Out, Waiting + CrLf(Credits));
+}
+
 // The text of console output as Wine's console draws it on a terminal:
 // its escape sequences and carriage returns gone, the colour changes kept
 // as "<15>" and "<7>" (white; the console's own light grey, which Wine
@@ -343,7 +374,7 @@ TEST(WindowsLauncher, OnAConsoleTheColoursAreTheConsolesAndComeBack) {
   RunResult run = Wine(folder, "cmd", {"/c", "tolvreen.exe & echo after"}, {.NoInput = true, .Terminal = true});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
-  std::string text = ConsoleText(run.Output);
+  std::string text = ConsoleText(run.Out);
   const std::string waiting = "<15>.<7>[<15>k3<7>] wait<15>...";
   EXPECT_EQ(text.substr(0, waiting.size()), waiting) << text;
   // The last full stop of the credits is white; then the colour is the
@@ -353,10 +384,10 @@ TEST(WindowsLauncher, OnAConsoleTheColoursAreTheConsolesAndComeBack) {
   EXPECT_NE(text.find(last), std::string::npos) << text;
   // Between the waiting line and the credits the console's lines are
   // erased: Wine draws the filled buffer so.
-  size_t wait = run.Output.find("wait");
-  size_t credits = run.Output.find("vorne");
+  size_t wait = run.Out.find("wait");
+  size_t credits = run.Out.find("vorne");
   ASSERT_NE(credits, std::string::npos) << text;
-  EXPECT_NE(run.Output.substr(wait, credits - wait).find("\x1b[K"), std::string::npos);
+  EXPECT_NE(run.Out.substr(wait, credits - wait).find("\x1b[K"), std::string::npos);
 }
 
 // Wine shows a Unix symbolic link to a file as the file itself and deletes
