@@ -13,10 +13,12 @@ enum : int32_t { NameSize = MAX_PATH };
 
 // The name of the call in progress, zero-terminated as Windows wants it.
 char FileName[NameSize];
-// The byte count of the last read or write. Results of calls are kept in
-// module state, not in the frame: a frame whose locals have their address
-// taken gets the stack protector's check, and the image has little room.
+// What the calls hand back: the byte count of the last read or write, the
+// high half of a position. Kept in module state, not in the frame: a frame
+// whose locals have their address taken gets the stack protector's check,
+// and the image has little room.
 DWORD Transferred;
+LONG PositionHigh;
 
 HANDLE FromFileHandle(FileHandle handle) { return LongToHandle(handle); }
 
@@ -86,8 +88,8 @@ int32_t FileCreate(const uint8_t* name, int32_t length, FileHandle* handle) {
 int32_t FileSeek(FileHandle handle, uint32_t position) {
   // The position as an unsigned 64-bit distance: low part and a high part
   // of zero.
-  LONG high = 0;
-  DWORD low = SetFilePointer(FromFileHandle(handle), static_cast<LONG>(position), &high, FILE_BEGIN);
+  PositionHigh = 0;
+  DWORD low = SetFilePointer(FromFileHandle(handle), static_cast<LONG>(position), &PositionHigh, FILE_BEGIN);
   if (low == INVALID_SET_FILE_POINTER) {
     DWORD code = GetLastError();
     if (code != NO_ERROR) return ErrorFromSystem(code);

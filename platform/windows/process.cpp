@@ -16,18 +16,20 @@ namespace {
 
 // The command tail: what follows the program's name on the command line.
 const uint8_t* Tail;
+// The failure line and what writing it hands back, in module state like
+// every buffer of the launcher.
+char FailureLine[FailureLineCapacity];
+DWORD Written;
 
 [[noreturn]] void Fail(int32_t error, uintptr_t place) {
   // What the console still holds comes first, so the line follows the text
   // that preceded the failure; a failure to write it changes nothing now.
   (void)ConsoleFlush();
-  char line[FailureLineCapacity];
-  int32_t length = FormatFailureLine(line, static_cast<uint32_t>(error), static_cast<uint16_t>(place >> 16),
+  int32_t length = FormatFailureLine(FailureLine, static_cast<uint32_t>(error), static_cast<uint16_t>(place >> 16),
                                      static_cast<uint16_t>(place));
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD n;
   if (output != nullptr && output != INVALID_HANDLE_VALUE) {
-    (void)WriteFile(output, line, static_cast<DWORD>(length), &n, nullptr);
+    (void)WriteFile(output, FailureLine, static_cast<DWORD>(length), &Written, nullptr);
   }
   ConsoleRestore();
   ExitProcess(static_cast<UINT>(error));

@@ -12,6 +12,9 @@ enum : int32_t { PathSize = 2 + MAX_PATH };
 // along PATH. The command line is the name alone: no arguments.
 char ProgramPath[PathSize];
 char CommandLine[PathSize];
+// What a start needs and hands back, kept here rather than on the stack.
+STARTUPINFOA Startup;
+PROCESS_INFORMATION Started;
 
 // While a program runs, Ctrl-C and Ctrl-Break reach it (every process on
 // the console gets them) and the launcher ignores them, so it goes on to
@@ -32,17 +35,15 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   Check(ConsoleFlush());
 
   if (!SetConsoleCtrlHandler(IgnoreBreak, TRUE)) return LastError();
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process;
+  Startup.cb = sizeof Startup;
   // The program inherits the launcher's standard handles and console.
-  BOOL started = CreateProcessA(ProgramPath, CommandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                &process);
+  BOOL started = CreateProcessA(ProgramPath, CommandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup,
+                                &Started);
   int32_t result = started ? 0 : LastError();
   if (started) {
-    if (WaitForSingleObject(process.hProcess, INFINITE) == WAIT_FAILED) result = LastError();
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    if (WaitForSingleObject(Started.hProcess, INFINITE) == WAIT_FAILED) result = LastError();
+    CloseHandle(Started.hThread);
+    CloseHandle(Started.hProcess);
     // The program may have left the console in any colour.
     ConsoleForgetColour();
   }
