@@ -89,6 +89,9 @@ void StatusLine(bool endLine, CountedText text) {
     Check(ConsoleWrite(text.Chars + i, 1));
   }
   if (endLine) Check(ConsoleLineEnd());
+  // The line is on the screen before the launcher goes on, and a console
+  // that cannot take it stops the launcher here.
+  Check(ConsoleFlush());
 }
 
 void RemoveMembers(Mode mode) {

@@ -14,7 +14,8 @@ enum Mode { FullShow, ReaderOnly };
 
 // Writes the prefix ".[k3] " and then `text`, its letters and digits in
 // light grey and every other character in white; ends the line when
-// `endLine` is set. The colour is left as the last character had it.
+// `endLine` is set, and flushes the console. The colour is left as the last
+// character had it.
 void StatusLine(bool endLine, CountedText text);
 
 // Deletes the files that `mode` wrote, except the pictures.

@@ -84,5 +84,6 @@ void NoticeSwitch() {
   first.Length = static_cast<uint8_t>(CommandFirstArg(first.Chars, CountedTextCapacity));
   if (!Equal(first, NoticeSwitchText)) return;
   Check(ConsoleWrite(Notice.Chars, Notice.Length));
+  Check(ConsoleFlush());
   Check(ConsoleReadLine());
 }

@@ -61,6 +61,11 @@ int32_t ConsoleSetColour(int32_t colour);
 int32_t ConsoleWrite(const uint8_t* bytes, int32_t count);
 // Ends the current line.
 int32_t ConsoleLineEnd();
+// Sends what was written so far to the screen. A console may hold text back
+// until this call, a line read, a program start or the end of the process;
+// the caller flushes at the end of every line it writes, so that a failing
+// console is found where it was written to.
+int32_t ConsoleFlush();
 // Clears the window and homes the cursor.
 int32_t ConsoleClear();
 // Waits for one line of input, ended by Enter, and discards it. End of input

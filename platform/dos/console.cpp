@@ -114,6 +114,9 @@ int32_t ConsoleLineEnd() {
   return 0;
 }
 
+// Every character goes to the screen as it is written; nothing waits.
+int32_t ConsoleFlush() { return 0; }
+
 int32_t ConsoleClear() {
   DosRegisters r = {0x0600, static_cast<uint16_t>((Background | LightGrey) << 8), 0,
                     static_cast<uint16_t>((Rows - 1) << 8 | (Columns - 1)), 0, 0};

@@ -2,10 +2,11 @@
 // glyphs written as UTF-8, colours as SGR sequences. Only what every POSIX
 // system offers lives here.
 //
-// Output collects in a static buffer and goes out when it is full, before
+// Output collects in a static buffer and goes out on ConsoleFlush (the
+// launcher flushes each line it writes), when the buffer is full, before
 // input is read, before a program starts and when the process ends. When
-// standard output is not a terminal, or NO_COLOR is set, only the text is
-// written: no colour and no clearing.
+// standard output is not a terminal, NO_COLOR is set, or TERM is unset or
+// "dumb", only the text is written: no colour and no clearing.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -97,7 +98,11 @@ int32_t ConsoleSetup() {
   int32_t error = OpenMissingStandardDescriptors();
   if (error != 0) return error;
   const char* noColour = getenv("NO_COLOR");
-  Styled = isatty(STDOUT_FILENO) && (noColour == nullptr || noColour[0] == 0);
+  // Escape sequences need a terminal type that takes them: without one, or
+  // with "dumb", the terminal would show them as text.
+  const char* type = getenv("TERM");
+  Styled = isatty(STDOUT_FILENO) && (noColour == nullptr || noColour[0] == 0) && type != nullptr &&
+           type[0] != 0 && !SameIgnoringCase(type, "dumb");
   return 0;
 }
 

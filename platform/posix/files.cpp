@@ -25,13 +25,6 @@ char MatchName[NameSize];
 
 uint8_t LowerAscii(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
 
-bool SameIgnoringCase(const char* a, const char* b) {
-  for (;; a++, b++) {
-    if (LowerAscii(static_cast<uint8_t>(*a)) != LowerAscii(static_cast<uint8_t>(*b))) return false;
-    if (*a == 0) return true;
-  }
-}
-
 void CopyName(char* target, const char* source) {
   while ((*target++ = *source++) != 0) {
   }
@@ -105,6 +98,13 @@ bool EntryExists(const char* name) {
 
 }  // namespace
 
+bool SameIgnoringCase(const char* a, const char* b) {
+  for (;; a++, b++) {
+    if (LowerAscii(static_cast<uint8_t>(*a)) != LowerAscii(static_cast<uint8_t>(*b))) return false;
+    if (*a == 0) return true;
+  }
+}
+
 int32_t ResolveName(const uint8_t* name, int32_t length, char* resolved) {
   int32_t error = CopyRequest(name, length, resolved);
   if (error != 0) return error;
@@ -152,7 +152,13 @@ int32_t FileCreate(const uint8_t* name, int32_t length, FileHandle* handle) {
   }
   int fd = open(RequestedName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                 ModeForName(RequestedName));
-  if (fd < 0) return ErrorFromErrno(errno);
+  if (fd < 0) {
+    // No room for a new directory entry (no inode left, a quota reached):
+    // DOS calls a full directory "access denied". A full disk met while
+    // writing stays a write that came short.
+    if (errno == ENOSPC || errno == EDQUOT) return ErrorAccessDenied;
+    return ErrorFromErrno(errno);
+  }
   *handle = fd;
   return 0;
 }

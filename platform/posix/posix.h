@@ -9,8 +9,6 @@
 // The program's number for an errno value (see errors.cpp).
 int32_t ErrorFromErrno(int error);
 
-// Writes out what the console has buffered.
-int32_t ConsoleFlush();
 // Puts the terminal's foreground back to its default if it was changed.
 void ConsoleRestore();
 // Forgets which colour the terminal shows, after another program had it,
@@ -22,10 +20,16 @@ void ConsoleForgetColour();
 // the name itself. `resolved` receives a zero-terminated name of at most
 // 255 bytes. A name with "/" or a zero byte is refused with error 3.
 int32_t ResolveName(const uint8_t* name, int32_t length, char* resolved);
+// Whether `a` and `b` are the same ignoring ASCII case.
+bool SameIgnoringCase(const char* a, const char* b);
 
-// Whether the process was started with the file-size signal ignored; the
-// launcher ignores it itself, so that a size limit makes writes come short.
-extern bool FileSizeSignalIgnoredAtStart;
+// The signals the launcher ignores for itself (SIGXFSZ and SIGPIPE, so that
+// a file-size limit and a closed pipe make writes fail instead of ending
+// it), as bits 1 << signal, where they were not ignored when it was
+// started. Programs it starts get these at their default action; the
+// others stay ignored, for the launcher and its programs alike.
+extern uint32_t SignalsToRestore;
+inline bool RestoresSignal(int signal) { return (SignalsToRestore >> signal & 1) != 0; }
 
 extern int ArgumentCount;
 extern char** Arguments;

@@ -14,7 +14,7 @@ extern "C" const char __executable_start[];
 
 int ArgumentCount;
 char** Arguments;
-bool FileSizeSignalIgnoredAtStart;
+uint32_t SignalsToRestore;
 
 namespace {
 
@@ -67,14 +67,16 @@ int32_t CommandFirstArg(uint8_t* text, int32_t capacity) { return WalkTail(text,
 int main(int argc, char** argv) {
   ArgumentCount = argc;
   Arguments = argv;
-  // A file-size limit must make a write come short (error 101), not end
-  // the process before it can say so.
-  struct sigaction ignore = {};
+  // A file-size limit must make a write come short (error 101), and a
+  // closed pipe a console write fail (the failure line's path and number),
+  // not end the process before it can say so.
+  static const int changed[] = {SIGXFSZ, SIGPIPE};
+  static struct sigaction ignore, old;
   ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction old;
-  sigaction(SIGXFSZ, &ignore, &old);
-  FileSizeSignalIgnoredAtStart = old.sa_handler == SIG_IGN;
+  for (int signal : changed) {
+    sigaction(signal, &ignore, &old);
+    if (old.sa_handler != SIG_IGN) SignalsToRestore |= 1u << signal;
+  }
   LauncherMain();
   ProcessExit(0);
 }

@@ -14,6 +14,13 @@ namespace {
 enum : int32_t { PathSize = 2 + 256 };
 
 char ProgramPath[PathSize];
+char* ProgramArguments[] = {ProgramPath, nullptr};
+// What a start and a wait need, kept here rather than on the stack.
+struct sigaction Ignore, OldInterrupt, OldQuit;
+posix_spawnattr_t Attributes;
+sigset_t Defaults;
+pid_t Child;
+int Status;
 
 }  // namespace
 
@@ -30,37 +37,31 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   // As system() does: while the program runs, Ctrl-C and Ctrl-\ reach it
   // and not the launcher, which goes on when it ends. The program gets back
   // the actions the launcher was started with: the default, unless they
-  // were ignored already. The same holds for the file-size signal, which
-  // the launcher ignores for itself.
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction oldInterrupt, oldQuit;
-  sigaction(SIGINT, &ignore, &oldInterrupt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
+  // were ignored already. The same holds for the file-size and pipe
+  // signals, which the launcher ignores for itself.
+  Ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &Ignore, &OldInterrupt);
+  sigaction(SIGQUIT, &Ignore, &OldQuit);
 
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  if (oldInterrupt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
-  if (oldQuit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
-  if (!FileSizeSignalIgnoredAtStart) sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_init(&Attributes);
+  sigemptyset(&Defaults);
+  if (OldInterrupt.sa_handler != SIG_IGN) sigaddset(&Defaults, SIGINT);
+  if (OldQuit.sa_handler != SIG_IGN) sigaddset(&Defaults, SIGQUIT);
+  for (int signal = 1; signal < 32; signal++) {
+    if (RestoresSignal(signal)) sigaddset(&Defaults, signal);
+  }
+  posix_spawnattr_setsigdefault(&Attributes, &Defaults);
+  posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF);
 
-  char* argv[] = {ProgramPath, nullptr};
-  pid_t child;
-  int spawnError = posix_spawn(&child, ProgramPath, nullptr, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
+  int spawnError = posix_spawn(&Child, ProgramPath, nullptr, &Attributes, ProgramArguments, environ);
+  posix_spawnattr_destroy(&Attributes);
   if (spawnError == 0) {
-    int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
     }
     // The program may have left the terminal in any colour.
     ConsoleForgetColour();
   }
-  sigaction(SIGINT, &oldInterrupt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
+  sigaction(SIGINT, &OldInterrupt, nullptr);
+  sigaction(SIGQUIT, &OldQuit, nullptr);
   return spawnError == 0 ? 0 : ErrorFromErrno(spawnError);
 }

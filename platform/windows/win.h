@@ -11,8 +11,6 @@ int32_t ErrorFromSystem(uint32_t code);
 // The program's number for the last error of the calling thread.
 int32_t LastError();
 
-// Writes out what the console has buffered.
-int32_t ConsoleFlush();
 // Gives the console back the attributes it had when the process started.
 void ConsoleRestore();
 // Forgets which colour the console shows, after another program had it, so

@@ -16,6 +16,12 @@ uint16_t DosOpen(const char* name, uint16_t* handle) {
 }
 
 uint16_t DosCreate(const char* name, uint16_t* handle) {
+  // DOS refuses to truncate a read-only file, but some emulators truncate
+  // it all the same, so the attribute (4300h; bit 0, read-only) is looked
+  // at first. A file that is not there has none.
+  enum : uint16_t { ReadOnlyAttribute = 0x01, AccessDenied = 5 };
+  DosRegisters attributes = {0x4300, 0, 0, Offset(name), 0, 0};
+  if (Call(&attributes) == 0 && (attributes.cx & ReadOnlyAttribute) != 0) return AccessDenied;
   DosRegisters r = {0x3C00, 0, 0, Offset(name), 0, 0};
   if (uint16_t error = Call(&r)) return error;
   *handle = r.ax;

@@ -100,7 +100,7 @@ enum : uint16_t { StandardInput = 0, StandardOutput = 1 };
 // Opens an existing file for reading (3Dh, access 0).
 uint16_t DosOpen(const char* name, uint16_t* handle);
 // Creates a file, or truncates an existing one (3Ch); a read-only file is
-// refused with 5.
+// refused with 5, on every DOS and emulator.
 uint16_t DosCreate(const char* name, uint16_t* handle);
 // Reads up to `count` bytes (3Fh); `*got` tells how many (fewer only at the
 // end of a file, or a line from the console).

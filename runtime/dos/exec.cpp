@@ -16,8 +16,11 @@ struct ExecBlock {
 
 // An empty command tail: length 0, then the CR that ends every tail.
 const uint8_t EmptyTail[2] = {0, 13};
-// The caller's own two file control blocks, in its prefix.
-enum : uint16_t { PrefixFcb1 = 0x5C, PrefixFcb2 = 0x6C };
+// A blank, unopened file control block (drive 0, eleven blanks for name
+// and extension), for both FCBs of the new program's prefix: they match its
+// empty command tail instead of holding what DOS parsed from the caller's
+// own.
+const uint8_t BlankFcb[16] = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0, 0, 0, 0};
 
 ExecBlock Block;
 // The stack pointer across EXEC, kept where CS can reach it: some DOS
@@ -31,9 +34,9 @@ uint16_t DosExec(const char* name) {
   Block.Environment = 0;
   Block.TailOffset = Offset(EmptyTail);
   Block.TailSegment = segment;
-  Block.Fcb1Offset = PrefixFcb1;
+  Block.Fcb1Offset = Offset(BlankFcb);
   Block.Fcb1Segment = segment;
-  Block.Fcb2Offset = PrefixFcb2;
+  Block.Fcb2Offset = Offset(BlankFcb);
   Block.Fcb2Segment = segment;
 
   // EXEC may return with every register changed but CS:IP, so the frame

@@ -1,10 +1,12 @@
 // The DOS programs the DOSBox tests carry and run. One source, built under
 // several names; each definition adds one duty, done in this order:
-//   FIXTURE_NAME  "EIGHT.EXE": writes "EIGHT.EXE ran" and then one line
-//                 " NAME" per file of the working directory to standard
-//                 output, so a test sees the order of starts and the files
-//                 each start found, and then "=N", N the paragraphs of the
-//                 memory block its parent (the launcher) keeps meanwhile;
+//   FIXTURE_NAME  "EIGHT.EXE": writes "EIGHT.EXE ran", then "%" and the
+//                 two file control blocks of its prefix (32 bytes at 5Ch)
+//                 in hexadecimal, then one line " NAME" per file of the
+//                 working directory to standard output, so a test sees the
+//                 order of starts and what each start found, and then "=N",
+//                 N the paragraphs of the memory block its parent (the
+//                 launcher) keeps meanwhile;
 //   FIXTURE_PAINT an attribute: clears the screen in it and puts the cursor
 //                 at FIXTURE_CURSOR (row << 8 | column);
 //   FIXTURE_KEYS  a list of BIOS key codes (scan code << 8 | character) put
@@ -32,6 +34,22 @@ void ListFiles() {
     DosPrint("\r\n");
     r = {0x4F00, 0, 0, 0, 0, 0};
   }
+}
+
+// DOS copies the two FCBs that EXEC was given to 5Ch and 6Ch of the
+// prefix.
+void WriteFcbs() {
+  char line[1 + 64 + 2];
+  line[0] = '%';
+  for (uint16_t i = 0; i < 32; i++) {
+    uint8_t b = PeekByte(ProgramSegment(), static_cast<uint16_t>(0x5C + i));
+    line[1 + 2 * i] = "0123456789ABCDEF"[b >> 4];
+    line[2 + 2 * i] = "0123456789ABCDEF"[b & 15];
+  }
+  line[65] = '\r';
+  line[66] = '\n';
+  uint16_t written;
+  (void)DosWrite(StandardOutput, line, sizeof line, &written);
 }
 
 // The parent's prefix segment is at 16h in this program's prefix; DOS's
@@ -81,6 +99,7 @@ void DumpScreen() {
 void DosEntry() {
 #ifdef FIXTURE_NAME
   DosPrint(FIXTURE_NAME " ran\r\n");
+  WriteFcbs();
   ListFiles();
   WriteParentBlockSize();
 #endif

@@ -3,8 +3,12 @@
 // starts and dump the screen.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <sstream>
 
 #include "memberstore/datafile.h"
@@ -52,7 +56,8 @@ std::vector<uint8_t> LauncherFile(const std::vector<TestMember>& members) {
 struct Start {
   std::string Program;
   std::set<std::string> Files;
-  int Kept = -1;  // paragraphs the launcher keeps while it runs; not compared
+  int Kept = -1;     // paragraphs the launcher keeps while it runs; not compared
+  std::string Fcbs = "";  // the two FCBs of its prefix in hexadecimal; not compared
   bool operator==(const Start& other) const { return Program == other.Program && Files == other.Files; }
 };
 
@@ -74,12 +79,23 @@ std::vector<Start> Starts(const std::string& log, std::string* rest = nullptr) {
       starts.back().Files.insert(line.substr(1));
     } else if (!line.empty() && line[0] == '=' && !starts.empty()) {
       starts.back().Kept = std::stoi(line.substr(1));
+    } else if (!line.empty() && line[0] == '%' && !starts.empty()) {
+      starts.back().Fcbs = line.substr(1);
     } else if (rest != nullptr) {
       *rest += line + "\n";
     }
   }
   return starts;
 }
+
+// Two blank, unopened FCBs as the started programs must find them, to match
+// their empty command tail: drive 0, eleven blanks, four zero bytes.
+std::string BlankFcb() {
+  std::string fcb = "00";
+  for (int i = 0; i < 11; i++) fcb += "20";
+  return fcb + "00000000";
+}
+const std::string BlankFcbs = BlankFcb() + BlankFcb();
 
 // What the started programs find: the launcher and every member.
 std::set<std::string> FullShow() {
@@ -173,6 +189,7 @@ TEST(DosLauncher, FullShowStartsThreeProgramsAndLeavesThePictures) {
   // 9008 bytes, its static buffers and a stack of 4000 bytes, no more.
   const int mostKept = (256 + 9008 + 4500 + 4000) / 16;
   for (const Start& start : starts) {
+    EXPECT_EQ(start.Fcbs, BlankFcbs) << start.Program;
     EXPECT_GT(start.Kept, 0) << start.Program;
     EXPECT_LE(start.Kept, mostKept) << start.Program;
   }
@@ -191,7 +208,7 @@ TEST(DosLauncher, FullShowStartsThreeProgramsAndLeavesThePictures) {
 }
 
 TEST(DosLauncher, AnyArgumentStartsTheReaderAlone) {
-  const std::vector<std::string> commandLines = {"x", "a b", "/(c)", "(C)", "x /(C)"};
+  const std::vector<std::string> commandLines = {"x", "a b", "/(c)", "(C)", "x /(C)", "hello world"};
   DosBox box;
   std::vector<TestMember> members = ShowMembers();
   std::vector<std::string> batch;
@@ -212,7 +229,11 @@ TEST(DosLauncher, AnyArgumentStartsTheReaderAlone) {
     std::string n = std::to_string(i);
     EXPECT_EQ(SavedErrorLevel(box, "LEVEL" + n + ".TXT"), 0);
     std::vector<Start> expected = {{"READER.EXE", ReaderOnlyFiles}};
-    EXPECT_EQ(Starts(box.ReadText("OUT" + n + ".TXT")), expected);
+    std::vector<Start> starts = Starts(box.ReadText("OUT" + n + ".TXT"));
+    EXPECT_EQ(starts, expected);
+    // DOS parsed the launcher's own arguments into its FCBs; the reader's
+    // are blank.
+    for (const Start& start : starts) EXPECT_EQ(start.Fcbs, BlankFcbs);
     EXPECT_EQ(box.Files("WORK" + n), std::set<std::string>{"TOLVREEN.EXE"});
   }
 }
@@ -393,6 +414,103 @@ TEST(DosLauncher, MissingMemberOnTheRemovalListStopsAfterThePrograms) {
             (std::set<std::string>{"TOLVREEN.EXE", "AMB2.COM", "R7.BIN", "CHICK.LBM", "L3.LBM"}));
   // No credits: the screen still shows the waiting line.
   ExpectStatusLine(box.Screen("SCREEN.SCR"), 0, "wait...");
+}
+
+// A command's standard output.
+std::string Capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// A 360 KB floppy image with a FAT file system, and the files on it, through
+// dosfstools and mtools.
+struct FloppyImage {
+  std::string Path;
+
+  explicit FloppyImage(const std::string& path) : Path(path) {
+    EXPECT_EQ(system((std::string(MKFS_FAT) + " -C " + Quoted(Path) + " 360 >/dev/null").c_str()), 0);
+  }
+  void Put(const std::string& name, const std::vector<uint8_t>& bytes, bool readOnly = false) const {
+    std::string host = Path + "." + name;
+    {
+      std::ofstream out(host, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_EQ(system((std::string(MCOPY) + " -i " + Quoted(Path) + " " + Quoted(host) + " ::" + name).c_str()), 0);
+    if (readOnly) {
+      EXPECT_EQ(system((std::string(MATTRIB) + " -i " + Quoted(Path) + " +r ::" + name).c_str()), 0);
+    }
+    std::remove(host.c_str());
+  }
+  std::set<std::string> Files() const {
+    std::set<std::string> names;
+    std::istringstream in(Capture(std::string(MDIR) + " -b -i " + Quoted(Path) + " ::"));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("::/", 0) == 0) names.insert(line.substr(3));
+    }
+    return names;
+  }
+  std::vector<uint8_t> Read(const std::string& name) const {
+    std::string bytes = Capture(std::string(MTYPE) + " -i " + Quoted(Path) + " ::" + name);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  }
+};
+
+// The launcher on a real FAT floppy in DOSBox: a read-only file in the way
+// of a member is refused by DOS (5), and a member that does not fit comes
+// short (101); what was written before stays.
+TEST(DosLauncher, FailuresOnAFloppyDisk) {
+  DosBox box;
+  std::vector<TestMember> members = ShowMembers();
+  // R7.BIN, the last request, cannot fit beside the launcher file.
+  for (TestMember& m : members) {
+    if (m.Name == "R7") m.Bytes = Pattern(200000, 7);
+  }
+  std::vector<uint8_t> file = LauncherFile(members);
+  FloppyImage readOnly(box.Host("RO.IMG").string());
+  readOnly.Put("TOLVREEN.EXE", file);
+  readOnly.Put("AMB2.COM", {'k', 'e', 'e', 'p'}, true);
+  FloppyImage full(box.Host("FULL.IMG").string());
+  full.Put("TOLVREEN.EXE", file);
+
+  std::vector<std::string> batch;
+  const char* const images[] = {"RO.IMG", "FULL.IMG"};
+  for (int i = 0; i < 2; i++) {
+    std::string n = std::to_string(i);
+    batch.push_back(std::string("imgmount a C:\\") + images[i] + " -t floppy");
+    batch.push_back("a:");
+    batch.push_back("TOLVREEN.EXE > C:\\OUT" + n + ".TXT");
+    for (const std::string& line : SaveErrorLevel("C:\\LEVEL" + n + ".TXT", "i" + n)) batch.push_back(line);
+    batch.push_back("c:");
+    batch.push_back("imgmount -u a");
+  }
+  ASSERT_EQ(box.Run(batch), 0);
+
+  EXPECT_EQ(SavedErrorLevel(box, "LEVEL0.TXT"), 5);
+  std::string out = box.ReadText("OUT0.TXT");
+  EXPECT_EQ(ParseFailure(out).Error, 5) << out;
+  EXPECT_EQ(readOnly.Files(), (std::set<std::string>{"TOLVREEN.EXE", "READER.EXE", "CLEAR.COM", "AMB2.COM"}));
+  EXPECT_EQ(readOnly.Read("AMB2.COM"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(readOnly.Read("CLEAR.COM"), MemberBytes(members, "CLEAR.COM"));
+
+  EXPECT_EQ(SavedErrorLevel(box, "LEVEL1.TXT"), 101);
+  out = box.ReadText("OUT1.TXT");
+  EXPECT_EQ(ParseFailure(out).Error, 101) << out;
+  std::set<std::string> written = FullShowFiles;
+  EXPECT_EQ(full.Files(), written);
+  std::vector<uint8_t> partial = full.Read("R7.BIN");
+  std::vector<uint8_t> whole = MemberBytes(members, "R7.BIN");
+  EXPECT_GT(partial.size(), 0u);
+  EXPECT_LT(partial.size(), whole.size());
+  EXPECT_TRUE(std::equal(partial.begin(), partial.end(), whole.begin()));
+  EXPECT_EQ(full.Read("L3.LBM"), MemberBytes(members, "L3.LBM"));
 }
 
 // The data file of this build laid out exactly: eleven entries at their

@@ -104,6 +104,8 @@ void ProcessExit(int32_t status) {
 
 int32_t ConsoleSetup() { return Count("console-setup"); }
 
+int32_t ConsoleFlush() { return Count("flush"); }
+
 int32_t ConsoleSetColour(int32_t colour) {
   if (int32_t error = Count("colour")) return error;
   Colour = colour;

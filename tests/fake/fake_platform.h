@@ -1,6 +1,7 @@
 // An in-memory platform for tests: files in a map (names that differ only in
 // ASCII case are one file, as on the real targets), a console that records
-// each character with its colour, a command line set by the test, programs
+// each character with its colour (and each flush as a "flush" call), a
+// command line set by the test, programs
 // that are only recorded, and a call counter that can make the Nth platform
 // call fail. Check and ProcessExit jump back to FakeRun instead of ending
 // the process. The platform's portable parts (platform/common.cpp:

@@ -4,7 +4,14 @@
 // Each test packs a launcher file with ferrolith, runs the POSIX launcher in
 // a temporary directory and looks at its output, its exit status and the
 // directory afterwards.
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <chrono>
 #include <filesystem>
@@ -247,6 +254,40 @@ TEST_F(FaultTest, InterruptEndsTheProgramAndTheShowGoesOn) {
   EXPECT_EQ(Ran(), "eight.exe\nreader.exe\n82.exe\n");
   EXPECT_EQ(FolderEntries(Work), (std::set<std::string>{"tolvreen.exe", "CHICK.LBM", "L3.LBM"}));
   EXPECT_TRUE(EndsWith(run.Out, Credits)) << run.Out;
+}
+
+TEST_F(FaultTest, NoRoomForANewEntryStopsWith5) {
+  // A file system out of inodes refuses to create a file with ENOSPC; the
+  // disk is not full, the directory is: DOS says "access denied".
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  Install(Pack(ShowMembers()));
+  std::string mounted = Root + "/tmpfs";
+  fs::create_directory(mounted);
+  ASSERT_EQ(unshare(CLONE_NEWNS), 0) << "a mount namespace of its own: " << strerror(errno);
+  ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << strerror(errno);
+  ASSERT_EQ(mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=4m,nr_inodes=16"), 0) << strerror(errno);
+  fs::copy_file(Work + "/tolvreen.exe", mounted + "/tolvreen.exe");
+  fs::permissions(mounted + "/tolvreen.exe", fs::perms(0755));
+  WriteFile(mounted + "/notes.txt", "mine\n");
+  // Every inode taken: the next file cannot be made.
+  for (int i = 0;; i++) {
+    int fd = open((mounted + "/fill" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) {
+      ASSERT_EQ(errno, ENOSPC);
+      break;
+    }
+    close(fd);
+  }
+  std::map<std::string, EntryState> before = Snapshot(mounted);
+
+  RunResult run = RunProgram(mounted, {mounted + "/tolvreen.exe"}, {.NoInput = true});
+
+  EXPECT_EQ(run.Status, 5);
+  FailureLine failure = ParseFailure(run.Out);
+  EXPECT_EQ(failure.Error, 5) << run.Out;
+  EXPECT_EQ(run.Out, ".[k3] wait..." + FailureText(5, failure.Place));
+  EXPECT_TRUE(Snapshot(mounted) == before) << "the folder changed";
+  umount2(mounted.c_str(), MNT_DETACH);
 }
 
 class CutTest : public FaultTest {

@@ -1,11 +1,23 @@
 // The real launcher, run in temporary folders with fixture programs that
 // log that they ran and what they found in the folder.
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
 
 #include "memberstore/datafile.h"
+#include "platform/platform.h"
+#include "platform/posix/posix.h"
 #include "tests/support/datafile.h"
 #include "tests/support/failure.h"
 #include "tests/support/show.h"
@@ -70,10 +82,26 @@ std::set<std::string> Seen(const std::string& folder, const std::string& program
 }
 
 TEST(Launcher, FullShowWritesStartsAndRemovesInOrder) {
-  for (std::vector<std::string> args : {std::vector<std::string>{}, {""}, {" "}}) {
-    SCOPED_TRACE(testing::PrintToString(args));
-    std::string folder = MakeShow(ShowMembers());
-    RunResult run = Launch(folder, args, {.NoInput = true});
+  struct {
+    std::vector<std::string> Arguments;
+    std::string ReaderEnd;  // appended to the reader's script
+    int LauncherMode;
+  } cases[] = {
+      {{}, "", 0755},
+      {{""}, "", 0755},
+      {{" "}, "", 0755},
+      // A program's exit status changes nothing in the sequence.
+      {{}, "exit 3\n", 0755},
+      // The launcher only reads its own file.
+      {{}, "", 0555},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Arguments) + " " + c.ReaderEnd + " " + std::to_string(c.LauncherMode));
+    std::vector<TestMember> members = ShowMembers();
+    members[0].Bytes = TextBytes(Script("READER") + c.ReaderEnd);
+    std::string folder = MakeShow(members);
+    ASSERT_EQ(chmod((folder + "/tolvreen.exe").c_str(), static_cast<mode_t>(c.LauncherMode)), 0);
+    RunResult run = Launch(folder, c.Arguments, {.NoInput = true});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out, std::string(".[k3] wait...") + Credits);
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
@@ -85,6 +113,39 @@ TEST(Launcher, FullShowWritesStartsAndRemovesInOrder) {
     std::vector<uint8_t> chick = MemberBytes(ShowMembers(), "CHICK.LBM");
     EXPECT_EQ(ReadFileText(folder + "/CHICK.LBM"), std::string(chick.begin(), chick.end()));
   }
+}
+
+// The lines SigBlk, SigIgn and SigCgt of a /proc status, for signals 1 to
+// 31 only: the C library's spawn leaves its own signals (32, 33) ignored in
+// every program it starts.
+std::string ClassicSignals(const std::string& status) {
+  std::istringstream in(status);
+  std::string result;
+  for (std::string line; std::getline(in, line);) {
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    unsigned long long bits = std::stoull(line.substr(tab + 1), nullptr, 16) & 0x7FFFFFFFull;
+    result += line.substr(0, tab) + " " + std::to_string(bits) + "\n";
+  }
+  return result;
+}
+
+TEST(Launcher, ProgramsStartWithTheSignalActionsOfTheShell) {
+  // The launcher ignores SIGPIPE and SIGXFSZ for itself, and SIGINT and
+  // SIGQUIT while a program runs: none of it reaches the program, which
+  // finds what it finds started directly.
+  const std::string probe = "#!/bin/sh\ngrep -E '^Sig(Ign|Cgt|Blk)' /proc/$$/status > signals.txt\n";
+  std::string direct = MakeFolder();
+  WriteFile(direct + "/probe.sh", probe, 0755);
+  ASSERT_EQ(RunProgram(direct, {direct + "/probe.sh"}, {.NoInput = true}).Status, 0);
+  std::vector<TestMember> members = ShowMembers();
+  members[0].Bytes = TextBytes(probe);
+  std::string folder = MakeShow(members);
+  RunResult run = Launch(folder, {"x"}, {.NoInput = true});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(ClassicSignals(ReadFileText(direct + "/signals.txt")).size() > 0, true);
+  EXPECT_EQ(ClassicSignals(ReadFileText(folder + "/signals.txt")),
+            ClassicSignals(ReadFileText(direct + "/signals.txt")));
 }
 
 TEST(Launcher, AnyArgumentRunsTheReaderAlone) {
@@ -166,7 +227,7 @@ TEST(Launcher, OnATerminalColoursTheLinesAndClearsBeforeTheCredits) {
     if (m.Ext == "EXE") m.Bytes = TextBytes(Script(m.Name) + "printf '\\033[31mred'\n");
   }
   std::string folder = MakeShow(members);
-  RunResult run = Launch(folder, {}, {.NoInput = true, .Terminal = true});
+  RunResult run = Launch(folder, {}, {.NoInput = true, .Terminal = true, .Environment = {"TERM=xterm"}});
   EXPECT_EQ(run.Status, 0);
   const std::string& out = run.Out;
   size_t clear = out.rfind("\x1b[2J\x1b[H");
@@ -199,11 +260,78 @@ TEST(Launcher, OnATerminalColoursTheLinesAndClearsBeforeTheCredits) {
   }
   // The shell gets its default colour back.
   EXPECT_EQ(out.substr(out.size() - 5), "\x1b[39m");
-  // With NO_COLOR nothing but the text.
-  folder = MakeShow(ShowMembers());
-  run = Launch(folder, {}, {.NoInput = true, .Terminal = true, .Environment = {"NO_COLOR=1"}});
-  EXPECT_EQ(run.Out.find('\x1b'), std::string::npos);
+  // Without a terminal type that takes sequences, or with NO_COLOR, nothing
+  // but the text.
+  struct {
+    std::vector<std::string> Set;
+    std::vector<std::string> Unset;
+  } plain[] = {{{"TERM=xterm", "NO_COLOR=1"}, {}}, {{"TERM=dumb"}, {}}, {{}, {"TERM"}}, {{"TERM="}, {}}};
+  for (auto& c : plain) {
+    SCOPED_TRACE(testing::PrintToString(c.Set) + testing::PrintToString(c.Unset));
+    folder = MakeShow(ShowMembers());
+    run = Launch(folder, {}, {.NoInput = true, .Terminal = true, .Environment = c.Set, .Unset = c.Unset});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out.find('\x1b'), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("no one would help me out"), std::string::npos);
+  }
 }
+
+#if defined(__x86_64__)
+// Runs the launcher on a pseudo-terminal under ptrace and holds it at its
+// first system call that creates a file; returns what the terminal had
+// received by then (waiting up to a second for it, the launcher held).
+std::string TerminalAtFirstCreate(const std::string& folder) {
+  int master;
+  struct winsize size = {25, 80, 0, 0};
+  pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("TERM", "dumb", 1);
+    execl((folder + "/tolvreen.exe").c_str(), "tolvreen.exe", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  int status;
+  waitpid(child, &status, 0);  // stopped at the exec
+  ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  bool entry = true;
+  for (;;) {
+    if (ptrace(PTRACE_SYSCALL, child, nullptr, nullptr) != 0) break;
+    if (waitpid(child, &status, 0) < 0 || !WIFSTOPPED(status)) break;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) continue;
+    if (entry) {
+      user_regs_struct regs;
+      ptrace(PTRACE_GETREGS, child, nullptr, &regs);
+      bool creates = (regs.orig_rax == SYS_openat && (regs.rdx & O_CREAT)) ||
+                     (regs.orig_rax == SYS_open && (regs.rsi & O_CREAT)) || regs.orig_rax == SYS_creat;
+      if (creates) {
+        for (int i = 0; i < 100 && seen.find("wait...") == std::string::npos; i++) {
+          pollfd fd = {master, POLLIN, 0};
+          if (poll(&fd, 1, 10) > 0) {
+            char buffer[256];
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) seen.append(buffer, static_cast<size_t>(n));
+          }
+        }
+        break;
+      }
+    }
+    entry = !entry;
+  }
+  kill(child, SIGKILL);
+  ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+  waitpid(child, &status, 0);
+  close(master);
+  return seen;
+}
+
+TEST(Launcher, TheWaitingLineIsOnTheTerminalBeforeTheFirstMemberIsWritten) {
+  std::string folder = MakeShow(ShowMembers());
+  EXPECT_EQ(TerminalAtFirstCreate(folder), ".[k3] wait...");
+  EXPECT_EQ(FolderEntries(folder), Set({"tolvreen.exe"}));
+}
+#endif
 
 TEST(Launcher, AMissingLauncherFileStopsWithError2BeforeWritingAnything) {
   std::string folder = MakeShow(ShowMembers(), "other.exe");
@@ -266,35 +394,64 @@ TEST(Launcher, FailuresStopWithTheirNumberAtTheirOwnPlace) {
     places.insert(line.Place);
     EXPECT_EQ(ReadFileText(folder + "/amb2.com"), "keep");
   }
-  {
-    // A member missing from the data file: its removal fails with 2 after
-    // the programs ran, before the credits; later files stay.
-    std::string folder = MakeShow(ShowMembers({"TEXT.PAS"}));
+  struct {
+    const char* Missing;
+    const char* Ran;
+    std::vector<std::string> Left;  // what stays of the files the launcher wrote
+  } missing[] = {
+      // Its removal fails with 2 after the programs ran, before the credits;
+      // later files stay.
+      {"TEXT.PAS", "eight\nreader\n82\n", {"CHICK.LBM", "L3.LBM", "CLEAR.COM", "THICK.COM", "NORMAL.COM",
+                                               "AMB2.COM", "R7.BIN"}},
+      // A program that cannot be started: the others run, then its removal,
+      // the first, fails.
+      {"EIGHT.EXE", "reader\n82\n", {"READER.EXE", "82.EXE", "R7.BIN", "CHICK.LBM", "L3.LBM", "CLEAR.COM",
+                                       "THICK.COM", "AMB2.COM", "NORMAL.COM", "TEXT.PAS"}},
+  };
+  std::set<std::string> removalPlaces;
+  for (auto& m : missing) {
+    SCOPED_TRACE(m.Missing);
+    std::string folder = MakeShow(ShowMembers({m.Missing}));
     RunResult run = Launch(folder, {}, {.NoInput = true});
     EXPECT_EQ(run.Status, 2);
-    EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
+    EXPECT_EQ(ReadFileText(folder + "/log.txt"), m.Ran);
     FailureLine line = ParseFailure(run.Out);
     EXPECT_EQ(line.Error, 2);
     places.insert(line.Place);
+    removalPlaces.insert(line.Place);
     EXPECT_EQ(run.Out, ".[k3] wait..." + FailureText(2, line.Place));
-    std::set<std::string> left = FolderEntries(folder);
-    for (const char* name : {"CLEAR.COM", "THICK.COM", "NORMAL.COM", "AMB2.COM", "R7.BIN"}) {
-      EXPECT_EQ(left.count(name), 1u) << name;
+    std::set<std::string> left;
+    for (const std::string& name : FolderEntries(folder)) {
+      if (std::find(ShowOrder.begin(), ShowOrder.end(), name) != ShowOrder.end()) left.insert(name);
     }
-    EXPECT_EQ(left.count("READER.EXE"), 0u);
+    EXPECT_EQ(left, std::set<std::string>(m.Left.begin(), m.Left.end()));
   }
+  // Both stop at the same check: the removal.
+  EXPECT_EQ(removalPlaces.size(), 1u);
   EXPECT_EQ(places.size(), 4u);
 }
 
-TEST(Launcher, AConsoleThatCannotBeWrittenStopsBeforeTheFirstProgram) {
-  // The waiting line goes out before the first program starts; when it
-  // cannot, nothing is started and nothing removed.
-  std::string folder = MakeShow(ShowMembers());
-  RunResult run = Launch(folder, {}, {.NoInput = true, .OutputFile = "/dev/full"});
-  EXPECT_EQ(run.Status, 101);
-  std::set<std::string> left = FolderEntries(folder);
-  EXPECT_EQ(left.count("log.txt"), 0u);
-  EXPECT_EQ(left.count("EIGHT.EXE"), 1u);
+TEST(Launcher, AConsoleThatCannotBeWrittenStopsWhereItIsWritten) {
+  // The waiting line goes out before the first member is written, the
+  // Notice before the line is read; when it cannot, nothing is written and
+  // nothing started, and the launcher ends with the error, not by a signal.
+  struct {
+    const char* What;
+    std::vector<std::string> Arguments;
+    RunOptions Options;
+    int Error;
+  } cases[] = {
+      {"a full device", {}, {.NoInput = true, .OutputFile = "/dev/full"}, ErrorWriteShort},
+      {"a closed pipe", {}, {.NoInput = true, .ClosedOutput = true}, ErrorFromErrno(EPIPE)},
+      {"the Notice on a full device", {"/(C)"}, {.NoInput = true, .OutputFile = "/dev/full"}, ErrorWriteShort},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string folder = MakeShow(ShowMembers());
+    RunResult run = Launch(folder, c.Arguments, c.Options);
+    EXPECT_EQ(run.Status, c.Error) << "128 + N: ended by signal N";
+    EXPECT_EQ(FolderEntries(folder), Set({"tolvreen.exe"}));
+  }
 }
 
 TEST(Launcher, NamesThatDifferInCaseAreOneFile) {

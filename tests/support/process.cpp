@@ -27,6 +27,9 @@ namespace {
     struct rlimit limit = {static_cast<rlim_t>(options.FileSizeLimit), static_cast<rlim_t>(options.FileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  // The test program may ignore SIGPIPE; a shell would start the program
+  // with the default.
+  signal(SIGPIPE, SIG_DFL);
   for (const std::string& entry : options.Environment) putenv(strdup(entry.c_str()));
   for (const std::string& name : options.Unset) unsetenv(name.c_str());
   std::vector<char*> args;
@@ -128,6 +131,13 @@ RunResult RunProgram(const std::string& folder, const std::vector<std::string>& 
       if (!options.OutputFile.empty()) {
         int file = open(options.OutputFile.c_str(), O_WRONLY);
         dup2(file, 1);
+      }
+      if (options.ClosedOutput) {
+        int closed[2];
+        if (pipe(closed) != 0) _exit(126);
+        close(closed[0]);
+        dup2(closed[1], 1);
+        close(closed[1]);
       }
       if (options.CloseInput) {
         close(0);

@@ -20,6 +20,7 @@ struct RunOptions {
   int Columns = 80, Rows = 25;       // the pseudo-terminal's size
   long FileSizeLimit = -1;           // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
   std::string OutputFile = "";       // standard output to this file (no pseudo-terminal)
+  bool ClosedOutput = false;         // standard output a pipe nobody reads (no pseudo-terminal)
   bool CaptureErrors = false;        // standard error into RunResult::Err (no pseudo-terminal)
   std::vector<std::string> Environment = {};  // added NAME=VALUE entries
   std::vector<std::string> Unset = {};        // NAMEs taken out of the environment

@@ -109,6 +109,22 @@ TEST(LaunchSequence, WritesTheWaitingLineThenTheCreditsOnAClearedScreen) {
   EXPECT_EQ(FakeConsoleText(), Credits);
 }
 
+TEST(LaunchSequence, EveryLineIsFlushedBeforeTheLauncherGoesOn) {
+  // The calls of the console up to each flush, and what follows it.
+  FakeReset();
+  InstallShow(ShowOrder);
+  FakeRun([] { RunLaunchSequence(); });
+  std::vector<std::string> after;
+  for (size_t i = 1; i < Fake.Calls.size(); i++) {
+    if (Fake.Calls[i - 1] == "flush") after.push_back(Fake.Calls[i].substr(0, Fake.Calls[i].find(' ')));
+  }
+  // The waiting line before the first open, each credit line before the
+  // next thing written, the last before the exit.
+  EXPECT_EQ(after, (std::vector<std::string>{"open", "colour", "colour", "line-end"}));
+  EXPECT_EQ(Fake.Calls.back(), "flush");
+  EXPECT_EQ(std::count(Fake.Calls.begin(), Fake.Calls.end(), "flush"), 5);
+}
+
 TEST(StatusLine, ShowsLettersAndDigitsGreyAndEverythingElseWhite) {
   FakeReset();
   std::string text = std::string("aZ09 .,'!\x01\x7f\x80\xff") + '\0';

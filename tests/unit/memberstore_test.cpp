@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "memberstore/datafile.h"
 #include "memberstore/memberstore.h"
 #include "tests/support/datafile.h"
 #include "tests/fake/fake_platform.h"
@@ -281,11 +282,16 @@ TEST_F(MemberStore, TheSwitchShowsTheNoticeAndWaitsForALine) {
     EXPECT_EQ(Fake.LinesRead, c.Shown ? 1 : 0);
     std::string expected = c.Shown ? std::string(reinterpret_cast<const char*>(Notice.Chars), Notice.Length) : "";
     EXPECT_EQ(FakeConsoleText(), expected);
+    // The Notice is on the screen before the wait begins.
+    const std::vector<std::string> shownCalls = {"write-console", "flush", "read-line"};
+    EXPECT_EQ(Fake.Calls, c.Shown ? shownCalls : std::vector<std::string>());
   }
 }
 
 TEST_F(MemberStore, TheSwitchStopsWhenTheConsoleFails) {
-  for (int32_t call = 1; call <= 2; call++) {
+  // The write, the flush and the read: each stops at a place of its own.
+  std::set<const void*> places;
+  for (int32_t call = 1; call <= 3; call++) {
     FakeReset();
     Fake.CommandLine = {"/(C)"};
     Fake.FailCall = call;
@@ -293,7 +299,32 @@ TEST_F(MemberStore, TheSwitchStopsWhenTheConsoleFails) {
     FakeOutcome outcome = FakeRun([] { NoticeSwitch(); });
     EXPECT_TRUE(outcome.Stopped);
     EXPECT_EQ(outcome.Error, 6);
+    places.insert(outcome.Place);
   }
+  EXPECT_EQ(places.size(), 3u);
+}
+
+TEST(DataFile, TheEmptyHeaderHoldsTheNoticeAsItsBanner) {
+  // Written out here byte by byte, apart from the codec: the Notice, 92
+  // characters, as the banner; the title; no members; NextOffset 2437; 100
+  // empty entries; zeros after every string.
+  std::string notice = std::string("\x1b[2JFerrolith V0.00\xe1\r\n") +
+                       "Kordwain All-In-1 member store for disk issues.\r\nCopy it, share it.\r\n\x1a";
+  std::string title = "Kordwain All-In-1 Ferrolith [FRL] - Data File";
+  std::vector<uint8_t> expected(2437, 0);
+  expected[0] = 92;
+  ASSERT_EQ(notice.size(), 92u);
+  std::copy(notice.begin(), notice.end(), expected.begin() + 1);
+  expected[256] = static_cast<uint8_t>(title.size());
+  std::copy(title.begin(), title.end(), expected.begin() + 257);
+  expected[333] = 0x85;  // 2437 = 0x0985, little-endian
+  expected[334] = 0x09;
+
+  std::vector<uint8_t> header(2437, 0xAA);
+  EncodeEmptyHeader(header.data());
+  EXPECT_EQ(header, expected);
+  // The Notice the switch shows is the same text.
+  EXPECT_EQ(std::string(Notice.Chars, Notice.Chars + Notice.Length), notice);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 int ArgumentCount;
 char** Arguments;
-bool FileSizeSignalIgnoredAtStart;
+uint32_t SignalsToRestore;
 
 // The process's own failure path is not linked here; a failure the file
 // layer passes to it is a test failure.

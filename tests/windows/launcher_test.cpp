@@ -296,13 +296,13 @@ TEST(WindowsLauncher, FailuresStopWithTheirNumberAtTheirOwnPlace) {
   EXPECT_EQ(places.size(), 4u);
 }
 
-TEST(WindowsLauncher, AConsoleThatCannotBeWrittenStopsBeforeTheFirstProgram) {
+// The waiting line is written out before the first member: a console that
+// cannot take it stops the launcher there.
+TEST(WindowsLauncher, AConsoleThatCannotBeWrittenStopsBeforeTheFirstMember) {
   std::string folder = MakeShow(ShowMembers());
   RunResult run = Launch(folder, {}, {.NoInput = true, .OutputFile = "/dev/full"});
   EXPECT_EQ(run.Status, 101);
-  std::set<std::string> left = FolderEntries(folder);
-  EXPECT_EQ(left.count("log.txt"), 0u);
-  EXPECT_EQ(left.count("EIGHT.EXE"), 1u);
+  EXPECT_EQ(FolderEntries(folder), (std::set<std::string>{"tolvreen.exe"}));
 }
 
 TEST(WindowsLauncher, NamesThatDifferInCaseAreOneFile) {
