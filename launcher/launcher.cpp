@@ -2,6 +2,7 @@
 // fixed here; the member store holds the only buffers.
 #include "launcher/launcher.h"
 
+#include "launcher/members.h"
 #include "memberstore/memberstore.h"
 #include "platform/platform.h"
 
@@ -11,29 +12,6 @@ enum : int32_t { LightGrey = 7, White = 15 };
 
 const char ArchiveName[] = "tolvreen.exe";
 
-struct Request {
-  const char* Name;
-  bool FullShowOnly;
-};
-
-// In the order they are written. "Reader.exe" keeps its capital: the member
-// store upper-cases every request anyway.
-const Request Requests[] = {
-    {"Reader.exe", false}, {"clear.com", false}, {"amb2.com", false},
-    {"normal.com", false}, {"thick.com", false}, {"eight.exe", true},
-    {"82.exe", true},      {"chick.lbm", true},  {"l3.lbm", true},
-    {"text.pas", false},   {"r7.bin", false},
-};
-
-const char* const FullShowPrograms[] = {"eight.exe", "reader.exe", "82.exe"};
-const char* const ReaderOnlyPrograms[] = {"reader.exe"};
-
-// Removed first in a full show; then the common list in both modes. The two
-// pictures are on neither list and stay.
-const char* const FullShowRemovals[] = {"eight.exe", "82.exe"};
-const char* const CommonRemovals[] = {"reader.exe", "text.pas",   "clear.com", "thick.com",
-                                      "normal.com", "amb2.com", "r7.bin"};
-
 const char WaitingLine[] = "wait...";
 const char* const CreditLines[] = {
     "vorne programmed that.. i'm vorne.... i SUCK...",
@@ -41,11 +19,6 @@ const char* const CreditLines[] = {
     "no one would help me out with any fucking ansi..",
     "thanks for reading.. now go make an issue of your own.",
 };
-
-template <typename T, int32_t N>
-constexpr int32_t CountOf(T (&)[N]) {
-  return N;
-}
 
 void WriteColoured(int32_t colour, const char* text, int32_t length) {
   Check(ConsoleSetColour(colour));
@@ -61,16 +34,16 @@ bool InAccentSet(uint8_t c) {
   return true;
 }
 
-void DeleteAll(const char* const* names, int32_t count) {
-  for (int32_t i = 0; i < count; i++) {
-    CountedText name = TextOf(names[i]);
+void DeleteAll(const NameList& list) {
+  for (int32_t i = 0; i < list.Count; i++) {
+    CountedText name = TextOf(list.Names[i]);
     Check(FileDelete(name.Chars, name.Length));
   }
 }
 
-void RunAll(const char* const* names, int32_t count) {
-  for (int32_t i = 0; i < count; i++) {
-    CountedText name = TextOf(names[i]);
+void RunAll(const NameList& list) {
+  for (int32_t i = 0; i < list.Count; i++) {
+    CountedText name = TextOf(list.Names[i]);
     // Whether the program could be started, and how it ended, does not
     // change the sequence.
     (void)ProgramRun(name.Chars, name.Length);
@@ -95,8 +68,8 @@ void StatusLine(bool endLine, CountedText text) {
 }
 
 void RemoveMembers(Mode mode) {
-  if (mode == FullShow) DeleteAll(FullShowRemovals, CountOf(FullShowRemovals));
-  DeleteAll(CommonRemovals, CountOf(CommonRemovals));
+  if (mode == FullShow) DeleteAll(FullShowRemovals);
+  DeleteAll(CommonRemovals);
 }
 
 void RunLaunchSequence() {
@@ -104,16 +77,12 @@ void RunLaunchSequence() {
 
   StatusLine(false, TextOf(WaitingLine));
   DataFileBase = DATA_FILE_BASE;
-  for (int32_t i = 0; i < CountOf(Requests); i++) {
-    if (Requests[i].FullShowOnly && mode != FullShow) continue;
+  for (int32_t i = 0; i < RequestCount; i++) {
+    if (!ModeWrites(mode, Requests[i])) continue;
     ExtractMember(TextOf(ArchiveName), TextOf(Requests[i].Name));
   }
 
-  if (mode == FullShow) {
-    RunAll(FullShowPrograms, CountOf(FullShowPrograms));
-  } else {
-    RunAll(ReaderOnlyPrograms, CountOf(ReaderOnlyPrograms));
-  }
+  RunAll(mode == FullShow ? FullShowPrograms : ReaderOnlyPrograms);
   RemoveMembers(mode);
 
   Check(ConsoleClear());

@@ -4,9 +4,8 @@
 #ifndef LAUNCHER_LAUNCHER_H
 #define LAUNCHER_LAUNCHER_H
 
+#include "launcher/members.h"
 #include "memberstore/countedstring.h"
-
-enum Mode { FullShow, ReaderOnly };
 
 // Runs the whole sequence for the mode that the command line chooses and
 // ends the process with status 0.

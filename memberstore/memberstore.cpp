@@ -42,31 +42,15 @@ void CopyMember(const MemberEntry& entry, const CountedText& outputName) {
 
 }  // namespace
 
-CountedText UpperCaseName(CountedText s) {
-  for (int32_t i = 0; i < s.Length; i++) {
-    if (s.Chars[i] >= 'a' && s.Chars[i] <= 'z') s.Chars[i] = static_cast<uint8_t>(s.Chars[i] - 'a' + 'A');
-  }
-  return s;
-}
-
 void ExtractMember(CountedText archiveName, CountedText memberName) {
   CountedText upper = UpperCaseName(memberName);
   Check(FileOpen(archiveName.Chars, archiveName.Length, &ArchiveHandle));
   Check(FileSeek(ArchiveHandle, static_cast<uint32_t>(DataFileBase)));
   Check(FileReadExact(ArchiveHandle, HeaderBuffer, HeaderSize));
 
-  // Split at the first dot: the stem before it (at most 8), the extension
-  // after it (at most 3). Without a dot the stem is empty and the extension
-  // is the start of the name.
-  int32_t dot = -1;
-  for (int32_t i = 0; i < upper.Length && dot < 0; i++) {
-    if (upper.Chars[i] == '.') dot = i;
-  }
   CountedString<NameCapacity> stem;
   CountedString<ExtCapacity> ext;
-  AssignBytes(&stem, upper.Chars, dot < 0 ? 0 : dot);
-  // dot + 1 first: without a dot, Chars + dot would point before the array.
-  AssignBytes(&ext, upper.Chars + (dot + 1), upper.Length - (dot + 1));
+  SplitRequest(upper, &stem, &ext);
 
   // The directory has 100 slots; a larger count must not send the search
   // past them.

@@ -9,6 +9,7 @@
 
 #include "memberstore/countedstring.h"
 #include "memberstore/datafile.h"
+#include "memberstore/membername.h"
 
 // The member store's own error number, beside the platform's: the data
 // file's header is damaged (over 100 members, a negative offset or size).
@@ -17,10 +18,6 @@ enum : int32_t { ErrorInvalidData = 13 };
 // Byte position of the data file in the launcher file. Set once by the
 // launcher before its first ExtractMember call.
 extern int32_t DataFileBase;
-
-// Returns `s` with 'a' to 'z' replaced by 'A' to 'Z'; every other byte, the
-// letters of code page 437 included, is kept.
-CountedText UpperCaseName(CountedText s);
 
 // Writes every entry that matches `memberName` ("clear.com", in any case)
 // into the working directory under the upper-cased `memberName`; a later

@@ -1,22 +1,39 @@
-// The invariants a sound data file meets, and the names safe to write.
+// The one verdict on a data file: the invariants a sound data file meets,
+// the names extract may write, and the members the launcher asks for.
+// check prints it, extract and list act on it.
+#include <cstdio>
+
+#include "launcher/members.h"
+#include "memberstore/membername.h"
 #include "tools/ferrolith.h"
 
 namespace ferrolith {
 
 namespace {
 
-// The launcher upper-cases a request ('a' to 'z' only) before it compares,
-// so an entry name holding any of them can never match.
-bool HasLowerCase(const std::string& text) {
-  for (char c : text) {
-    if (c >= 'a' && c <= 'z') return true;
+// The launcher upper-cases a request before it compares, so an entry name
+// that upper-casing changes can never match.
+bool HasLowerCase(const std::string& text) { return UpperAscii(text) != text; }
+
+// Whether the file names `a` and `b` reach one file where names ignore case.
+bool SameFile(const char* a, const std::string& b) { return UpperAscii(a) == UpperAscii(b); }
+
+bool OnList(const NameList& list, const std::string& name) {
+  for (int32_t i = 0; i < list.Count; i++) {
+    if (SameFile(list.Names[i], name)) return true;
   }
   return false;
 }
 
+// Why extract refuses an entry's name, or an empty string.
+std::string EntryNameProblem(const MemberEntry& entry) {
+  if (entry.Name.Length > NameCapacity || entry.Ext.Length > ExtCapacity) return "its name field is damaged";
+  return UnsafeNameReason(EntryFileName(entry));
+}
+
 template <int32_t Capacity>
-void CheckName(std::vector<std::string>* found, const std::string& where, const char* field,
-               const CountedString<Capacity>& s) {
+void CheckField(std::vector<std::string>* found, const std::string& where, const char* field,
+                const CountedString<Capacity>& s) {
   if (s.Length > Capacity) {
     found->push_back(where + ": " + field + ": length " + std::to_string(s.Length) + " is over " +
                      std::to_string(Capacity));
@@ -31,17 +48,88 @@ void CheckName(std::vector<std::string>* found, const std::string& where, const 
   }
 }
 
+std::string JoinIndexes(const std::vector<int32_t>& indexes) {
+  std::string text;
+  for (int32_t i : indexes) text += (text.empty() ? "" : ", ") + std::to_string(i);
+  return text;
+}
+
 }  // namespace
 
-std::vector<std::string> CheckHeader(const uint8_t* header, int64_t dataLength) {
-  std::vector<std::string> found;
+std::string UnsafeNameReason(const std::string& name) {
+  if (name.empty() || name == ".") return "it names no file";
+  if (name.find("..") != std::string::npos) return "it holds \"..\"";
+  for (unsigned char c : name) {
+    if (c == '/' || c == '\\') return "it holds a path separator";
+    if (c == ':') return "it holds a drive letter or colon";
+    if (c < 32 || c == 127) return "it holds a control character";
+    // A blank ends an argument on the launcher's command line and in most
+    // shells, so such a name could never be started or typed plainly.
+    if (c == ' ') return "it holds a blank";
+  }
+  // DOS opens the device whatever extension follows, so NUL.TXT is NUL.
+  std::string stem = UpperAscii(name.substr(0, name.find('.')));
+  static const char* const Devices[] = {"CON", "PRN", "AUX", "NUL"};
+  for (const char* device : Devices) {
+    if (stem == device) return "it is the DOS device name " + stem;
+  }
+  if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+      stem[3] >= '1' && stem[3] <= '9') {
+    return "it is the DOS device name " + stem;
+  }
+  return "";
+}
+
+std::vector<MissingMember> MissingMembers(const uint8_t* header) {
+  std::vector<MissingMember> missing;
+  int32_t used = UsedEntries(header);
+  for (int32_t r = 0; r < RequestCount; r++) {
+    const Request& request = Requests[r];
+    // The launcher's own lookup: upper-case, split at the first dot,
+    // compare stem and extension exactly.
+    CountedText upper = UpperCaseName(TextOf(request.Name));
+    CountedString<NameCapacity> stem;
+    CountedString<ExtCapacity> ext;
+    SplitRequest(upper, &stem, &ext);
+    bool found = false;
+    for (int32_t i = 1; i <= used && !found; i++) {
+      MemberEntry entry = DecodeEntry(header, i);
+      found = Equal(entry.Name, stem) && Equal(entry.Ext, ext);
+    }
+    if (found) continue;
+    std::string name = UpperAscii(request.Name);
+    bool started = OnList(FullShowPrograms, name) || (!request.FullShowOnly && OnList(ReaderOnlyPrograms, name));
+    bool removed = OnList(FullShowRemovals, name) || OnList(CommonRemovals, name);
+    std::string consequence = request.FullShowOnly ? "the full show asks for it" : "both modes ask for it";
+    if (started) consequence += "; it is never started";
+    if (removed) {
+      consequence += "; the launcher stops with error 2 when it removes it after the programs ran, "
+                     "leaving files behind";
+    }
+    if (!started && !removed) consequence += "; the programs that read it find no such file";
+    missing.push_back({name, consequence});
+  }
+  return missing;
+}
+
+Verdict JudgeHeader(const uint8_t* header, int64_t dataLength) {
+  Verdict verdict;
+  std::vector<std::string>& found = verdict.Faults;
   int32_t count = GetLe16(header + MemberCountField);
   if (count > MaxMembers) {
-    found.push_back("header: MemberCount: " + std::to_string(count) + " is over " +
-                    std::to_string(MaxMembers));
+    found.push_back("header: MemberCount: " + std::to_string(count) + " is over " + std::to_string(MaxMembers));
+    verdict.LauncherStops = "MemberCount " + std::to_string(count) + " is over " + std::to_string(MaxMembers);
+  }
+  int32_t reserved = GetLe32(header + ReservedField);
+  if (reserved != 0) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(reserved));
+    found.push_back(std::string("header: Reserved: ") + text + " is not zero");
   }
   int32_t used = UsedEntries(header);
   int64_t lastEnd = HeaderSize;
+  std::vector<int32_t> pastTheEnd;
+  std::vector<std::string> pastTheEndLines;
   for (int32_t i = 1; i <= MaxMembers; i++) {
     MemberEntry entry = DecodeEntry(header, i);
     std::string where = "entry " + std::to_string(i);
@@ -55,29 +143,62 @@ std::vector<std::string> CheckHeader(const uint8_t* header, int64_t dataLength) 
       if (!fields.empty()) found.push_back(where + ": " + fields + ": unused entry is not empty");
       continue;
     }
-    CheckName(&found, where, "Name", entry.Name);
-    CheckName(&found, where, "Ext", entry.Ext);
+    EntryVerdict judged;
+    judged.Index = i;
+    judged.Entry = entry;
+    judged.Name = EntryFileName(entry);
+    judged.Unsafe = EntryNameProblem(entry);
+    bool damaged = entry.Name.Length > NameCapacity || entry.Ext.Length > ExtCapacity;
+    if (!judged.Unsafe.empty() && !damaged) {
+      found.push_back(where + ": Name, Ext: \"" + Printable(judged.Name) + "\": extract refuses it: " + judged.Unsafe);
+    }
+    CheckField(&found, where, "Name", entry.Name);
+    CheckField(&found, where, "Ext", entry.Ext);
     if (entry.Offset < 0) found.push_back(where + ": Offset: " + std::to_string(entry.Offset) + " is negative");
     if (entry.Size < 0) found.push_back(where + ": Size: " + std::to_string(entry.Size) + " is negative");
-    if (entry.Offset < 0 || entry.Size < 0) continue;
+    if (entry.Offset < 0 || entry.Size < 0) {
+      judged.Outside = true;
+      if (verdict.LauncherStops.empty()) verdict.LauncherStops = where + " has a negative offset or size";
+      verdict.Entries.push_back(judged);
+      continue;
+    }
     int64_t end = int64_t{entry.Offset} + entry.Size;
     if (end > lastEnd) lastEnd = end;
     if (end > dataLength) {
-      found.push_back(where + ": Offset, Size: member ends at " + std::to_string(end) +
-                      ", past the end of the data file at " + std::to_string(dataLength));
+      judged.Outside = true;
+      pastTheEnd.push_back(i);
+      pastTheEndLines.push_back(where + ": Offset, Size: member ends at " + std::to_string(end) +
+                                ", past the end of the data file at " + std::to_string(dataLength));
     }
-    if (entry.Size == 0) continue;
-    // Each pair is reported once, at the later entry.
-    for (int32_t j = 1; j < i; j++) {
-      MemberEntry other = DecodeEntry(header, j);
+    verdict.Entries.push_back(judged);
+  }
+  // Each overlapping pair is reported once, at the later entry.
+  const std::vector<EntryVerdict>& entries = verdict.Entries;
+  std::vector<std::string> overlaps;
+  for (size_t a = 0; a < entries.size(); a++) {
+    const MemberEntry& entry = entries[a].Entry;
+    if (entry.Offset < 0 || entry.Size <= 0) continue;
+    int64_t end = int64_t{entry.Offset} + entry.Size;
+    for (size_t b = 0; b < a; b++) {
+      const MemberEntry& other = entries[b].Entry;
       if (other.Offset < 0 || other.Size <= 0) continue;
-      int64_t otherEnd = int64_t{other.Offset} + other.Size;
-      if (entry.Offset < otherEnd && other.Offset < end) {
-        found.push_back(where + ": Offset, Size: member overlaps entry " + std::to_string(j));
+      if (entry.Offset < int64_t{other.Offset} + other.Size && other.Offset < end) {
+        found.push_back("entry " + std::to_string(entries[a].Index) + ": Offset, Size: member overlaps entry " +
+                        std::to_string(entries[b].Index));
       }
     }
   }
   int32_t next = GetLe32(header + NextOffsetField);
+  if (lastEnd > dataLength && next == lastEnd) {
+    // The header holds together and only the file is short: one fault, not
+    // one for each member it cuts.
+    found.push_back("data file: cut short: its members end at " + std::to_string(lastEnd) +
+                    " (NextOffset), but the file holds " + std::to_string(dataLength) +
+                    " bytes of it; " + (pastTheEnd.size() == 1 ? "entry " : "entries ") + JoinIndexes(pastTheEnd) +
+                    (pastTheEnd.size() == 1 ? " reaches" : " reach") + " past the end");
+    return verdict;
+  }
+  found.insert(found.end(), pastTheEndLines.begin(), pastTheEndLines.end());
   if (lastEnd == dataLength) {
     if (next != lastEnd) {
       found.push_back("header: NextOffset: " + std::to_string(next) + " is not " + std::to_string(lastEnd) +
@@ -93,47 +214,35 @@ std::vector<std::string> CheckHeader(const uint8_t* header, int64_t dataLength) 
                       std::to_string(dataLength) + ", the length of the data file");
     }
   }
-  return found;
+  return verdict;
 }
 
-std::vector<std::string> CheckLauncherFile(const LauncherFile& file) {
-  std::vector<std::string> found;
+Verdict Judge(const LauncherFile& file, bool partial) {
+  Verdict verdict;
+  std::vector<std::string> located;
   if (file.BaseGiven && file.FoundByTitle) {
-    found.push_back("data file: DataFileBase: the data file starts at " + std::to_string(file.Base) +
-                    ", not at the base " + std::to_string(file.RequestedBase));
+    located.push_back("data file: DataFileBase: the data file starts at " + std::to_string(file.Base) +
+                      ", not at the base " + std::to_string(file.RequestedBase));
+  }
+  if (file.Image != nullptr && file.Image->Base != file.Base) {
+    located.push_back("data file: DataFileBase: this launcher reads its data file at " +
+                      std::to_string(file.Image->Base) + "; this one is at " + std::to_string(file.Base));
   }
   if (!file.HeaderComplete()) {
-    found.push_back("header: cut short: the file ends " + std::to_string(file.HeaderBytes) +
-                    " bytes into the " + std::to_string(HeaderSize) + "-byte header");
-    return found;
+    verdict.Faults = located;
+    verdict.Faults.push_back("header: cut short: the file ends " + std::to_string(file.HeaderBytes) +
+                             " bytes into the " + std::to_string(HeaderSize) + "-byte header");
+    verdict.LauncherStops = "its header is cut short";
+    return verdict;
   }
-  std::vector<std::string> header = CheckHeader(file.Header.data(), file.DataLength());
-  found.insert(found.end(), header.begin(), header.end());
-  return found;
-}
-
-std::string UnsafeNameReason(const std::string& name) {
-  if (name.empty() || name == ".") return "it names no file";
-  if (name.find("..") != std::string::npos) return "it holds \"..\"";
-  for (unsigned char c : name) {
-    if (c == '/' || c == '\\') return "it holds a path separator";
-    if (c == ':') return "it holds a drive letter or colon";
-    if (c < 32 || c == 127) return "it holds a control character";
+  verdict = JudgeHeader(file.Header.data(), file.DataLength());
+  verdict.Faults.insert(verdict.Faults.begin(), located.begin(), located.end());
+  if (!partial) {
+    for (const MissingMember& missing : MissingMembers(file.Header.data())) {
+      verdict.Faults.push_back("members: " + missing.Name + ": missing; " + missing.Consequence);
+    }
   }
-  // DOS opens the device whatever extension follows, so NUL.TXT is NUL.
-  std::string stem = name.substr(0, name.find('.'));
-  for (char& c : stem) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  static const char* const Devices[] = {"CON", "PRN", "AUX", "NUL"};
-  for (const char* device : Devices) {
-    if (stem == device) return "it is the DOS device name " + stem;
-  }
-  if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-      stem[3] >= '1' && stem[3] <= '9') {
-    return "it is the DOS device name " + stem;
-  }
-  return "";
+  return verdict;
 }
 
 }  // namespace ferrolith

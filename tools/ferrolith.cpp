@@ -10,16 +10,19 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tools/ferrolith.h"
+#include "tools/images.h"
+#include "tools/output.h"
 
 using namespace ferrolith;
 
 namespace {
 
-constexpr const char* Version = "ferrolith 0.2";
+constexpr const char* Version = "ferrolith 0.3";
 
 const char Help[] =
     "Usage: ferrolith COMMAND [OPTION]... [ARG]...\n"
@@ -27,60 +30,116 @@ const char Help[] =
     "file of members appended.\n"
     "\n"
     "Commands:\n"
-    "  pack     write a launcher file from a launcher image and member files\n"
-    "  list     show the members of a launcher file\n"
-    "  check    report everything that makes a launcher file unsound\n"
+    "  pack     write a launcher file from member files, behind a carried launcher\n"
+    "           image (--target) or one of your own (--launcher)\n"
+    "  list     show the members of launcher files\n"
+    "  check    report everything that makes launcher files unsound\n"
     "  extract  write members of a launcher file into a directory\n"
     "\n"
     "  -h, --help     show this text ('ferrolith COMMAND --help' for a command)\n"
-    "      --version  show the version\n"
+    "      --version  show the version and the targets carried\n"
     "\n"
-    "The data file is looked for at --base N (default 9008) and, where no header\n"
-    "is there, 256 bytes before a data file title elsewhere in the file (of\n"
-    "several, the first whose header holds together best).\n"
+    "The data file is looked for at the base of the carried launcher image the\n"
+    "file starts with, else at --base N (default DEFAULT_BASE), and, where no header is\n"
+    "there, 256 bytes before a data file title elsewhere in the file (of several,\n"
+    "the first whose header holds together best).\n"
     "\n"
     "Exit status: 0 success, 1 a file that is not sound or could not be read or\n"
     "written, 2 a usage error.\n";
 
 const char PackHelp[] =
-    "Usage: ferrolith pack -o OUT --launcher IMAGE [--base N] [--banner TEXT] FILE...\n"
-    "Writes OUT: the launcher IMAGE padded with zero bytes to the base (default\n"
-    "9008), then a data file carrying each FILE as a member named after it (upper\n"
-    "case, 8.3), back to back in argument order.\n"
-    "  -o, --output OUT       the launcher file to write (replaced when complete)\n"
-    "      --launcher IMAGE   the launcher image; not longer than the base\n"
-    "      --base N           the data file's position in OUT (default 9008)\n"
+    "Usage: ferrolith pack -o OUT [--target TARGET] [--banner TEXT] FILE...\n"
+    "   or: ferrolith pack -o OUT --launcher IMAGE [--base N] [--banner TEXT] FILE...\n"
+    "Writes OUT: a launcher image padded with zero bytes to its data file base,\n"
+    "then a data file carrying each FILE as a member named after it (upper case,\n"
+    "8.3), back to back in argument order. A set that lacks a member the launcher\n"
+    "asks for is refused, naming what is missing.\n"
+    "  -o, --output OUT       the launcher file to write (replaced when complete;\n"
+    "                         never a device, FIFO, socket or directory)\n"
+    "  -t, --target TARGET    the carried launcher image to use (default posix)\n"
+    "      --launcher IMAGE   a launcher image file instead; not longer than the base\n"
+    "      --base N           the data file's position in OUT: the base IMAGE was\n"
+    "                         built with (needed unless IMAGE is a carried one)\n"
     "      --banner TEXT      the header's banner instead of the Notice (at most 255)\n"
+    "      --partial          pack a set that lacks members the launcher asks for\n"
+    "  -f, --force            replace a symbolic link at OUT (the link itself)\n"
+    "  -q, --quiet            print no notes\n"
     "  -h, --help             show this text\n";
 
 const char ListHelp[] =
-    "Usage: ferrolith list [--base N] [--json] FILE\n"
-    "Shows the directory of FILE, a line a used entry: index, NAME.EXT, offset in\n"
-    "the data file, position in FILE and size; then the totals and where the data\n"
-    "file starts.\n"
-    "      --base N           look for the data file at N first (default 9008)\n"
-    "      --json             print one JSON document instead of the table\n"
+    "Usage: ferrolith list [--base N] [--json] [--sha256] FILE...\n"
+    "Shows the directory of each FILE, a line a used entry: index, NAME.EXT, offset\n"
+    "in the data file, position in FILE and size; then the totals and where the\n"
+    "data file starts. A member that reaches past the end of the file is marked.\n"
+    "      --base N           look for the data file at N first\n"
+    "      --json             print one JSON document instead of the table (an\n"
+    "                         array of them for several files)\n"
+    "      --sha256           show each member's SHA-256 too\n"
+    "  -q, --quiet            print no notes\n"
     "  -h, --help             show this text\n";
 
 const char CheckHelp[] =
-    "Usage: ferrolith check [--base N] FILE\n"
-    "Reports each violation of the data file format in FILE on a line of its own,\n"
-    "naming the entry and the field, then a verdict. Exit status 0 when FILE is\n"
-    "sound, 1 when it is not.\n"
-    "      --base N           the data file must start at N (without it: at 9008,\n"
-    "                         or wherever its title shows it)\n"
+    "Usage: ferrolith check [--base N] [--partial] FILE...\n"
+    "Reports each violation of the data file format in each FILE on a line of its\n"
+    "own, naming the entry and the field, then a verdict: names extract refuses,\n"
+    "members the launcher asks for that are missing, and a data file away from the\n"
+    "base of the carried launcher image in front of it. Exit status 0 when every\n"
+    "FILE is sound, 1 when one is not.\n"
+    "      --base N           the data file must start at N (without it: where the\n"
+    "                         launcher image in front reads it, or wherever its title\n"
+    "                         shows it)\n"
+    "      --partial          do not ask for the members the launcher needs\n"
+    "  -q, --quiet            print no notes\n"
     "  -h, --help             show this text\n";
 
 const char ExtractHelp[] =
     "Usage: ferrolith extract [--base N] [-C DIR] [--force] FILE [NAME]...\n"
+    "   or: ferrolith extract -O FILE NAME\n"
     "Writes the members NAME (NAME.EXT, any case), or all members, into DIR under\n"
     "their NAME.EXT. Names that could leave DIR or reach a device are refused;\n"
-    "nothing is written through a symbolic link.\n"
-    "      --base N           look for the data file at N first (default 9008)\n"
+    "nothing is written through a symbolic link. A file the launcher would stop on\n"
+    "(MemberCount over 100, a negative offset or size) is refused as a whole.\n"
+    "      --base N           look for the data file at N first\n"
     "  -C, --directory DIR    write into DIR (default: the working directory)\n"
-    "  -f, --force            replace existing files (a link itself, not its target)\n"
+    "  -O, --stdout           write the one member NAME to standard output\n"
+    "  -f, --force            replace existing files and links (a link itself, not\n"
+    "                         its target; never a device or FIFO), and extract from\n"
+    "                         a file the launcher would stop on\n"
     "  -v, --verbose          say where the data file is and name each file written\n"
+    "  -q, --quiet            print no notes\n"
     "  -h, --help             show this text\n";
+
+// The targets carried, for --version and --help: "posix (data file at
+// 12800)", one a line.
+std::string TargetLines() {
+  std::string text;
+  for (const LauncherImage& image : EmbeddedImages()) {
+    text += std::string("  ") + image.Target + "  (" + std::to_string(image.Size) +
+            "-byte launcher image, data file at " + std::to_string(image.Base) + ")\n";
+  }
+  return text;
+}
+
+// The tool's help, with the default base and the targets carried.
+std::string HelpText() {
+  std::string text = Help;
+  size_t at = text.find("DEFAULT_BASE");
+  text.replace(at, std::string("DEFAULT_BASE").size(), std::to_string(DefaultBase));
+  return text + "\nTargets carried (pack --target):\n" + TargetLines();
+}
+
+const LauncherImage* FindTarget(const std::string& name) {
+  for (const LauncherImage& image : EmbeddedImages()) {
+    if (name == image.Target) return &image;
+  }
+  return nullptr;
+}
+
+std::string TargetNames() {
+  std::string names;
+  for (const LauncherImage& image : EmbeddedImages()) names += (names.empty() ? "" : ", ") + std::string(image.Target);
+  return names;
+}
 
 // The command whose help a usage error points to.
 std::string CurrentCommand;
@@ -103,7 +162,7 @@ int32_t ParseBase(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
-enum : int { OptBase = 256, OptBanner, OptLauncher, OptJson, OptVersion };
+enum : int { OptBase = 256, OptBanner, OptLauncher, OptJson, OptVersion, OptPartial, OptSha256 };
 
 // Runs getopt_long over a command's arguments (GNU style: options and
 // operands in any order, "--" ends the options, "--opt=value" and
@@ -129,33 +188,47 @@ std::vector<std::string> ParseOptions(int argc, char** argv, const char* shortOp
 
 int RunPack(int argc, char** argv) {
   static const option longOptions[] = {{"output", required_argument, nullptr, 'o'},
+                                       {"target", required_argument, nullptr, 't'},
                                        {"launcher", required_argument, nullptr, OptLauncher},
                                        {"base", required_argument, nullptr, OptBase},
                                        {"banner", required_argument, nullptr, OptBanner},
+                                       {"partial", no_argument, nullptr, OptPartial},
+                                       {"force", no_argument, nullptr, 'f'},
+                                       {"quiet", no_argument, nullptr, 'q'},
                                        {"help", no_argument, nullptr, 'h'},
                                        {nullptr, 0, nullptr, 0}};
   PackOptions options;
+  std::string target;
   bool help = false;
-  options.Files = ParseOptions(argc, argv, "o:h", longOptions, [&](int c, const std::string& value) {
+  options.Files = ParseOptions(argc, argv, "o:t:fqh", longOptions, [&](int c, const std::string& value) {
     if (c == 'o') options.Output = value;
+    if (c == 't') target = value;
     if (c == OptLauncher) options.Launcher = value;
-    if (c == OptBase) options.Base = ParseBase(value);
+    if (c == OptBase) options.Base = ParseBase(value), options.BaseGiven = true;
     if (c == OptBanner) {
       options.Banner = value;
       options.HaveBanner = true;
     }
+    if (c == OptPartial) options.Partial = true;
+    if (c == 'f') options.Force = true;
     if (c == 'h') help = true;
   });
   if (help) {
-    std::cout << PackHelp;
+    std::cout << PackHelp << "\nTargets carried:\n" << TargetLines();
     return ExitOk;
   }
   if (options.Output.empty()) Usage("pack needs -o OUT");
-  if (options.Launcher.empty()) Usage("pack needs --launcher IMAGE");
+  if (!target.empty() && !options.Launcher.empty()) Usage("give --target or --launcher, not both");
+  if (options.Launcher.empty()) {
+    if (target.empty()) target = "posix";
+    options.Image = FindTarget(target);
+    if (options.Image == nullptr) Usage("unknown target '" + target + "' (this ferrolith carries " + TargetNames() + ")");
+  }
   if (options.HaveBanner && options.Banner.size() > BannerCapacity) {
     Usage("banner is " + std::to_string(options.Banner.size()) + " characters, longer than 255");
   }
-  Pack(options);
+  RemoveTemporaryFilesOnSignal();
+  Pack(options, EmbeddedImages(), std::cerr);
   return ExitOk;
 }
 
@@ -163,83 +236,130 @@ int RunPack(int argc, char** argv) {
 struct ReadOptions {
   int32_t Base = DefaultBase;
   bool BaseGiven = false;
+  bool Quiet = false;
   bool Help = false;
 };
 
-std::string OneFile(const std::vector<std::string>& operands, const char* command) {
-  if (operands.empty()) Usage(std::string(command) + " needs a FILE");
-  if (operands.size() > 1) Usage("unexpected argument '" + operands[1] + "'");
-  return operands[0];
+// Runs `command` on each file; a file that cannot be read is reported and
+// the others still run. Returns the worst exit status.
+template <typename Command>
+int EachFile(const std::vector<std::string>& files, const ReadOptions& read, const char* name, Command command) {
+  if (files.empty()) Usage(std::string(name) + " needs a FILE");
+  int worst = ExitOk;
+  for (const std::string& path : files) {
+    int status;
+    try {
+      LauncherFile file = OpenLauncherFile(path, read.Base, read.BaseGiven, EmbeddedImages());
+      status = command(file);
+    } catch (const ToolError& error) {
+      if (error.Status == ExitUsage) throw;
+      std::cout.flush();
+      std::cerr << "ferrolith: " << error.File << ": " << error.what() << "\n";
+      status = error.Status;
+    }
+    if (status > worst) worst = status;
+  }
+  return worst;
 }
 
 int RunList(int argc, char** argv) {
   static const option longOptions[] = {{"base", required_argument, nullptr, OptBase},
                                        {"json", no_argument, nullptr, OptJson},
+                                       {"sha256", no_argument, nullptr, OptSha256},
+                                       {"quiet", no_argument, nullptr, 'q'},
                                        {"help", no_argument, nullptr, 'h'},
                                        {nullptr, 0, nullptr, 0}};
   ReadOptions read;
-  bool json = false;
-  std::vector<std::string> operands = ParseOptions(argc, argv, "h", longOptions, [&](int c, const std::string& v) {
+  bool json = false, sha256 = false;
+  std::vector<std::string> operands = ParseOptions(argc, argv, "qh", longOptions, [&](int c, const std::string& v) {
     if (c == OptBase) read.Base = ParseBase(v), read.BaseGiven = true;
     if (c == OptJson) json = true;
+    if (c == OptSha256) sha256 = true;
+    if (c == 'q') read.Quiet = true;
     if (c == 'h') read.Help = true;
   });
   if (read.Help) {
     std::cout << ListHelp;
     return ExitOk;
   }
-  LauncherFile file = OpenLauncherFile(OneFile(operands, "list"), read.Base, read.BaseGiven);
-  if (json) {
-    WriteJson(std::cout, file);
-  } else {
-    WriteTable(std::cout, file);
-  }
-  return ExitOk;
+  bool several = operands.size() > 1;
+  bool first = true;
+  if (json && several) std::cout << "[\n";
+  int status = EachFile(operands, read, "list", [&](const LauncherFile& file) {
+    // Each listing is made whole before it is printed, so a file refused
+    // half way leaves no half document.
+    std::ostringstream text;
+    if (json) {
+      WriteJson(text, file, sha256);
+    } else {
+      WriteTable(text, file, sha256);
+    }
+    if (json && several && !first) std::cout << ",\n";
+    if (!json && several) std::cout << (first ? "" : "\n") << file.Path << ":\n";
+    std::cout << text.str();
+    first = false;
+    return ExitOk;
+  });
+  if (json && several) std::cout << "]\n";
+  return status;
 }
 
 int RunCheck(int argc, char** argv) {
   static const option longOptions[] = {{"base", required_argument, nullptr, OptBase},
+                                       {"partial", no_argument, nullptr, OptPartial},
+                                       {"quiet", no_argument, nullptr, 'q'},
                                        {"help", no_argument, nullptr, 'h'},
                                        {nullptr, 0, nullptr, 0}};
   ReadOptions read;
-  std::vector<std::string> operands = ParseOptions(argc, argv, "h", longOptions, [&](int c, const std::string& v) {
+  bool partial = false;
+  std::vector<std::string> operands = ParseOptions(argc, argv, "qh", longOptions, [&](int c, const std::string& v) {
     if (c == OptBase) read.Base = ParseBase(v), read.BaseGiven = true;
+    if (c == OptPartial) partial = true;
+    if (c == 'q') read.Quiet = true;
     if (c == 'h') read.Help = true;
   });
   if (read.Help) {
     std::cout << CheckHelp;
     return ExitOk;
   }
-  std::string path = OneFile(operands, "check");
-  LauncherFile file = OpenLauncherFile(path, read.Base, read.BaseGiven);
-  std::vector<std::string> found = CheckLauncherFile(file);
-  for (const std::string& line : found) std::cout << path << ": " << line << "\n";
-  if (found.empty()) {
-    int32_t used = UsedEntries(file.Header.data());
-    std::cout << path << ": sound: " << used << (used == 1 ? " member" : " members") << ", data file "
-              << DescribeBase(file) << "\n";
-    return ExitOk;
-  }
-  std::cout << path << ": not sound: " << found.size() << (found.size() == 1 ? " problem" : " problems")
-            << ", data file " << DescribeBase(file) << "\n";
-  return ExitUnsound;
+  return EachFile(operands, read, "check", [&](const LauncherFile& file) {
+    const std::string& path = file.Path;
+    Verdict verdict = Judge(file, partial);
+    const std::vector<std::string>& found = verdict.Faults;
+    for (const std::string& line : found) std::cout << path << ": " << line << "\n";
+    std::string launcher = file.Image != nullptr ? std::string(", ") + file.Image->Target + " launcher" : "";
+    if (found.empty()) {
+      int32_t used = UsedEntries(file.Header.data());
+      std::cout << path << ": sound: " << used << (used == 1 ? " member" : " members") << ", data file "
+                << DescribeBase(file) << launcher << "\n";
+      return ExitOk;
+    }
+    std::cout << path << ": not sound: " << found.size() << (found.size() == 1 ? " problem" : " problems")
+              << ", data file " << DescribeBase(file) << launcher << "\n";
+    return ExitUnsound;
+  });
 }
 
 int RunExtract(int argc, char** argv) {
   static const option longOptions[] = {{"base", required_argument, nullptr, OptBase},
                                        {"directory", required_argument, nullptr, 'C'},
+                                       {"stdout", no_argument, nullptr, 'O'},
                                        {"force", no_argument, nullptr, 'f'},
                                        {"verbose", no_argument, nullptr, 'v'},
+                                       {"quiet", no_argument, nullptr, 'q'},
                                        {"help", no_argument, nullptr, 'h'},
                                        {nullptr, 0, nullptr, 0}};
   ReadOptions read;
   ExtractOptions options;
+  bool directoryGiven = false;
   std::vector<std::string> operands =
-      ParseOptions(argc, argv, "C:fvh", longOptions, [&](int c, const std::string& v) {
+      ParseOptions(argc, argv, "C:Ofvqh", longOptions, [&](int c, const std::string& v) {
         if (c == OptBase) read.Base = ParseBase(v), read.BaseGiven = true;
-        if (c == 'C') options.Directory = v;
+        if (c == 'C') options.Directory = v, directoryGiven = true;
+        if (c == 'O') options.ToStdout = true;
         if (c == 'f') options.Force = true;
         if (c == 'v') options.Verbose = true;
+        if (c == 'q') options.Quiet = read.Quiet = true;
         if (c == 'h') read.Help = true;
       });
   if (read.Help) {
@@ -248,7 +368,10 @@ int RunExtract(int argc, char** argv) {
   }
   if (operands.empty()) Usage("extract needs a FILE");
   if (options.Directory.empty()) Usage("-C needs a directory");
-  LauncherFile file = OpenLauncherFile(operands[0], read.Base, read.BaseGiven);
+  if (options.ToStdout && operands.size() != 2) Usage("-O writes one member: give FILE and one NAME");
+  if (options.ToStdout && directoryGiven) Usage("give -O or -C, not both");
+  RemoveTemporaryFilesOnSignal();
+  LauncherFile file = OpenLauncherFile(operands[0], read.Base, read.BaseGiven, EmbeddedImages());
   std::vector<std::string> names(operands.begin() + 1, operands.end());
   return Extract(file, names, options, std::cout, std::cerr);
 }
@@ -257,16 +380,16 @@ int Run(int argc, char** argv) {
   if (argc < 2) Usage("no command given");
   std::string command = argv[1];
   if (command == "--help" || command == "-h") {
-    std::cout << Help;
+    std::cout << HelpText();
     return ExitOk;
   }
   if (command == "--version") {
-    std::cout << Version << "\n";
+    std::cout << Version << "\nTargets carried:\n" << TargetLines();
     return ExitOk;
   }
   if (command == "help") {
     if (argc < 3) {
-      std::cout << Help;
+      std::cout << HelpText();
       return ExitOk;
     }
     command = argv[2];

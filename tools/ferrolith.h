@@ -1,7 +1,9 @@
 // The command logic of ferrolith, the host tool that makes, lists, checks and
 // extracts launcher files. The command-line front end (ferrolith.cpp) and the
 // tests link it. The format is read and written only through
-// memberstore/datafile.h.
+// memberstore/datafile.h, names are judged by the member store's rules
+// (memberstore/membername.h), and what the launcher asks for comes from its
+// own lists (launcher/members.h).
 //
 // Every failure is thrown as a ToolError and becomes one line on standard
 // error, "ferrolith: FILE: what is wrong", in the front end.
@@ -20,9 +22,10 @@
 
 namespace ferrolith {
 
-// Where the data file is looked for when no --base is given: the data file
-// base of the DOS build.
-constexpr int32_t DefaultBase = 9008;
+// Where the data file is looked for when no --base is given and the file
+// does not start with a carried launcher image: the data file base of the
+// DOS build.
+constexpr int32_t DefaultBase = DEFAULT_DATA_FILE_BASE;
 
 // Exit statuses.
 enum : int { ExitOk = 0, ExitUnsound = 1, ExitUsage = 2 };
@@ -34,6 +37,16 @@ struct ToolError : std::runtime_error {
       : std::runtime_error(what), File(std::move(file)), Status(status) {}
   std::string File;
   int Status;
+};
+
+// A launcher image: the executable a data file is appended to. `Target`
+// names the system it runs on ("posix", "dos"), `Base` is the data file
+// base it was built with: the position at which it reads its data file.
+struct LauncherImage {
+  const char* Target;
+  int32_t Base;
+  const uint8_t* Bytes;
+  size_t Size;
 };
 
 // An open file descriptor, closed when it goes.
@@ -62,8 +75,11 @@ struct LauncherFile {
   std::string Path;
   Descriptor File;
   int64_t FileSize = 0;
-  // Where the data file was looked for (--base or the default), and where it
-  // was found: the same, or 256 bytes before a Title elsewhere in the file.
+  // The carried launcher image the file starts with, if any.
+  const LauncherImage* Image = nullptr;
+  // Where the data file was looked for (--base, the base of the carried
+  // image in front, or the default), and where it was found: the same, or
+  // 256 bytes before a Title elsewhere in the file.
   int32_t RequestedBase = DefaultBase;
   bool BaseGiven = false;
   int32_t Base = 0;
@@ -81,9 +97,11 @@ struct LauncherFile {
 // regular file) and locates its data file: at `base` when the Title stands
 // at base + 256, otherwise 256 bytes before a Title elsewhere: of the first
 // 64 places that carry it, the one whose header breaks the fewest
-// invariants, the earliest among equals. Throws when there is none. `baseGiven` records whether the caller chose
-// the base (check then holds the file to it).
-LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGiven);
+// invariants, the earliest among equals. Without `baseGiven`, a file that
+// starts with one of `images` is looked at first at that image's base.
+// Throws "not a launcher file (no data file found)" when there is none.
+LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGiven,
+                              const std::vector<LauncherImage>& images = {});
 
 // Throws unless the whole 2437-byte header is in the file.
 void RequireCompleteHeader(const LauncherFile& file);
@@ -103,8 +121,7 @@ std::string FieldText(const CountedString<Capacity>& s) {
   return std::string(reinterpret_cast<const char*>(s.Chars), static_cast<size_t>(length));
 }
 
-// `s` with 'a' to 'z' upper-cased and every other byte kept, as the
-// launcher upper-cases a request.
+// `s` upper-cased as the launcher upper-cases a request.
 std::string UpperAscii(std::string s);
 
 // `text` with each byte outside printable ASCII, and each '"' and '\', as
@@ -117,66 +134,106 @@ std::string EntryFileName(const MemberEntry& entry);
 
 // Why `name` (a member's NAME.EXT) must not be written as a file, or an
 // empty string when it may be: a path separator, "..", a drive letter or
-// colon, a control character, a DOS device name, or no name at all.
+// colon, a control character, a blank, a DOS device name, or no name at all.
 std::string UnsafeNameReason(const std::string& name);
 
-// Every violation of the format's invariants in a complete header, one line
-// each, "WHERE: FIELD: what is wrong" (WHERE is "header", "data file" or
-// "entry N"). Empty when the data file is sound.
-std::vector<std::string> CheckHeader(const uint8_t* header, int64_t dataLength);
+// A member the launcher asks for that the data file lacks: its upper-case
+// name and what the launcher then does.
+struct MissingMember {
+  std::string Name;
+  std::string Consequence;
+};
 
-// The violations of a located launcher file: those of its header, a header
-// cut short, and a data file away from the base the caller gave.
-std::vector<std::string> CheckLauncherFile(const LauncherFile& file);
+// The members of the launcher's requests (in either mode) that no entry of
+// a complete header matches, in request order.
+std::vector<MissingMember> MissingMembers(const uint8_t* header);
+
+// One used entry as the verdict sees it.
+struct EntryVerdict {
+  int32_t Index = 0;
+  MemberEntry Entry{};
+  std::string Name;       // NAME.EXT, cut to the fields' capacities
+  std::string Unsafe;     // why extract refuses the name; empty when it may write it
+  bool Outside = false;   // a negative field, or a member reaching past the end of the file
+};
+
+// The one judgement of a data file that check, extract and list share.
+struct Verdict {
+  // Every fault, one line each, "WHERE: FIELD: what is wrong" (WHERE is
+  // "header", "data file", "members" or "entry N"). Empty when sound.
+  std::vector<std::string> Faults;
+  // Why the launcher stops on this file whatever it asks for (a header cut
+  // short, MemberCount over 100, a negative field); empty when it does not.
+  std::string LauncherStops;
+  // The used entries, in index order (none when the header is cut short).
+  std::vector<EntryVerdict> Entries;
+};
+
+// Judges a complete header on its own: the format's invariants and the
+// names extract would refuse. `dataLength` is the length of the data file.
+Verdict JudgeHeader(const uint8_t* header, int64_t dataLength);
+
+// Judges a located launcher file: its header, a header cut short, a data
+// file away from the base the caller gave or from the base of the carried
+// image in front of it, and, unless `partial`, a member the launcher asks
+// for that the file lacks.
+Verdict Judge(const LauncherFile& file, bool partial);
 
 // Where the data file was found, in words: "at base 9008" or
 // "at base 12800, found by its title (none at base 9008)".
 std::string DescribeBase(const LauncherFile& file);
 
-// Writes the directory as a table, and as one JSON document.
-void WriteTable(std::ostream& out, const LauncherFile& file);
-void WriteJson(std::ostream& out, const LauncherFile& file);
-
-// `text` as a JSON string literal of ASCII; each byte stands for the
-// character of the same number (U+0000 to U+00FF), so the bytes can be
-// recovered exactly.
-std::string JsonString(const std::string& text);
+// Writes the directory as a table, and as one JSON document; with `sha256`
+// each member's SHA-256 too (null or dashes for one outside the file).
+void WriteTable(std::ostream& out, const LauncherFile& file, bool sha256 = false);
+void WriteJson(std::ostream& out, const LauncherFile& file, bool sha256 = false);
 
 struct ExtractOptions {
   std::string Directory = ".";
   bool Force = false;
   bool Verbose = false;
+  bool Quiet = false;
+  // Write the one member named to `log` instead of a file.
+  bool ToStdout = false;
 };
 
 // Writes the members named in `names` (all when empty; matched ignoring
 // ASCII case against NAME.EXT) into the directory, each under a temporary
-// name renamed into place when complete. A member with an unsafe name, one
-// outside the file, or one whose name exists (without Force) is refused
-// with a line on `errors`; the others are written. Of entries with the same
-// name the later one is written, as the launcher leaves it. Returns the
-// exit status: 0 when all were written, 1 otherwise. `log` gets the base and
-// each name written when Verbose.
+// name renamed into place when complete. A file the launcher would stop on
+// is refused as a whole unless Force. A member with an unsafe name, one
+// outside the file, or one whose name exists (without Force; with it, never
+// a device, FIFO, socket or directory) is refused with a line on `errors`;
+// the others are written. Of entries with the same name the later one is
+// written, as the launcher leaves it. Returns the exit status: 0 when all
+// were written, 1 otherwise. `log` gets the base and each name written when
+// Verbose, or the member's bytes with ToStdout.
 int Extract(const LauncherFile& file, const std::vector<std::string>& names, const ExtractOptions& options,
             std::ostream& log, std::ostream& errors);
 
 struct PackOptions {
   std::string Output;
+  // The image: `Image` when set (a carried one), else the file `Launcher`.
+  const LauncherImage* Image = nullptr;
   std::string Launcher;
-  int32_t Base = DefaultBase;
+  // The base; required with a `Launcher` file that is not a carried image.
+  int32_t Base = 0;
+  bool BaseGiven = false;
   bool HaveBanner = false;
   std::string Banner;
+  // Pack a set that lacks members the launcher asks for.
+  bool Partial = false;
+  // Replace a symbolic link at Output (the link, not what it points to).
+  bool Force = false;
   std::vector<std::string> Files;
 };
 
 // Writes a launcher file: the launcher image padded with zero bytes to the
 // base, then a data file carrying each file as a member named after it
-// (upper case, 8.3), back to back in argument order.
-void Pack(const PackOptions& options);
-
-// The name rules of pack: `name` (already upper case) split into a stem of 1
-// to 8 and an extension of up to 3 characters, one dot at most, and safe to
-// extract. Returns an empty string when it fits, or what is wrong.
-std::string PackNameProblem(const std::string& name, std::string* stem, std::string* ext);
+// (upper case, 8.3), back to back in argument order, copied in pieces.
+// Nothing is written when a name, a file or the set is refused; a missing
+// member is named on `errors` first. `images` are the carried ones: a
+// Launcher file equal to one of them takes its base.
+void Pack(const PackOptions& options, const std::vector<LauncherImage>& images, std::ostream& errors);
 
 }  // namespace ferrolith
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 
+#include "memberstore/membername.h"
 #include "tools/ferrolith.h"
 
 namespace ferrolith {
@@ -100,7 +101,7 @@ int32_t FindBaseByTitle(const LauncherFile& file, const std::vector<uint8_t>& ma
     int64_t base = found - TitleField;
     size_t count = CutShort;
     if (ReadSome(file, base, header.data(), header.size()) == header.size()) {
-      count = CheckHeader(header.data(), file.FileSize - base).size();
+      count = JudgeHeader(header.data(), file.FileSize - base).Faults.size();
     }
     if (best < 0 || count < bestCount) {
       best = base;
@@ -110,15 +111,15 @@ int32_t FindBaseByTitle(const LauncherFile& file, const std::vector<uint8_t>& ma
     from = found + 1;
   }
   if (best < 0) {
-    throw ToolError(file.Path, "no data file: no title at base " + std::to_string(file.RequestedBase) +
-                                   " and none anywhere in the file");
+    throw ToolError(file.Path, "not a launcher file (no data file found)");
   }
   return static_cast<int32_t>(best);
 }
 
 }  // namespace
 
-LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGiven) {
+LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGiven,
+                              const std::vector<LauncherImage>& images) {
   LauncherFile file;
   file.Path = path;
   file.RequestedBase = base;
@@ -131,6 +132,19 @@ LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGi
   if (S_ISDIR(status.st_mode)) throw ToolError(path, "is a directory");
   if (!S_ISREG(status.st_mode)) throw ToolError(path, "not a regular file");
   file.FileSize = status.st_size;
+
+  // A file that starts with a carried image reads its data file at that
+  // image's base; the longest image that matches wins.
+  for (const LauncherImage& image : images) {
+    if (static_cast<int64_t>(image.Size) > file.FileSize) continue;
+    if (file.Image != nullptr && file.Image->Size >= image.Size) continue;
+    std::vector<uint8_t> front(image.Size);
+    if (ReadSome(file, 0, front.data(), front.size()) == front.size() &&
+        std::equal(front.begin(), front.end(), image.Bytes)) {
+      file.Image = &image;
+    }
+  }
+  if (file.Image != nullptr && !baseGiven) file.RequestedBase = base = file.Image->Base;
 
   std::vector<uint8_t> mark = TitleMark();
   if (TitleAt(file, base, mark)) {
@@ -170,9 +184,7 @@ std::string EntryFileName(const MemberEntry& entry) {
 }
 
 std::string UpperAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : s) c = static_cast<char>(UpperCaseLetter(static_cast<uint8_t>(c)));
   return s;
 }
 

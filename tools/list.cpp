@@ -3,30 +3,15 @@
 #include <iomanip>
 
 #include "tools/ferrolith.h"
+#include "tools/sha256.h"
 
 namespace ferrolith {
 
-void WriteTable(std::ostream& out, const LauncherFile& file) {
-  RequireCompleteHeader(file);
-  const uint8_t* header = file.Header.data();
-  int32_t used = UsedEntries(header);
-  out << "INDEX  NAME              OFFSET     POSITION         SIZE\n";
-  int64_t total = 0;
-  for (int32_t i = 1; i <= used; i++) {
-    MemberEntry entry = DecodeEntry(header, i);
-    total += entry.Size;
-    out << std::setw(5) << i << "  " << std::left << std::setw(12) << Printable(EntryFileName(entry))
-        << std::right << std::setw(12) << entry.Offset << std::setw(13) << int64_t{file.Base} + entry.Offset
-        << std::setw(13) << entry.Size << "\n";
-  }
-  int32_t count = GetLe16(header + MemberCountField);
-  out << used << (used == 1 ? " member, " : " members, ") << total << " bytes";
-  if (count != used) out << " (MemberCount " << count << ", but there are only " << MaxMembers << " entries)";
-  out << "\n";
-  out << "data file " << DescribeBase(file) << ": " << file.DataLength() << " bytes, NextOffset "
-      << GetLe32(header + NextOffsetField) << "\n";
-}
+namespace {
 
+// `text` as a JSON string literal of ASCII; each byte stands for the
+// character of the same number (U+0000 to U+00FF), so the bytes can be
+// recovered exactly.
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
@@ -44,14 +29,59 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-void WriteJson(std::ostream& out, const LauncherFile& file) {
+// The SHA-256 of a member that lies inside the file, read in pieces.
+std::string MemberSha256(const LauncherFile& file, const MemberEntry& entry) {
+  Sha256 hash;
+  std::vector<uint8_t> buffer(1 << 16);
+  int64_t position = int64_t{file.Base} + entry.Offset;
+  int64_t remaining = entry.Size;
+  while (remaining > 0) {
+    size_t piece = remaining < static_cast<int64_t>(buffer.size()) ? static_cast<size_t>(remaining) : buffer.size();
+    ReadExactly(file, position, buffer.data(), piece);
+    hash.Add(buffer.data(), piece);
+    position += static_cast<int64_t>(piece);
+    remaining -= static_cast<int64_t>(piece);
+  }
+  return hash.HexDigest();
+}
+
+const char PastTheEnd[] = "  (reaches past the end of the file)";
+
+}  // namespace
+
+void WriteTable(std::ostream& out, const LauncherFile& file, bool sha256) {
   RequireCompleteHeader(file);
   const uint8_t* header = file.Header.data();
+  Verdict verdict = JudgeHeader(header, file.DataLength());
+  out << "INDEX  NAME              OFFSET     POSITION         SIZE" << (sha256 ? "  SHA256" : "") << "\n";
+  int64_t total = 0;
+  for (const EntryVerdict& judged : verdict.Entries) {
+    const MemberEntry& entry = judged.Entry;
+    total += entry.Size;
+    out << std::setw(5) << judged.Index << "  " << std::left << std::setw(12) << Printable(judged.Name)
+        << std::right << std::setw(12) << entry.Offset << std::setw(13) << int64_t{file.Base} + entry.Offset
+        << std::setw(13) << entry.Size;
+    if (sha256) out << "  " << (judged.Outside ? std::string(64, '-') : MemberSha256(file, entry));
+    out << (judged.Outside ? PastTheEnd : "") << "\n";
+  }
   int32_t used = UsedEntries(header);
+  int32_t count = GetLe16(header + MemberCountField);
+  out << used << (used == 1 ? " member, " : " members, ") << total << " bytes";
+  if (count != used) out << " (MemberCount " << count << ", but there are only " << MaxMembers << " entries)";
+  out << "\n";
+  out << "data file " << DescribeBase(file) << ": " << file.DataLength() << " bytes, NextOffset "
+      << GetLe32(header + NextOffsetField) << "\n";
+}
+
+void WriteJson(std::ostream& out, const LauncherFile& file, bool sha256) {
+  RequireCompleteHeader(file);
+  const uint8_t* header = file.Header.data();
+  Verdict verdict = JudgeHeader(header, file.DataLength());
   auto text = [](const auto& s) { return JsonString(FieldText(s)); };
   out << "{\n"
       << "  \"file\": " << JsonString(file.Path) << ",\n"
       << "  \"file_size\": " << file.FileSize << ",\n"
+      << "  \"launcher\": " << (file.Image ? JsonString(file.Image->Target) : "null") << ",\n"
       << "  \"base\": " << file.Base << ",\n"
       << "  \"requested_base\": " << file.RequestedBase << ",\n"
       << "  \"found_by_title\": " << (file.FoundByTitle ? "true" : "false") << ",\n"
@@ -62,14 +92,19 @@ void WriteJson(std::ostream& out, const LauncherFile& file) {
       << "  \"next_offset\": " << GetLe32(header + NextOffsetField) << ",\n"
       << "  \"members\": [";
   int64_t total = 0;
-  for (int32_t i = 1; i <= used; i++) {
-    MemberEntry entry = DecodeEntry(header, i);
+  bool first = true;
+  for (const EntryVerdict& judged : verdict.Entries) {
+    const MemberEntry& entry = judged.Entry;
     total += entry.Size;
-    out << (i == 1 ? "\n" : ",\n") << "    {\"index\": " << i << ", \"name\": " << JsonString(EntryFileName(entry))
+    out << (first ? "\n" : ",\n") << "    {\"index\": " << judged.Index << ", \"name\": " << JsonString(judged.Name)
         << ", \"stem\": " << text(entry.Name) << ", \"ext\": " << text(entry.Ext) << ", \"offset\": " << entry.Offset
-        << ", \"position\": " << int64_t{file.Base} + entry.Offset << ", \"size\": " << entry.Size << "}";
+        << ", \"position\": " << int64_t{file.Base} + entry.Offset << ", \"size\": " << entry.Size
+        << ", \"past_end\": " << (judged.Outside ? "true" : "false");
+    if (sha256) out << ", \"sha256\": " << (judged.Outside ? "null" : "\"" + MemberSha256(file, entry) + "\"");
+    out << "}";
+    first = false;
   }
-  out << (used == 0 ? "],\n" : "\n  ],\n") << "  \"total_size\": " << total << "\n}\n";
+  out << (first ? "],\n" : "\n  ],\n") << "  \"total_size\": " << total << "\n}\n";
 }
 
 }  // namespace ferrolith

@@ -1,46 +1,70 @@
 // Making a launcher file: the launcher image, zero padding up to the base,
-// then the data file.
+// then the data file. Everything is decided before the output is created
+// (names, sizes, the base, the members the launcher needs); then the bytes
+// are copied in pieces, so memory stays small whatever the members weigh.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "memberstore/membername.h"
 #include "tools/ferrolith.h"
+#include "tools/output.h"
 
 namespace ferrolith {
 
 namespace {
 
-// The whole of a regular file. A folder, a FIFO or a device is refused
-// before anything is read, so nothing can hold the tool up.
-std::vector<uint8_t> ReadWhole(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw ToolError(path, std::strerror(errno));
+constexpr size_t CopyPiece = 1 << 16;
+
+// A regular file opened for reading. A folder, a FIFO or a device is
+// refused before anything is read, so nothing can hold the tool up.
+struct Input {
+  std::string Path;
+  Descriptor File;
+  int64_t Size = 0;
+};
+
+Input OpenInput(const std::string& path) {
+  Input input;
+  input.Path = path;
+  input.File = Descriptor(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (input.File.Get() < 0) throw ToolError(path, std::strerror(errno));
   struct stat status;
-  std::string refusal;
-  if (fstat(fd, &status) != 0) {
-    refusal = std::strerror(errno);
-  } else if (S_ISDIR(status.st_mode)) {
-    refusal = "is a directory";
-  } else if (!S_ISREG(status.st_mode)) {
-    refusal = "not a regular file";
-  }
-  std::vector<uint8_t> bytes;
-  uint8_t piece[65536];
-  while (refusal.empty()) {
-    ssize_t n = read(fd, piece, sizeof piece);
+  if (fstat(input.File.Get(), &status) != 0) throw ToolError(path, std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) throw ToolError(path, "is a directory");
+  if (!S_ISREG(status.st_mode)) throw ToolError(path, "not a regular file");
+  input.Size = status.st_size;
+  return input;
+}
+
+// Reads up to `count` bytes; returns how many there were.
+size_t ReadUpTo(const Input& input, uint8_t* bytes, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = read(input.File.Get(), bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) refusal = std::string("read failed: ") + std::strerror(errno);
-    if (n <= 0) break;
-    bytes.insert(bytes.end(), piece, piece + n);
+    if (n < 0) throw ToolError(input.Path, std::string("read failed: ") + std::strerror(errno));
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
   }
-  close(fd);
-  if (!refusal.empty()) throw ToolError(path, refusal);
-  return bytes;
+  return done;
+}
+
+// Copies the whole of `input` to `out`, which must come to the size it had
+// when it was opened: a file that changes while it is packed is refused.
+void CopyInput(const Input& input, TemporaryFile& out, std::vector<uint8_t>& buffer) {
+  int64_t copied = 0;
+  for (;;) {
+    size_t got = ReadUpTo(input, buffer.data(), buffer.size());
+    copied += static_cast<int64_t>(got);
+    if (copied > input.Size) break;
+    out.Write(buffer.data(), got);
+    if (got < buffer.size()) break;
+  }
+  if (copied != input.Size) throw ToolError(input.Path, "changed while it was packed");
 }
 
 std::string BaseName(const std::string& path) {
@@ -48,46 +72,20 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Writes `bytes` to `path` under a temporary name in the same folder and
-// renames it into place, so a failure never leaves a half file.
-void WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes, mode_t mode) {
-  std::string temp = path + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back(0);
-  int fd = mkstemp(name.data());
-  if (fd < 0) throw ToolError(path, std::string("cannot create a temporary file: ") + std::strerror(errno));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int error = n < 0 ? errno : ENOSPC;
-      close(fd);
-      unlink(name.data());
-      throw ToolError(path, std::string("write failed: ") + std::strerror(error));
-    }
-    done += static_cast<size_t>(n);
-  }
-  mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(fd, mode & ~mask) != 0 || fsync(fd) != 0 || close(fd) != 0) {
-    int error = errno;
-    unlink(name.data());
-    throw ToolError(path, std::strerror(error));
-  }
-  if (rename(name.data(), path.c_str()) != 0) {
-    int error = errno;
-    unlink(name.data());
-    throw ToolError(path, std::strerror(error));
-  }
+std::string DirectoryName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}  // namespace
-
+// The name rules of pack: `name` (already upper case) split at its first
+// dot into a stem of 1 to 8 and an extension of up to 3 characters, one dot
+// at most, and safe to extract. Returns an empty string when it fits, or
+// what is wrong.
 std::string PackNameProblem(const std::string& name, std::string* stem, std::string* ext) {
-  size_t dot = name.find('.');
-  *stem = name.substr(0, dot);
-  *ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  int32_t dot = FirstDot(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int32_t>(name.size()));
+  *stem = dot < 0 ? name : name.substr(0, static_cast<size_t>(dot));
+  *ext = dot < 0 ? "" : name.substr(static_cast<size_t>(dot) + 1);
   bool fits = !stem->empty() && stem->size() <= NameCapacity && ext->size() <= ExtCapacity &&
               ext->find('.') == std::string::npos;
   // Blanks end an argument on the launcher's command line, so a name with
@@ -99,32 +97,70 @@ std::string PackNameProblem(const std::string& name, std::string* stem, std::str
   return "";
 }
 
-void Pack(const PackOptions& options) {
+// The carried image whose bytes the file at `input` holds, if any.
+const LauncherImage* CarriedImage(const Input& input, const std::vector<LauncherImage>& images) {
+  for (const LauncherImage& image : images) {
+    if (static_cast<int64_t>(image.Size) != input.Size) continue;
+    std::vector<uint8_t> bytes(image.Size);
+    if (pread(input.File.Get(), bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) &&
+        std::equal(bytes.begin(), bytes.end(), image.Bytes)) {
+      return &image;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Pack(const PackOptions& options, const std::vector<LauncherImage>& images, std::ostream& errors) {
   if (options.HaveBanner && options.Banner.size() > BannerCapacity) {
     throw ToolError("", "banner is " + std::to_string(options.Banner.size()) + " characters, longer than 255",
                     ExitUsage);
   }
   const std::vector<std::string>& files = options.Files;
   if (files.size() > static_cast<size_t>(MaxMembers)) throw ToolError(files[MaxMembers], "more than 100 members");
-  int32_t base = options.Base;
 
-  std::vector<uint8_t> image = ReadWhole(options.Launcher);
-  if (image.size() > static_cast<size_t>(base)) {
-    throw ToolError(options.Launcher, "launcher image is " + std::to_string(image.size()) +
-                                          " bytes, longer than the data file base " + std::to_string(base));
+  // The image and its base.
+  const LauncherImage* image = options.Image;
+  Input launcher;
+  int64_t imageSize;
+  int32_t base = options.Base;
+  if (image != nullptr) {
+    imageSize = static_cast<int64_t>(image->Size);
+    if (!options.BaseGiven) base = image->Base;
+  } else {
+    launcher = OpenInput(options.Launcher);
+    imageSize = launcher.Size;
+    image = CarriedImage(launcher, images);
+    if (image == nullptr && !options.BaseGiven) {
+      throw ToolError(options.Launcher, "not a launcher image this tool carries, so its base is unknown: give --base N",
+                      ExitUsage);
+    }
+    if (image != nullptr && !options.BaseGiven) base = image->Base;
   }
-  std::vector<uint8_t> out = image;
-  out.resize(static_cast<size_t>(base) + HeaderSize, 0);
-  EncodeEmptyHeader(out.data() + base);
+  if (image != nullptr && base != image->Base) {
+    throw ToolError(options.Output, std::string("the ") + image->Target + " launcher reads its data file at " +
+                                        std::to_string(image->Base) + ", so a data file at " + std::to_string(base) +
+                                        " is never found");
+  }
+  if (imageSize > base) {
+    throw ToolError(image != nullptr ? image->Target : options.Launcher,
+                    "launcher image is " + std::to_string(imageSize) + " bytes, longer than the data file base " +
+                        std::to_string(base));
+  }
+
+  // The members: names, sizes and the header, before anything is written.
+  std::vector<uint8_t> header(HeaderSize);
+  EncodeEmptyHeader(header.data());
   if (options.HaveBanner) {
     CountedString<BannerCapacity> text{};
     AssignBytes(&text, reinterpret_cast<const uint8_t*>(options.Banner.data()),
                 static_cast<int32_t>(options.Banner.size()));
-    EncodeString(out.data() + base + BannerField, text);
+    EncodeString(header.data() + BannerField, text);
   }
-
-  int64_t next = HeaderSize;
+  std::vector<Input> inputs;
   std::vector<std::string> seen;
+  int64_t next = HeaderSize;
   for (size_t i = 0; i < files.size(); i++) {
     const std::string& file = files[i];
     std::string name = UpperAscii(BaseName(file)), stem, ext;
@@ -134,24 +170,68 @@ void Pack(const PackOptions& options) {
       if (other == name) throw ToolError(file, "duplicate member name " + name);
     }
     seen.push_back(name);
-    std::vector<uint8_t> bytes = ReadWhole(file);
-    if (static_cast<int64_t>(bytes.size()) > INT32_MAX) throw ToolError(file, "member is larger than 2147483647 bytes");
-    if (next + static_cast<int64_t>(bytes.size()) > INT32_MAX - static_cast<int64_t>(base)) {
+    inputs.push_back(OpenInput(file));
+    int64_t size = inputs.back().Size;
+    if (size > INT32_MAX) throw ToolError(file, "member is larger than 2147483647 bytes");
+    if (next + size > INT32_MAX - static_cast<int64_t>(base)) {
       throw ToolError(file, "data file would be larger than 2147483647 bytes");
     }
     MemberEntry entry{};
     AssignBytes(&entry.Name, reinterpret_cast<const uint8_t*>(stem.data()), static_cast<int32_t>(stem.size()));
     AssignBytes(&entry.Ext, reinterpret_cast<const uint8_t*>(ext.data()), static_cast<int32_t>(ext.size()));
     entry.Offset = static_cast<int32_t>(next);
-    entry.Size = static_cast<int32_t>(bytes.size());
-    EncodeEntry(out.data() + base, static_cast<int32_t>(i + 1), entry);
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    next += static_cast<int64_t>(bytes.size());
+    entry.Size = static_cast<int32_t>(size);
+    EncodeEntry(header.data(), static_cast<int32_t>(i + 1), entry);
+    next += size;
   }
-  uint8_t* header = out.data() + base;
-  PutLe16(header + MemberCountField, static_cast<uint16_t>(files.size()));
-  PutLe32(header + NextOffsetField, static_cast<int32_t>(next));
-  WriteAtomically(options.Output, out, 0777);
+  PutLe16(header.data() + MemberCountField, static_cast<uint16_t>(files.size()));
+  PutLe32(header.data() + NextOffsetField, static_cast<int32_t>(next));
+
+  if (!options.Partial) {
+    std::vector<MissingMember> missing = MissingMembers(header.data());
+    for (const MissingMember& m : missing) {
+      errors << "ferrolith: " << options.Output << ": missing " << m.Name << ": " << m.Consequence << "\n";
+    }
+    if (!missing.empty()) {
+      throw ToolError(options.Output, "not written: " + std::to_string(missing.size()) +
+                                          (missing.size() == 1 ? " member" : " members") +
+                                          " the launcher asks for " + (missing.size() == 1 ? "is" : "are") +
+                                          " missing (--partial packs the set anyway)");
+    }
+  }
+
+  // The output: never a device, FIFO, socket or folder, and a link only
+  // with --force (the link itself is replaced, not what it points to).
+  std::string folder = DirectoryName(options.Output);
+  std::string name = BaseName(options.Output);
+  if (name.empty() || name == "." || name == "..") throw ToolError(options.Output, "names no file");
+  Descriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.Get() < 0) throw ToolError(folder, std::strerror(errno));
+  std::string kind = OtherKindAt(directory.Get(), name);
+  if (kind == "a symbolic link" && !options.Force) {
+    throw ToolError(options.Output, "is a symbolic link; --force replaces the link itself");
+  }
+  if (!kind.empty() && kind != "a symbolic link") {
+    throw ToolError(options.Output, "is " + kind + "; pack writes only a regular file");
+  }
+
+  // A program file: executable for whoever may read it, as the umask allows.
+  TemporaryFile out(directory.Get(), name, options.Output, 0777);
+  std::vector<uint8_t> buffer(CopyPiece);
+  if (options.Image != nullptr) {
+    out.Write(image->Bytes, image->Size);
+  } else {
+    CopyInput(launcher, out, buffer);
+  }
+  std::fill(buffer.begin(), buffer.end(), 0);
+  for (int64_t padding = base - imageSize; padding > 0;) {
+    size_t piece = padding < static_cast<int64_t>(buffer.size()) ? static_cast<size_t>(padding) : buffer.size();
+    out.Write(buffer.data(), piece);
+    padding -= static_cast<int64_t>(piece);
+  }
+  out.Write(header.data(), header.size());
+  for (const Input& input : inputs) CopyInput(input, out, buffer);
+  out.Publish(true, true);
 }
 
 }  // namespace ferrolith

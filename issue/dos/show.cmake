@@ -1,5 +1,5 @@
-# The DOS show: build/dos/show/TOLVREEN.EXE, the DOS launcher with the
-# issue's eleven members appended at 9008. Included by issue/CMakeLists.txt,
+# The DOS show: build/dos/show/TOLVREEN.EXE, the DOS launcher that
+# ferrolith carries with the issue's eleven members appended at its base. Included by issue/CMakeLists.txt,
 # whose data members (the pictures and texts) it shares; the seven programs
 # are the DOS builds of issue/programs/.
 set(DOS_SHOW_MEMBERS_DIR ${CMAKE_BINARY_DIR}/dos/show-members)
@@ -38,8 +38,7 @@ set(DOS_SHOW_MEMBERS
 set(DOS_SHOW ${CMAKE_BINARY_DIR}/dos/show/TOLVREEN.EXE)
 add_custom_command(OUTPUT ${DOS_SHOW}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dos/show
-  COMMAND ferrolith pack -o ${DOS_SHOW} --launcher ${CMAKE_BINARY_DIR}/dos/tolvreen.exe
-          --base ${DOS_DATA_FILE_BASE} ${DOS_SHOW_MEMBERS}
+  COMMAND ferrolith pack -o ${DOS_SHOW} --target dos ${DOS_SHOW_MEMBERS}
   DEPENDS ferrolith dos_tolvreen ${DOS_SHOW_PROGRAM_TARGETS} ${DOS_SHOW_MEMBERS}
   COMMENT "Packing build/dos/show/TOLVREEN.EXE")
 add_custom_target(dos_show ALL DEPENDS ${DOS_SHOW})

@@ -35,7 +35,7 @@ TEST(Hostile, AFileCutAtAnyByteIsReportedAsUnsound) {
     try {
       LauncherFile file = OpenLauncherFile(path, Base, true);
       ASSERT_TRUE(titleThere) << n;
-      std::vector<std::string> found = CheckLauncherFile(file);
+      std::vector<std::string> found = Judge(file, true).Faults;
       EXPECT_EQ(found.empty(), n == full.size()) << n;
       std::ostringstream out;
       if (file.HeaderComplete()) {
@@ -67,7 +67,7 @@ TEST(Hostile, RandomHeadersNeverCrashOrWriteOutsideTheDirectory) {
     WriteFile(path, file);
     try {
       LauncherFile launcher = OpenLauncherFile(path, Base, true);
-      CheckLauncherFile(launcher);
+      Judge(launcher, true);
       std::ostringstream out, errors;
       WriteTable(out, launcher);
       WriteJson(out, launcher);

@@ -1,0 +1,59 @@
+// Writing files safely: each output is written under a temporary name next
+// to it and renamed into place once complete; an existing name that is not
+// a regular file is never replaced by accident; and an interrupted tool
+// removes the temporary file it was writing before it ends. Private to the
+// tool's commands.
+#ifndef TOOLS_OUTPUT_H
+#define TOOLS_OUTPUT_H
+
+#include <stdint.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace ferrolith {
+
+// What stands at `name` in the folder `directory`: "" when nothing does or
+// it is a regular file, otherwise its kind ("a symbolic link", "a FIFO",
+// "a directory", "a character device", "a block device", "a socket").
+std::string OtherKindAt(int directory, const std::string& name);
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file being written
+// (if any) and then end the process by the same signal. Called once before
+// the first TemporaryFile.
+void RemoveTemporaryFilesOnSignal();
+
+// A file written under a temporary name in `directory` (an open folder that
+// outlives the object) and published under `name`. Removed when the object
+// goes without having been published.
+class TemporaryFile {
+ public:
+  // Creates the temporary file with `mode` (less the umask). `shown` names
+  // the output in messages.
+  TemporaryFile(int directory, const std::string& name, const std::string& shown, mode_t mode);
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  void Write(const uint8_t* bytes, size_t count);
+  // Closes the file (after syncing it with `sync`) and renames it to its
+  // name: with `replace` over an existing regular file or link, otherwise
+  // only when the name is free.
+  void Publish(bool replace, bool sync);
+
+  int Fd() const { return File; }
+
+ private:
+  void Discard();
+
+  int Directory;
+  std::string Name;
+  std::string Shown;
+  std::string Temporary;
+  int File = -1;
+  bool Published = false;
+};
+
+}  // namespace ferrolith
+
+#endif
