@@ -149,7 +149,11 @@ Verdict JudgeHeader(const uint8_t* header, int64_t dataLength) {
     judged.Name = EntryFileName(entry);
     judged.Unsafe = EntryNameProblem(entry);
     bool damaged = entry.Name.Length > NameCapacity || entry.Ext.Length > ExtCapacity;
-    if (!judged.Unsafe.empty() && !damaged) {
+    // With MemberCount over 100 the slots past the real members count as
+    // used; an empty one among them is said once, by the count.
+    bool emptySlot = count > MaxMembers && entry.Name.Length == 0 && entry.Ext.Length == 0 &&
+                     entry.Offset == 0 && entry.Size == 0;
+    if (!judged.Unsafe.empty() && !damaged && !emptySlot) {
       found.push_back(where + ": Name, Ext: \"" + Printable(judged.Name) + "\": extract refuses it: " + judged.Unsafe);
     }
     CheckField(&found, where, "Name", entry.Name);

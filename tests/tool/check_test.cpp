@@ -39,7 +39,8 @@ const BrokenHeader BrokenHeaders[] = {
     {"LowerCaseExt", {}, [](Bytes& f) { Entry(f, 3)[EntryExtField + 2] = 'x'; },
      {"entry 3: Ext: \"TxT\" has lower-case letters, so the launcher can never find it"}},
     {"DotInName", {}, [](Bytes& f) { Entry(f, 2)[EntryNameField + 1] = '.'; },
-     {"entry 2: Name: \".\" holds a dot, so the launcher can never find it"}},
+     {"entry 2: Name, Ext: \"..COM\": extract refuses it: it holds \"..\"",
+      "entry 2: Name: \".\" holds a dot, so the launcher can never find it"}},
     // A request "A.B.C" looks for the extension "B.C", so a dot there is found.
     {"DotInExt", {}, [](Bytes& f) { Entry(f, 3)[EntryExtField + 2] = '.'; }, {}},
     {"NameLengthOverCapacity", {}, [](Bytes& f) { Entry(f, 1)[EntryNameField] = 9; },
@@ -93,7 +94,9 @@ TEST_P(CheckBrokenHeader, PrintsEachViolationExactly) {
   c.Break(file);
   std::string path = dir / "broken.exe";
   WriteFile(path, file);
-  std::vector<std::string> args = {"check"};
+  // These fixtures are not shows: the members the launcher asks for are
+  // judged by the table of member sets below.
+  std::vector<std::string> args = {"check", "--partial"};
   args.insert(args.end(), c.Options.begin(), c.Options.end());
   args.push_back(path);
   RunResult run = RunTool(args);
@@ -126,14 +129,13 @@ TEST(Check, FileWithoutADataFileIsNotSound) {
   RunResult run = RunTool({"check", dir / "plain.exe"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, "");
-  EXPECT_EQ(run.Err, "ferrolith: " + (dir / "plain.exe") +
-                         ": no data file: no title at base 9008 and none anywhere in the file\n");
+  EXPECT_EQ(run.Err, "ferrolith: " + (dir / "plain.exe") + ": not a launcher file (no data file found)\n");
 }
 
 TEST(Check, FindsADataFileAtAnotherBaseByItsTitle) {
   TempDir dir;
   WriteFile(dir / "posix.exe", BuildLauncherFile(12800, {{"A", "EXE", Bytes(10, 'a')}}));
-  RunResult run = RunTool({"check", dir / "posix.exe"});
+  RunResult run = RunTool({"check", "--partial", dir / "posix.exe"});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Out, dir / "posix.exe" + ": sound: 1 member, data file at base 12800, found by its title (none "
                                          "at base 9008)\n");
@@ -147,7 +149,7 @@ TEST(Check, PassesOverATitleInsideTheLauncherImage) {
   file[1000 + TitleField] = DataFileTitle.Length;
   std::copy(DataFileTitle.Chars, DataFileTitle.Chars + DataFileTitle.Length, file.begin() + 1000 + TitleField + 1);
   WriteFile(dir / "posix.exe", file);
-  RunResult run = RunTool({"check", dir / "posix.exe"});
+  RunResult run = RunTool({"check", "--partial", dir / "posix.exe"});
   EXPECT_EQ(run.Status, 0) << run.Out;
   EXPECT_EQ(run.Out, dir / "posix.exe" + ": sound: 1 member, data file at base 12800, found by its title (none "
                                          "at base 9008)\n");
@@ -165,7 +167,7 @@ TEST(Check, TheShowsDosLauncherFileIsSound) {
 #endif
   RunResult run = RunTool({"check", DOS_SHOW_FILE});
   EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
-  EXPECT_EQ(run.Out, std::string(DOS_SHOW_FILE) + ": sound: 11 members, data file at base 9008\n");
+  EXPECT_EQ(run.Out, std::string(DOS_SHOW_FILE) + ": sound: 11 members, data file at base 9008, dos launcher\n");
 }
 
 }  // namespace

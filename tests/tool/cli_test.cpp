@@ -29,13 +29,20 @@ TEST_F(CommandLine, UsageErrorsEndWithStatus2AndOneLine) {
       {{"frob"}, "unknown command 'frob' (see 'ferrolith --help')"},
       {{"--frob"}, "unknown option '--frob' (see 'ferrolith --help')"},
       {{"list"}, "list needs a FILE (see 'ferrolith list --help')"},
-      {{"check", File, File}, "unexpected argument '" + File + "' (see 'ferrolith check --help')"},
+      {{"extract", "-O", File}, "-O writes one member: give FILE and one NAME (see 'ferrolith extract --help')"},
+      {{"pack", "-o", File, "--target", "amiga"},
+       "unknown target 'amiga' (this ferrolith carries " TARGET_NAMES ") (see 'ferrolith pack --help')"},
+      {{"pack", "-o", File, "--target", "dos", "--launcher", File},
+       "give --target or --launcher, not both (see 'ferrolith pack --help')"},
+      // A launcher image of its own needs the base it was built with.
+      {{"pack", "-o", Dir / "x", "--launcher", File, File},
+       File + ": not a launcher image this tool carries, so its base is unknown: give --base N"},
       {{"list", "--bogus", File}, "unknown option '--bogus' (see 'ferrolith list --help')"},
       {{"extract", "-x", File}, "unknown option '-x' (see 'ferrolith extract --help')"},
       {{"extract", File, "-C"}, "option '-C' needs a value (see 'ferrolith extract --help')"},
       {{"list", "--base", "12k", File}, "invalid base '12k' (see 'ferrolith list --help')"},
       {{"list", "--base=-1", File}, "invalid base '-1' (see 'ferrolith list --help')"},
-      {{"pack", "-o", File}, "pack needs --launcher IMAGE (see 'ferrolith pack --help')"},
+      {{"pack", "--target", "posix", File}, "pack needs -o OUT (see 'ferrolith pack --help')"},
       {{"pack", "-o", Dir / "x", "--launcher", File, "--banner", std::string(256, 'b')},
        "banner is 256 characters, longer than 255 (see 'ferrolith pack --help')"},
   };
@@ -60,8 +67,9 @@ TEST_F(CommandLine, FileErrorsEndWithStatus1AndNameTheFile) {
       // A FIFO is refused at once instead of waiting for a writer.
       {{"extract", Dir / "fifo"}, Dir / "fifo" + ": not a regular file"},
       // The same for what pack reads: the launcher image and each member.
-      {{"pack", "-o", Dir / "out.exe", "--launcher", Dir.Path(), File}, Dir.Path() + ": is a directory"},
-      {{"pack", "-o", Dir / "out.exe", "--launcher", Dir / "image", Dir / "fifo"}, Dir / "fifo" + ": not a regular file"},
+      {{"pack", "-o", Dir / "out.exe", "--launcher", Dir.Path(), "--base", "9008", File}, Dir.Path() + ": is a directory"},
+      {{"pack", "-o", Dir / "out.exe", "--launcher", Dir / "image", "--base", "9008", Dir / "fifo"},
+       Dir / "fifo" + ": not a regular file"},
   };
   for (const Case& c : cases) {
     RunResult run = RunTool(c.Args);
@@ -90,7 +98,7 @@ TEST_F(CommandLine, OptionsMayFollowOperandsAndTakeAttachedValues) {
   RunResult run = RunTool({"extract", File, "-C" + Dir / "out", "--base=9008", "--", "a.txt"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(ReadFile(Dir / "out/A.TXT"), TextBytes("a"));
-  RunResult hex = RunTool({"check", File, "--base", "0x2330"});
+  RunResult hex = RunTool({"check", File, "--base", "0x2330", "--partial"});
   EXPECT_EQ(hex.Status, 0) << hex.Out;
 }
 

@@ -50,7 +50,7 @@ with tempfile.TemporaryDirectory() as work:
             f.write(bytes(i % 251 for i in range(size)))
     banner = 'say "hi"\t\\ caf\u00e9'
     packed = os.path.join(work, "issue.exe")
-    subprocess.run([FERROLITH, "pack", "-o", packed, "--launcher", image, "--base", "4096", "--banner", banner,
+    subprocess.run([FERROLITH, "pack", "-o", packed, "--launcher", image, "--base", "4096", "--partial", "--banner", banner,
                     *paths], check=True)
 
     # Found by its title away from the default base, and at the base given.
@@ -77,7 +77,7 @@ with tempfile.TemporaryDirectory() as work:
 
     # No members at all.
     empty = os.path.join(work, "empty.exe")
-    subprocess.run([FERROLITH, "pack", "-o", empty, "--launcher", image], check=True)
+    subprocess.run([FERROLITH, "pack", "-o", empty, "--launcher", image, "--base", "9008", "--partial"], check=True)
     doc = list_json(empty)
     assert doc["members"] == [] and doc["member_count"] == 0 and doc["next_offset"] == HEADER_SIZE
 
