@@ -2,6 +2,8 @@
 // each with the exact lines it must print.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 #include "memberstore/datafile.h"
@@ -81,6 +83,15 @@ const BrokenHeader BrokenHeaders[] = {
      {"data file: DataFileBase: the data file starts at 9008, not at the base 4096"}},
     {"HeaderCutShort", {}, [](Bytes& f) { f.resize(Base + 1000); },
      {"header: cut short: the file ends 1000 bytes into the 2437-byte header"}},
+    // A header that holds together in a file cut inside its members: one
+    // fault, not one for each member and two for NextOffset.
+    {"DataFileCutShort", {}, [](Bytes& f) { f.resize(f.size() - 40); },
+     {"data file: cut short: its members end at 2617 (NextOffset), but the file holds 2577 bytes of it; "
+      "entries 2, 3 reach past the end"}},
+    {"ReservedNotZero", {}, [](Bytes& f) { PutLe32(Header(f) + ReservedField, 0x00010002); },
+     {"header: Reserved: 0x00010002 is not zero"}},
+    {"ReservedHighBit", {}, [](Bytes& f) { Header(f)[ReservedField + 3] = 0x80; },
+     {"header: Reserved: 0x80000000 is not zero"}},
 };
 
 void PrintTo(const BrokenHeader& c, std::ostream* out) { *out << c.Label; }
@@ -120,6 +131,161 @@ TEST_P(CheckBrokenHeader, PrintsEachViolationExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CheckBrokenHeader, testing::ValuesIn(BrokenHeaders),
                          [](const testing::TestParamInfo<BrokenHeader>& param) { return param.param.Label; });
+
+// The members the launcher asks for: a show that lacks one is refused by
+// pack (unless --partial) and reported by check, each naming what the
+// launcher then does.
+struct ShowSet {
+  const char* Label;
+  std::vector<std::string> LeftOut;  // file names of the show left out
+  std::vector<std::pair<std::string, std::string>> Missing;  // name, what the launcher then does
+};
+
+const char StopsAtRemoval[] =
+    "the launcher stops with error 2 when it removes it after the programs ran, leaving files behind";
+
+const ShowSet ShowSets[] = {
+    {"Complete", {}, {}},
+    {"NoTextPas", {"TEXT.PAS"}, {{"TEXT.PAS", std::string("both modes ask for it; ") + StopsAtRemoval}}},
+    {"NoReader",
+     {"READER.EXE"},
+     {{"READER.EXE", std::string("both modes ask for it; it is never started; ") + StopsAtRemoval}}},
+    {"NoEight",
+     {"EIGHT.EXE"},
+     {{"EIGHT.EXE", std::string("the full show asks for it; it is never started; ") + StopsAtRemoval}}},
+    // The pictures are never removed: only the programs that show them miss
+    // them.
+    {"NoPicture", {"CHICK.LBM"}, {{"CHICK.LBM", "the full show asks for it; the programs that read it find no such file"}}},
+    {"NoHelpers",
+     {"CLEAR.COM", "AMB2.COM"},
+     {{"CLEAR.COM", std::string("both modes ask for it; ") + StopsAtRemoval},
+      {"AMB2.COM", std::string("both modes ask for it; ") + StopsAtRemoval}}},
+};
+
+void PrintTo(const ShowSet& c, std::ostream* out) { *out << c.Label; }
+
+class ShowMembers : public testing::TestWithParam<ShowSet> {
+ protected:
+  void SetUp() override {
+    const char* const show[] = {"READER.EXE", "EIGHT.EXE", "82.EXE",    "R7.BIN",    "CHICK.LBM", "L3.LBM",
+                                "CLEAR.COM",  "THICK.COM", "AMB2.COM", "NORMAL.COM", "TEXT.PAS"};
+    ASSERT_EQ(mkdir((Dir / "members").c_str(), 0755), 0);
+    WriteFile(Dir / "image", Bytes(500, 'L'));
+    uint8_t seed = 1;
+    for (const char* name : show) {
+      bool leftOut = false;
+      for (const std::string& out : GetParam().LeftOut) leftOut = leftOut || out == name;
+      if (leftOut) continue;
+      Files.push_back(Dir / "members" + "/" + name);
+      WriteFile(Files.back(), Pattern(100 + seed, seed));
+      seed++;
+    }
+  }
+  RunResult Pack(const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"pack", "-o", Dir / "issue.exe", "--launcher", Dir / "image", "--base", "4096"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), Files.begin(), Files.end());
+    return RunTool(args);
+  }
+  TempDir Dir;
+  std::vector<std::string> Files;
+};
+
+TEST_P(ShowMembers, PackRefusesAnIncompleteShowUnlessPartial) {
+  const ShowSet& c = GetParam();
+  RunResult run = Pack({});
+  std::string expected;
+  for (const auto& [name, what] : c.Missing) expected += "ferrolith: " + Dir / "issue.exe" + ": missing " + name + ": " + what + "\n";
+  if (c.Missing.empty()) {
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    return;
+  }
+  std::string count = std::to_string(c.Missing.size());
+  expected += "ferrolith: " + Dir / "issue.exe" + ": not written: " + count +
+              (c.Missing.size() == 1 ? " member the launcher asks for is missing" : " members the launcher asks for are missing") +
+              " (--partial packs the set anyway)\n";
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, expected);
+  EXPECT_EQ(DirectoryNames(Dir.Path()), (std::vector<std::string>{"image", "members"}));
+
+  RunResult partial = Pack({"--partial"});
+  EXPECT_EQ(partial.Status, 0) << partial.Err;
+  EXPECT_EQ(partial.Err, "");
+  EXPECT_EQ(RunTool({"check", "--partial", Dir / "issue.exe"}).Status, 0);
+}
+
+TEST_P(ShowMembers, CheckReportsWhatTheLauncherMisses) {
+  const ShowSet& c = GetParam();
+  ASSERT_EQ(Pack({"--partial"}).Status, 0);
+  std::string path = Dir / "issue.exe";
+  RunResult run = RunTool({"check", path});
+  std::string expected;
+  for (const auto& [name, what] : c.Missing) expected += path + ": members: " + name + ": missing; " + what + "\n";
+  size_t members = Files.size();
+  if (c.Missing.empty()) {
+    EXPECT_EQ(run.Status, 0);
+    expected += path + ": sound: " + std::to_string(members) + " members, data file at base 4096, found by its title (none at base 9008)\n";
+  } else {
+    EXPECT_EQ(run.Status, 1);
+    expected += path + ": not sound: " + std::to_string(c.Missing.size()) + (c.Missing.size() == 1 ? " problem" : " problems") +
+                ", data file at base 4096, found by its title (none at base 9008)\n";
+  }
+  EXPECT_EQ(run.Out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShowMembers, testing::ValuesIn(ShowSets),
+                         [](const testing::TestParamInfo<ShowSet>& param) { return param.param.Label; });
+
+// A member the launcher asks for under a name it can never find (lower
+// case) is missing to it, whatever the directory shows.
+TEST(Check, AMemberInLowerCaseIsMissingToTheLauncher) {
+  TempDir dir;
+  std::vector<TestMember> members = {{"READER", "EXE", Bytes(1)}, {"EIGHT", "EXE", Bytes(1)}, {"82", "EXE", Bytes(1)},
+                                     {"R7", "BIN", Bytes(1)},     {"CHICK", "LBM", Bytes(1)}, {"L3", "LBM", Bytes(1)},
+                                     {"CLEAR", "COM", Bytes(1)},  {"THICK", "COM", Bytes(1)}, {"AMB2", "COM", Bytes(1)},
+                                     {"NORMAL", "COM", Bytes(1)}, {"text", "PAS", Bytes(1)}};
+  WriteFile(dir / "issue.exe", BuildLauncherFile(Base, members));
+  RunResult run = RunTool({"check", dir / "issue.exe"});
+  EXPECT_EQ(run.Status, 1);
+  std::vector<std::string> lines = Lines(run.Out);
+  ASSERT_EQ(lines.size(), 3u) << run.Out;
+  EXPECT_EQ(lines[0], dir / "issue.exe" + ": entry 11: Name: \"text\" has lower-case letters, so the launcher can never find it");
+  EXPECT_EQ(lines[1], dir / "issue.exe" + ": members: TEXT.PAS: missing; both modes ask for it; " + StopsAtRemoval);
+}
+
+// A carried launcher image holds its base; a data file elsewhere behind it
+// is never read, however sound it is.
+TEST(Check, ADosImageWithItsDataFileAtAnotherBase) {
+#ifndef DOS_SHOW_BUILT
+  GTEST_SKIP() << "this build carries no DOS image";
+#endif
+  TempDir dir;
+  Bytes show = ReadFile(DOS_SHOW_FILE);
+  // The DOS show moved from 9008 to 12800: the image, more padding, the
+  // same data file.
+  Bytes moved(show.begin(), show.begin() + 9008);
+  moved.resize(12800, 0);
+  moved.insert(moved.end(), show.begin() + 9008, show.end());
+  WriteFile(dir / "moved.exe", moved);
+  RunResult run = RunTool({"check", dir / "moved.exe"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, dir / "moved.exe" + ": data file: DataFileBase: this launcher reads its data file at 9008; this one is at 12800\n" +
+                         dir / "moved.exe" + ": not sound: 1 problem, data file at base 12800, found by its title (none at base 9008), dos launcher\n");
+
+  // pack makes no such file, from the carried image nor from its file.
+  WriteFile(dir / "A.TXT", TextBytes("a"));
+  const std::vector<std::string> images[] = {{"--target", "dos"}, {"--launcher", DOS_IMAGE_FILE}};
+  for (const std::vector<std::string>& image : images) {
+    std::vector<std::string> args = {"pack", "-o", dir / "again.exe", "--base", "12800", "--partial", dir / "A.TXT"};
+    args.insert(args.begin() + 1, image.begin(), image.end());
+    RunResult pack = RunTool(args);
+    EXPECT_EQ(pack.Status, 1) << image[0];
+    EXPECT_EQ(pack.Err, "ferrolith: " + dir / "again.exe" +
+                            ": the dos launcher reads its data file at 9008, so a data file at 12800 is never found\n");
+  }
+  EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"A.TXT", "moved.exe"}));
+}
 
 TEST(Check, FileWithoutADataFileIsNotSound) {
   TempDir dir;
