@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "memberstore/datafile.h"
 #include "tests/support/datafile.h"
 #include "tests/tool/support.h"
@@ -40,6 +42,12 @@ const NameCase NameCases[] = {
     {"Com9", "COM9", "", "COM9", "it is the DOS device name COM9"},
     {"Lpt1", "LPT1", "PRN", "LPT1.PRN", "it is the DOS device name LPT1"},
     {"Lpt9", "LPT9", "", "LPT9", "it is the DOS device name LPT9"},
+    {"SlashInStem", "A/B", "TXT", "A/B.TXT", "it holds a path separator"},
+    {"BackslashAlone", "\\", "", "\\x5c", "it holds a path separator"},
+    {"ColonAlone", ":", "", ":", "it holds a drive letter or colon"},
+    {"Escape", "\x1b[2J", "", "\\x1b[2J", "it holds a control character"},
+    {"Blank", "A B", "TXT", "A B.TXT", "it holds a blank"},
+    {"BlankAlone", " ", "", " ", "it holds a blank"},
     {"NoName", "", "", "", "it names no file"},
     {"Dot", ".", "", ".", "it names no file"},
     {"DamagedLength", "ABCDEFGHI", "", "ABCDEFGH", "its name field is damaged"},
@@ -76,6 +84,30 @@ TEST_P(ExtractName, RefusesEveryDangerousNameAndWritesTheRest) {
     EXPECT_EQ(run.Err, "ferrolith: " + file + ": entry 1 \"" + c.Shown + "\": refused: " + c.Reason + "\n");
     EXPECT_EQ(DirectoryNames(dir / "out"), (std::vector<std::string>{"OK.TXT"}));
   }
+}
+
+// check says of the same names what extract does of them.
+TEST_P(ExtractName, CheckJudgesTheNameAsExtractDoes) {
+  const NameCase& c = GetParam();
+  TempDir dir;
+  std::string file = dir / "issue.exe";
+  Bytes bytes = BuildLauncherFile(9008, {{c.Stem, c.Ext, TextBytes("evil")}, {"OK", "TXT", TextBytes("fine")}});
+  if (c.Stem.size() > NameCapacity) bytes[9008 + EntriesField + EntryNameField] = static_cast<uint8_t>(c.Stem.size());
+  WriteFile(file, bytes);
+  RunResult run = RunTool({"check", "--partial", file});
+  std::vector<std::string> lines = Lines(run.Out);
+  if (c.Reason.empty()) {
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    return;
+  }
+  EXPECT_EQ(run.Status, 1);
+  // A damaged length is said as such; every other refusal with extract's
+  // own reason.
+  std::string expected = c.Stem.size() > NameCapacity
+                             ? file + ": entry 1: Name: length " + std::to_string(c.Stem.size()) + " is over 8"
+                             : file + ": entry 1: Name, Ext: \"" + c.Shown + "\": extract refuses it: " + c.Reason;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], expected) << run.Out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ExtractName, testing::ValuesIn(NameCases),
@@ -183,6 +215,69 @@ TEST_F(Extract, AFailedWriteLeavesNoHalfFile) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "ferrolith: " + Dir / "out/BIG.BIN" + ": write failed: File too large\n");
   EXPECT_EQ(DirectoryNames(Dir / "out"), std::vector<std::string>{});
+}
+
+// The launcher stops on these files whatever it asks for; extract says so
+// and writes nothing, unless forced.
+TEST_F(Extract, RefusesAFileTheLauncherStopsOnUnlessForced) {
+  struct Case {
+    std::function<void(Bytes&)> Break;
+    std::string Why;
+  };
+  const Case cases[] = {
+      {[](Bytes& f) { PutLe16(f.data() + 9008 + MemberCountField, 101); }, "MemberCount 101 is over 100"},
+      {[](Bytes& f) { PutLe32(f.data() + 9008 + EntriesField + EntrySize + EntrySizeField, -1); },
+       "entry 2 has a negative offset or size"},
+  };
+  Bytes sound = ReadFile(File);
+  for (const Case& c : cases) {
+    Bytes bytes = sound;
+    c.Break(bytes);
+    WriteFile(File, bytes);
+    RunResult run = RunTool({"extract", File, "-C", Dir / "out"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "ferrolith: " + File + ": refused: the launcher stops on this file: " + c.Why +
+                           " (--force extracts it anyway)\n");
+    EXPECT_EQ(DirectoryNames(Dir / "out"), std::vector<std::string>{});
+    RunResult forced = RunTool({"extract", "--force", File, "READER.EXE", "-C", Dir / "out"});
+    EXPECT_EQ(forced.Status, 0) << forced.Err;
+    EXPECT_EQ(ReadFile(Dir / "out/READER.EXE"), TextBytes("reader"));
+    ASSERT_EQ(unlink((Dir / "out/READER.EXE").c_str()), 0);
+  }
+}
+
+TEST_F(Extract, WritesOneMemberToStandardOutput) {
+  RunResult run = RunTool({"extract", "-O", File, "text.pas"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "later text");
+  EXPECT_EQ(run.Err, "");
+  RunResult none = RunTool({"extract", "--stdout", File, "NONE.TXT"});
+  EXPECT_EQ(none.Status, 1);
+  EXPECT_EQ(none.Out, "");
+  EXPECT_EQ(none.Err, "ferrolith: " + File + ": no member NONE.TXT\n");
+}
+
+TEST_F(Extract, QuietLeavesOutTheNoteAboutTheBase) {
+  RunResult run = RunTool({"extract", "-q", "--base", "12800", File, "TEXT.PAS", "-C", Dir / "out"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  // Without --base there is no base to differ from: no note either.
+  RunResult plain = RunTool({"extract", "--force", File, "TEXT.PAS", "-C", Dir / "out"});
+  EXPECT_EQ(plain.Err, "");
+}
+
+// --force replaces files and links, never a device, a FIFO or a socket.
+TEST_F(Extract, ForceNeverReplacesAFifoOrADirectory) {
+  ASSERT_EQ(mkfifo((Dir / "out/READER.EXE").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((Dir / "out/TEXT.PAS").c_str(), 0755), 0);
+  RunResult run = RunTool({"extract", "--force", File, "-C", Dir / "out"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "ferrolith: " + Dir / "out/READER.EXE" + ": is a FIFO; only a regular file or a link is replaced\n" +
+                         "ferrolith: " + Dir / "out/TEXT.PAS" + ": is a directory; only a regular file or a link is replaced\n");
+  struct stat status;
+  ASSERT_EQ(lstat((Dir / "out/READER.EXE").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"READER.EXE", "TEXT.PAS"}));
 }
 
 TEST_F(Extract, AnAbsentDirectoryIsAnError) {
