@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "memberstore/datafile.h"
 #include "tests/support/datafile.h"
 #include "tests/tool/support.h"
 
@@ -91,6 +92,79 @@ TEST_F(CommandLine, HelpForTheToolAndEachCommand) {
   RunResult version = RunTool({"--version"});
   EXPECT_EQ(version.Status, 0);
   EXPECT_EQ(version.Out.rfind("ferrolith ", 0), 0u);
+}
+
+TEST_F(CommandLine, VersionAndHelpNameTheTargetsCarried) {
+  for (const std::vector<std::string>& ask : {std::vector<std::string>{"--version"}, std::vector<std::string>{"--help"}}) {
+    RunResult run = RunTool(ask);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_NE(run.Out.find("\n  posix  ("), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("-byte launcher image, data file at "), std::string::npos) << run.Out;
+#ifdef DOS_SHOW_BUILT
+    EXPECT_NE(run.Out.find("\n  dos  ("), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("data file at 9008)"), std::string::npos) << run.Out;
+#endif
+  }
+}
+
+// As unzip -l does: every file is looked at, a file that fails is said on
+// standard error, and the status is the worst of them.
+TEST_F(CommandLine, ListAndCheckTakeSeveralFilesAndEndWithTheWorstStatus) {
+  WriteFile(Dir / "foreign.bin", TextBytes("no launcher here"));
+  Bytes broken = BuildLauncherFile(9008, {{"B", "TXT", TextBytes("b")}});
+  PutLe16(broken.data() + 9008 + MemberCountField, 101);
+  WriteFile(Dir / "broken.exe", broken);
+
+  RunResult check = RunTool({"check", "--partial", File, Dir / "foreign.bin", Dir / "broken.exe"});
+  EXPECT_EQ(check.Status, 1);
+  EXPECT_EQ(check.Err, "ferrolith: " + Dir / "foreign.bin" + ": not a launcher file (no data file found)\n");
+  std::vector<std::string> lines = Lines(check.Out);
+  ASSERT_EQ(lines.size(), 3u) << check.Out;
+  EXPECT_EQ(lines[0], File + ": sound: 1 member, data file at base 9008");
+  EXPECT_EQ(lines[1], Dir / "broken.exe" + ": header: MemberCount: 101 is over 100");
+
+  RunResult sound = RunTool({"check", "--partial", File, File});
+  EXPECT_EQ(sound.Status, 0);
+  EXPECT_EQ(Lines(sound.Out).size(), 2u);
+
+  RunResult list = RunTool({"list", File, Dir / "foreign.bin", Dir / "broken.exe"});
+  EXPECT_EQ(list.Status, 1);
+  EXPECT_EQ(list.Err, "ferrolith: " + Dir / "foreign.bin" + ": not a launcher file (no data file found)\n");
+  EXPECT_EQ(list.Out.rfind(File + ":\nINDEX", 0), 0u) << list.Out;
+  EXPECT_NE(list.Out.find("\n\n" + Dir / "broken.exe" + ":\nINDEX"), std::string::npos) << list.Out;
+}
+
+// The SHA-256 of each member, checked against the standard's examples.
+TEST_F(CommandLine, ListShowsEachMembersSha256) {
+  Bytes million(1000000, 'a');
+  WriteFile(File, BuildLauncherFile(9008, {{"ABC", "", TextBytes("abc")},
+                                           {"EMPTY", "", {}},
+                                           {"TWO", "BLK", TextBytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")},
+                                           {"MILLION", "A", million}}));
+  RunResult run = RunTool({"list", "--sha256", File});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  std::vector<std::string> lines = Lines(run.Out);
+  ASSERT_EQ(lines.size(), 7u) << run.Out;
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 8), "  SHA256");
+  const char* const digests[] = {"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+                                 "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+                                 "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1",
+                                 "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"};
+  for (size_t i = 0; i < 4; i++) {
+    EXPECT_EQ(lines[i + 1].substr(lines[i + 1].size() - 66), std::string("  ") + digests[i]) << lines[i + 1];
+  }
+}
+
+TEST_F(CommandLine, ListMarksAMemberPastTheEnd) {
+  Bytes bytes = BuildLauncherFile(9008, {{"A", "TXT", TextBytes("a")}, {"B", "TXT", TextBytes("bb")}});
+  bytes.pop_back();
+  WriteFile(File, bytes);
+  RunResult run = RunTool({"list", "--sha256", File});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  std::vector<std::string> lines = Lines(run.Out);
+  ASSERT_EQ(lines.size(), 5u) << run.Out;
+  EXPECT_EQ(lines[1].find("past the end"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 100), std::string(64, '-') + "  (reaches past the end of the file)");
 }
 
 TEST_F(CommandLine, OptionsMayFollowOperandsAndTakeAttachedValues) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Reads `ferrolith list --json` back with Python's json module: a packed
 file, a file with hostile name bytes, an empty data file and the show's
-launcher file. Usage: list_json.py FERROLITH SHOW_FILE"""
+launcher file, whose members' SHA-256 are computed again by hashlib.
+Usage: list_json.py FERROLITH SHOW_FILE"""
+import hashlib
 import json
 import os
 import struct
@@ -14,7 +16,8 @@ HEADER_SIZE, ENTRIES, ENTRY_SIZE = 2437, 337, 21
 
 
 def list_json(path, *options):
-    run = subprocess.run([FERROLITH, "list", "--json", *options, path], capture_output=True, check=False)
+    paths = path if isinstance(path, list) else [path]
+    run = subprocess.run([FERROLITH, "list", "--json", *options, *paths], capture_output=True, check=False)
     assert run.returncode == 0, run.stderr
     return json.loads(run.stdout.decode("ascii"))
 
@@ -87,4 +90,18 @@ names = [m["name"] for m in doc["members"]]
 assert names == ["READER.EXE", "EIGHT.EXE", "82.EXE", "R7.BIN", "CHICK.LBM", "L3.LBM", "CLEAR.COM", "THICK.COM",
                  "AMB2.COM", "NORMAL.COM", "TEXT.PAS"], names
 assert doc["data_file_size"] == doc["file_size"] - doc["base"] == doc["next_offset"]
+assert doc["launcher"] == "posix", doc["launcher"]
+assert all(m["past_end"] is False and "sha256" not in m for m in doc["members"])
+
+# Each member's SHA-256, as hashlib computes it from the file's bytes.
+with open(SHOW, "rb") as f:
+    show = f.read()
+doc = list_json(SHOW, "--sha256")
+for member in doc["members"]:
+    data = show[member["position"]:member["position"] + member["size"]]
+    assert member["sha256"] == hashlib.sha256(data).hexdigest(), member
+
+# Several files: an array of the documents, in argument order.
+docs = list_json([SHOW, SHOW])
+assert isinstance(docs, list) and len(docs) == 2 and docs[0] == docs[1] and docs[0]["file"] == SHOW
 print("list --json read back: ok")
