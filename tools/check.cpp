@@ -1,6 +1,7 @@
 // The one verdict on a data file: the invariants a sound data file meets,
 // the names extract may write, and the members the launcher asks for.
 // check prints it, extract and list act on it.
+#include <algorithm>
 #include <cstdio>
 
 #include "launcher/members.h"
@@ -31,20 +32,39 @@ std::string EntryNameProblem(const MemberEntry& entry) {
   return UnsafeNameReason(EntryFileName(entry));
 }
 
+// The faults of a verdict, or only their number: the title search weighs
+// many candidate headers and needs no words for them.
+class FaultList {
+ public:
+  FaultList(std::vector<std::string>* lines) : Lines(lines) {}
+  // Adds the line that `make` returns; it is called only when lines are
+  // kept.
+  template <typename Make>
+  void Add(Make make) {
+    Count++;
+    if (Lines != nullptr) Lines->push_back(make());
+  }
+  size_t Size() const { return Count; }
+
+ private:
+  std::vector<std::string>* Lines;
+  size_t Count = 0;
+};
+
 template <int32_t Capacity>
-void CheckField(std::vector<std::string>* found, const std::string& where, const char* field,
-                const CountedString<Capacity>& s) {
+void CheckField(FaultList* found, int32_t index, const char* field, const CountedString<Capacity>& s) {
+  auto where = [index] { return "entry " + std::to_string(index); };
   if (s.Length > Capacity) {
-    found->push_back(where + ": " + field + ": length " + std::to_string(s.Length) + " is over " +
-                     std::to_string(Capacity));
+    found->Add([&] { return where() + ": " + field + ": length " + std::to_string(s.Length) + " is over " +
+                     std::to_string(Capacity); });
   } else if (HasLowerCase(FieldText(s))) {
-    found->push_back(where + ": " + field + ": \"" + Printable(FieldText(s)) +
-                     "\" has lower-case letters, so the launcher can never find it");
+    found->Add([&] { return where() + ": " + field + ": \"" + Printable(FieldText(s)) +
+                     "\" has lower-case letters, so the launcher can never find it"; });
   } else if (Capacity == NameCapacity && FieldText(s).find('.') != std::string::npos) {
     // A request is split at its first dot, so its stem never holds one (an
     // extension may).
-    found->push_back(where + ": " + field + ": \"" + Printable(FieldText(s)) +
-                     "\" holds a dot, so the launcher can never find it");
+    found->Add([&] { return where() + ": " + field + ": \"" + Printable(FieldText(s)) +
+                     "\" holds a dot, so the launcher can never find it"; });
   }
 }
 
@@ -112,27 +132,32 @@ std::vector<MissingMember> MissingMembers(const uint8_t* header) {
   return missing;
 }
 
-Verdict JudgeHeader(const uint8_t* header, int64_t dataLength) {
+namespace {
+
+// The verdict on a header; its fault lines only when `lines` is set, their
+// number always.
+Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, size_t* faults) {
   Verdict verdict;
-  std::vector<std::string>& found = verdict.Faults;
+  FaultList found(lines ? &verdict.Faults : nullptr);
   int32_t count = GetLe16(header + MemberCountField);
   if (count > MaxMembers) {
-    found.push_back("header: MemberCount: " + std::to_string(count) + " is over " + std::to_string(MaxMembers));
+    found.Add([&] { return "header: MemberCount: " + std::to_string(count) + " is over " + std::to_string(MaxMembers); });
     verdict.LauncherStops = "MemberCount " + std::to_string(count) + " is over " + std::to_string(MaxMembers);
   }
   int32_t reserved = GetLe32(header + ReservedField);
   if (reserved != 0) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(reserved));
-    found.push_back(std::string("header: Reserved: ") + text + " is not zero");
+    found.Add([&] { return std::string("header: Reserved: ") + text + " is not zero"; });
   }
   int32_t used = UsedEntries(header);
   int64_t lastEnd = HeaderSize;
   std::vector<int32_t> pastTheEnd;
-  std::vector<std::string> pastTheEndLines;
+  std::vector<int64_t> pastTheEndAt;
   for (int32_t i = 1; i <= MaxMembers; i++) {
     MemberEntry entry = DecodeEntry(header, i);
-    std::string where = "entry " + std::to_string(i);
+    // Words only for a fault: most entries have none.
+    auto where = [i] { return "entry " + std::to_string(i); };
     if (i > used) {
       std::string fields;
       auto add = [&fields](const char* field) { fields += fields.empty() ? field : std::string(", ") + field; };
@@ -140,7 +165,7 @@ Verdict JudgeHeader(const uint8_t* header, int64_t dataLength) {
       if (entry.Ext.Length != 0) add("Ext");
       if (entry.Offset != 0) add("Offset");
       if (entry.Size != 0) add("Size");
-      if (!fields.empty()) found.push_back(where + ": " + fields + ": unused entry is not empty");
+      if (!fields.empty()) found.Add([&] { return where() + ": " + fields + ": unused entry is not empty"; });
       continue;
     }
     EntryVerdict judged;
@@ -154,15 +179,15 @@ Verdict JudgeHeader(const uint8_t* header, int64_t dataLength) {
     bool emptySlot = count > MaxMembers && entry.Name.Length == 0 && entry.Ext.Length == 0 &&
                      entry.Offset == 0 && entry.Size == 0;
     if (!judged.Unsafe.empty() && !damaged && !emptySlot) {
-      found.push_back(where + ": Name, Ext: \"" + Printable(judged.Name) + "\": extract refuses it: " + judged.Unsafe);
+      found.Add([&] { return where() + ": Name, Ext: \"" + Printable(judged.Name) + "\": extract refuses it: " + judged.Unsafe; });
     }
-    CheckField(&found, where, "Name", entry.Name);
-    CheckField(&found, where, "Ext", entry.Ext);
-    if (entry.Offset < 0) found.push_back(where + ": Offset: " + std::to_string(entry.Offset) + " is negative");
-    if (entry.Size < 0) found.push_back(where + ": Size: " + std::to_string(entry.Size) + " is negative");
+    CheckField(&found, i, "Name", entry.Name);
+    CheckField(&found, i, "Ext", entry.Ext);
+    if (entry.Offset < 0) found.Add([&] { return where() + ": Offset: " + std::to_string(entry.Offset) + " is negative"; });
+    if (entry.Size < 0) found.Add([&] { return where() + ": Size: " + std::to_string(entry.Size) + " is negative"; });
     if (entry.Offset < 0 || entry.Size < 0) {
       judged.Outside = true;
-      if (verdict.LauncherStops.empty()) verdict.LauncherStops = where + " has a negative offset or size";
+      if (verdict.LauncherStops.empty()) verdict.LauncherStops = where() + " has a negative offset or size";
       verdict.Entries.push_back(judged);
       continue;
     }
@@ -171,54 +196,89 @@ Verdict JudgeHeader(const uint8_t* header, int64_t dataLength) {
     if (end > dataLength) {
       judged.Outside = true;
       pastTheEnd.push_back(i);
-      pastTheEndLines.push_back(where + ": Offset, Size: member ends at " + std::to_string(end) +
-                                ", past the end of the data file at " + std::to_string(dataLength));
+      pastTheEndAt.push_back(end);
     }
     verdict.Entries.push_back(judged);
   }
-  // Each overlapping pair is reported once, at the later entry.
-  const std::vector<EntryVerdict>& entries = verdict.Entries;
-  std::vector<std::string> overlaps;
-  for (size_t a = 0; a < entries.size(); a++) {
-    const MemberEntry& entry = entries[a].Entry;
-    if (entry.Offset < 0 || entry.Size <= 0) continue;
-    int64_t end = int64_t{entry.Offset} + entry.Size;
-    for (size_t b = 0; b < a; b++) {
-      const MemberEntry& other = entries[b].Entry;
-      if (other.Offset < 0 || other.Size <= 0) continue;
-      if (entry.Offset < int64_t{other.Offset} + other.Size && other.Offset < end) {
-        found.push_back("entry " + std::to_string(entries[a].Index) + ": Offset, Size: member overlaps entry " +
-                        std::to_string(entries[b].Index));
-      }
+  // Each entry that overlaps earlier ones is reported once: the first of
+  // them and how many more, so a hundred members on one spot give a
+  // hundred lines, not five thousand. The members are taken in the order
+  // of their offsets, so each is compared only with those that start
+  // before it ends.
+  std::vector<const EntryVerdict*> byOffset;
+  for (const EntryVerdict& judged : verdict.Entries) {
+    if (judged.Entry.Offset >= 0 && judged.Entry.Size > 0) byOffset.push_back(&judged);
+  }
+  std::sort(byOffset.begin(), byOffset.end(), [](const EntryVerdict* a, const EntryVerdict* b) {
+    return a->Entry.Offset != b->Entry.Offset ? a->Entry.Offset < b->Entry.Offset : a->Index < b->Index;
+  });
+  int32_t firstOverlap[MaxMembers + 1] = {};
+  int32_t overlapCount[MaxMembers + 1] = {};
+  for (size_t a = 0; a < byOffset.size(); a++) {
+    int64_t end = int64_t{byOffset[a]->Entry.Offset} + byOffset[a]->Entry.Size;
+    for (size_t b = a + 1; b < byOffset.size() && byOffset[b]->Entry.Offset < end; b++) {
+      int32_t later = std::max(byOffset[a]->Index, byOffset[b]->Index);
+      int32_t earlier = std::min(byOffset[a]->Index, byOffset[b]->Index);
+      if (overlapCount[later]++ == 0 || earlier < firstOverlap[later]) firstOverlap[later] = earlier;
     }
+  }
+  for (int32_t i = 1; i <= MaxMembers; i++) {
+    if (overlapCount[i] == 0) continue;
+    found.Add([&] {
+      std::string line = "entry " + std::to_string(i) + ": Offset, Size: member overlaps entry " +
+                         std::to_string(firstOverlap[i]);
+      int32_t more = overlapCount[i] - 1;
+      if (more > 0) line += " and " + std::to_string(more) + (more == 1 ? " other" : " others");
+      return line;
+    });
   }
   int32_t next = GetLe32(header + NextOffsetField);
   if (lastEnd > dataLength && next == lastEnd) {
     // The header holds together and only the file is short: one fault, not
     // one for each member it cuts.
-    found.push_back("data file: cut short: its members end at " + std::to_string(lastEnd) +
+    found.Add([&] { return "data file: cut short: its members end at " + std::to_string(lastEnd) +
                     " (NextOffset), but the file holds " + std::to_string(dataLength) +
                     " bytes of it; " + (pastTheEnd.size() == 1 ? "entry " : "entries ") + JoinIndexes(pastTheEnd) +
-                    (pastTheEnd.size() == 1 ? " reaches" : " reach") + " past the end");
+                    (pastTheEnd.size() == 1 ? " reaches" : " reach") + " past the end"; });
+    *faults = found.Size();
     return verdict;
   }
-  found.insert(found.end(), pastTheEndLines.begin(), pastTheEndLines.end());
+  for (size_t k = 0; k < pastTheEnd.size(); k++) {
+    found.Add([&] {
+      return "entry " + std::to_string(pastTheEnd[k]) + ": Offset, Size: member ends at " +
+             std::to_string(pastTheEndAt[k]) + ", past the end of the data file at " + std::to_string(dataLength);
+    });
+  }
   if (lastEnd == dataLength) {
     if (next != lastEnd) {
-      found.push_back("header: NextOffset: " + std::to_string(next) + " is not " + std::to_string(lastEnd) +
-                      ", the end of the last member and of the data file");
+      found.Add([&] { return "header: NextOffset: " + std::to_string(next) + " is not " + std::to_string(lastEnd) +
+                      ", the end of the last member and of the data file"; });
     }
   } else {
     if (next != lastEnd) {
-      found.push_back("header: NextOffset: " + std::to_string(next) + " is not " + std::to_string(lastEnd) +
-                      ", the end of the last member");
+      found.Add([&] { return "header: NextOffset: " + std::to_string(next) + " is not " + std::to_string(lastEnd) +
+                      ", the end of the last member"; });
     }
     if (next != dataLength) {
-      found.push_back("header: NextOffset: " + std::to_string(next) + " is not " +
-                      std::to_string(dataLength) + ", the length of the data file");
+      found.Add([&] { return "header: NextOffset: " + std::to_string(next) + " is not " +
+                      std::to_string(dataLength) + ", the length of the data file"; });
     }
   }
+  *faults = found.Size();
   return verdict;
+}
+
+}  // namespace
+
+Verdict JudgeHeader(const uint8_t* header, int64_t dataLength) {
+  size_t faults;
+  return JudgeHeaderInto(header, dataLength, true, &faults);
+}
+
+size_t HeaderFaultCount(const uint8_t* header, int64_t dataLength) {
+  size_t faults;
+  JudgeHeaderInto(header, dataLength, false, &faults);
+  return faults;
 }
 
 Verdict Judge(const LauncherFile& file, bool partial) {

@@ -173,6 +173,9 @@ struct Verdict {
 // names extract would refuse. `dataLength` is the length of the data file.
 Verdict JudgeHeader(const uint8_t* header, int64_t dataLength);
 
+// The number of faults JudgeHeader finds, without their words.
+size_t HeaderFaultCount(const uint8_t* header, int64_t dataLength);
+
 // Judges a located launcher file: its header, a header cut short, a data
 // file away from the base the caller gave or from the base of the carried
 // image in front of it, and, unless `partial`, a member the launcher asks

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 
 #include "memberstore/membername.h"
 #include "tools/ferrolith.h"
@@ -58,29 +57,46 @@ bool TitleAt(const LauncherFile& file, int64_t base, const std::vector<uint8_t>&
   return ReadSome(file, base + TitleField, bytes.data(), bytes.size()) == mark.size() && bytes == mark;
 }
 
-// The position of the first Title mark at or after `from`, or -1. The file
-// is read in pieces that overlap by the mark's length, so a mark that
-// straddles two pieces is still seen and a large file is read only once.
-int64_t FindMark(const LauncherFile& file, int64_t from, int64_t last, const std::vector<uint8_t>& mark) {
-  constexpr int64_t MaxPiece = 1 << 20;
-  // No larger than what is left to search, so a small file costs little.
-  const size_t Piece = static_cast<size_t>(std::max<int64_t>(1, std::min(MaxPiece, file.FileSize - from)));
-  std::vector<uint8_t> buffer(Piece + mark.size());
-  std::boyer_moore_horspool_searcher<std::vector<uint8_t>::const_iterator> searcher(mark.begin(), mark.end());
-  for (int64_t at = from; at <= last && at + static_cast<int64_t>(mark.size()) <= file.FileSize;
-       at += static_cast<int64_t>(Piece)) {
-    size_t got = ReadSome(file, at, buffer.data(), buffer.size());
-    auto begin = buffer.begin();
-    auto end = buffer.begin() + static_cast<std::ptrdiff_t>(got);
-    auto found = std::search(begin, end, searcher);
-    if (found != end) {
-      int64_t position = at + (found - begin);
-      return position <= last ? position : -1;
+// Finds Title marks in a file, read in pieces of up to 1 MiB. The piece
+// last read is kept, so the search for the next mark goes on in memory;
+// pieces overlap by the mark's length less one, so a mark that straddles
+// two is still seen.
+class MarkSearch {
+ public:
+  MarkSearch(const LauncherFile& file, const std::vector<uint8_t>& mark)
+      : File(file),
+        Mark(mark),
+        Buffer(static_cast<size_t>(std::min<int64_t>(1 << 20, file.FileSize)) + mark.size()) {}
+
+  // The position of the first mark at or after `from` and not after
+  // `last`, or -1.
+  int64_t Next(int64_t from, int64_t last) {
+    const int64_t length = static_cast<int64_t>(Mark.size());
+    while (from <= last && from + length <= File.FileSize) {
+      if (At < 0 || from < At || from + length > At + Got) {
+        At = from;
+        Got = static_cast<int64_t>(ReadSome(File, from, Buffer.data(), Buffer.size()));
+        if (Got < length) return -1;
+      }
+      size_t skip = static_cast<size_t>(from - At);
+      const void* found = memmem(Buffer.data() + skip, static_cast<size_t>(Got) - skip, Mark.data(), Mark.size());
+      if (found != nullptr) {
+        int64_t position = At + (static_cast<const uint8_t*>(found) - Buffer.data());
+        return position <= last ? position : -1;
+      }
+      if (At + Got >= File.FileSize) return -1;
+      from = At + Got - length + 1;
     }
-    if (got < buffer.size()) break;
+    return -1;
   }
-  return -1;
-}
+
+ private:
+  const LauncherFile& File;
+  const std::vector<uint8_t>& Mark;
+  std::vector<uint8_t> Buffer;
+  int64_t At = -1;  // where the piece in Buffer starts in the file
+  int64_t Got = 0;  // how many bytes it holds
+};
 
 // A launcher of another build puts its data file elsewhere; the Title 256
 // bytes into the header marks it. The launcher image or a member may hold
@@ -95,13 +111,14 @@ int32_t FindBaseByTitle(const LauncherFile& file, const std::vector<uint8_t>& ma
   size_t bestCount = CutShort;
   std::array<uint8_t, HeaderSize> header;
   int64_t from = TitleField;
+  MarkSearch search(file, mark);
   for (int i = 0; i < Candidates; i++) {
-    int64_t found = FindMark(file, from, int64_t{INT32_MAX} + TitleField, mark);
+    int64_t found = search.Next(from, int64_t{INT32_MAX} + TitleField);
     if (found < 0) break;
     int64_t base = found - TitleField;
     size_t count = CutShort;
     if (ReadSome(file, base, header.data(), header.size()) == header.size()) {
-      count = JudgeHeader(header.data(), file.FileSize - base).Faults.size();
+      count = HeaderFaultCount(header.data(), file.FileSize - base);
     }
     if (best < 0 || count < bestCount) {
       best = base;

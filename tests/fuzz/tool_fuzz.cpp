@@ -12,12 +12,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "memberstore/datafile.h"
+#include "memberstore/membername.h"
 #include "memberstore/memberstore.h"
 #include "tests/fake/fake_platform.h"
 #include "tools/ferrolith.h"
@@ -93,7 +95,7 @@ class Json {
           for (int i = 0; i < 4; i++) {
             if (++At >= Text.size() || !isxdigit(static_cast<unsigned char>(Text[At]))) return false;
           }
-        } else if (std::string("\"\\/bfnrt").find(e) == std::string::npos) {
+        } else if (std::strchr("\"\\/bfnrt", e) == nullptr || e == 0) {
           return false;
         }
       }
@@ -109,13 +111,13 @@ class Json {
     return At > start;
   }
   bool Word(const char* word) {
-    std::string w = word;
-    if (Text.compare(At, w.size(), w) != 0) return false;
-    At += w.size();
+    size_t length = std::strlen(word);
+    if (Text.compare(At, length, word) != 0) return false;
+    At += length;
     return true;
   }
   void Space() {
-    while (At < Text.size() && std::string(" \t\r\n").find(Text[At]) != std::string::npos) At++;
+    while (At < Text.size() && (Text[At] == ' ' || Text[At] == '\t' || Text[At] == '\r' || Text[At] == '\n')) At++;
   }
 
   const std::string& Text;
@@ -170,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     ferrolith::LauncherFile located = ferrolith::OpenLauncherFile(path, base, baseGiven);
     if (located.Base < 0 || located.Base > static_cast<int64_t>(file.size())) Fail("a base outside the file");
-    std::vector<std::string> problems = ferrolith::CheckLauncherFile(located);
+    std::vector<std::string> problems = ferrolith::Judge(located, true).Faults;
     if (!located.HeaderComplete()) {
       if (problems.empty()) Fail("check passes a header cut short");
       return 0;
