@@ -164,7 +164,7 @@ for mb in "${big_sizes[@]}"; do
   # asks for the seven members of the reader-only mode and finds only this
   # one; it then stops with error 2 when it comes to remove the reader it
   # never wrote, so the run is the extraction and nothing else.
-  (cd "$dir/member" && "$ferrolith" pack -o "$work/$dir/run/tolvreen.exe" --launcher "$launcher" --base "$base" R7.BIN)
+  (cd "$dir/member" && "$ferrolith" pack --partial -o "$work/$dir/run/tolvreen.exe" --launcher "$launcher" --base "$base" R7.BIN)
   (cd "$dir/run" && ./tolvreen.exe x >/dev/null || true)
   cmp "$dir/member/R7.BIN" "$dir/run/R7.BIN"
   hyperfine --shell=sh --warmup 1 --runs "$big_runs" --style none --ignore-failure --export-json "$dir.json" \
