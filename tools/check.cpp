@@ -2,6 +2,7 @@
 // the names extract may write, and the members the launcher asks for.
 // check prints it, extract and list act on it.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "launcher/members.h"
@@ -88,7 +89,8 @@ std::string UnsafeNameReason(const std::string& name) {
     if (c == ' ') return "it holds a blank";
   }
   // DOS opens the device whatever extension follows, so NUL.TXT is NUL.
-  std::string stem = UpperAscii(name.substr(0, name.find('.')));
+  int32_t dot = FirstDot(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int32_t>(name.size()));
+  std::string stem = UpperAscii(dot < 0 ? name : name.substr(0, static_cast<size_t>(dot)));
   static const char* const Devices[] = {"CON", "PRN", "AUX", "NUL"};
   for (const char* device : Devices) {
     if (stem == device) return "it is the DOS device name " + stem;
@@ -135,8 +137,9 @@ std::vector<MissingMember> MissingMembers(const uint8_t* header) {
 namespace {
 
 // The verdict on a header; its fault lines only when `lines` is set, their
-// number always.
-Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, size_t* faults) {
+// number always. Once `limit` faults are found the rest of the header is
+// not looked at, and the verdict is left incomplete.
+Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, size_t limit, size_t* faults) {
   Verdict verdict;
   FaultList found(lines ? &verdict.Faults : nullptr);
   int32_t count = GetLe16(header + MemberCountField);
@@ -151,10 +154,15 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
     found.Add([&] { return std::string("header: Reserved: ") + text + " is not zero"; });
   }
   int32_t used = UsedEntries(header);
+  verdict.Entries.reserve(static_cast<size_t>(used));
   int64_t lastEnd = HeaderSize;
   std::vector<int32_t> pastTheEnd;
   std::vector<int64_t> pastTheEndAt;
   for (int32_t i = 1; i <= MaxMembers; i++) {
+    if (found.Size() >= limit) {
+      *faults = found.Size();
+      return verdict;
+    }
     MemberEntry entry = DecodeEntry(header, i);
     // Words only for a fault: most entries have none.
     auto where = [i] { return "entry " + std::to_string(i); };
@@ -206,6 +214,7 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
   // of their offsets, so each is compared only with those that start
   // before it ends.
   std::vector<const EntryVerdict*> byOffset;
+  byOffset.reserve(verdict.Entries.size());
   for (const EntryVerdict& judged : verdict.Entries) {
     if (judged.Entry.Offset >= 0 && judged.Entry.Size > 0) byOffset.push_back(&judged);
   }
@@ -272,12 +281,12 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
 
 Verdict JudgeHeader(const uint8_t* header, int64_t dataLength) {
   size_t faults;
-  return JudgeHeaderInto(header, dataLength, true, &faults);
+  return JudgeHeaderInto(header, dataLength, true, SIZE_MAX, &faults);
 }
 
-size_t HeaderFaultCount(const uint8_t* header, int64_t dataLength) {
+size_t HeaderFaultCount(const uint8_t* header, int64_t dataLength, size_t limit) {
   size_t faults;
-  JudgeHeaderInto(header, dataLength, false, &faults);
+  JudgeHeaderInto(header, dataLength, false, limit, &faults);
   return faults;
 }
 

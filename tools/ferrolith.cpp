@@ -289,10 +289,11 @@ int RunList(int argc, char** argv) {
     // Each listing is made whole before it is printed, so a file refused
     // half way leaves no half document.
     std::ostringstream text;
+    Verdict verdict = Judge(file, true);
     if (json) {
-      WriteJson(text, file, sha256);
+      WriteJson(text, file, verdict, sha256);
     } else {
-      WriteTable(text, file, sha256);
+      WriteTable(text, file, verdict, sha256);
     }
     if (json && several && !first) std::cout << ",\n";
     if (!json && several) std::cout << (first ? "" : "\n") << file.Path << ":\n";

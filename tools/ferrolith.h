@@ -173,8 +173,9 @@ struct Verdict {
 // names extract would refuse. `dataLength` is the length of the data file.
 Verdict JudgeHeader(const uint8_t* header, int64_t dataLength);
 
-// The number of faults JudgeHeader finds, without their words.
-size_t HeaderFaultCount(const uint8_t* header, int64_t dataLength);
+// The number of faults JudgeHeader finds, without their words; counting
+// stops at `limit`, so it returns no more than that.
+size_t HeaderFaultCount(const uint8_t* header, int64_t dataLength, size_t limit);
 
 // Judges a located launcher file: its header, a header cut short, a data
 // file away from the base the caller gave or from the base of the carried
@@ -186,10 +187,11 @@ Verdict Judge(const LauncherFile& file, bool partial);
 // "at base 12800, found by its title (none at base 9008)".
 std::string DescribeBase(const LauncherFile& file);
 
-// Writes the directory as a table, and as one JSON document; with `sha256`
-// each member's SHA-256 too (null or dashes for one outside the file).
-void WriteTable(std::ostream& out, const LauncherFile& file, bool sha256 = false);
-void WriteJson(std::ostream& out, const LauncherFile& file, bool sha256 = false);
+// Writes the directory as `verdict` (Judge's, on `file`) sees it, as a
+// table and as one JSON document; with `sha256` each member's SHA-256 too
+// (null or dashes for one outside the file).
+void WriteTable(std::ostream& out, const LauncherFile& file, const Verdict& verdict, bool sha256 = false);
+void WriteJson(std::ostream& out, const LauncherFile& file, const Verdict& verdict, bool sha256 = false);
 
 struct ExtractOptions {
   std::string Directory = ".";

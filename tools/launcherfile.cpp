@@ -32,10 +32,9 @@ namespace {
 // The Title field as it stands in a data file: its length byte, then the
 // characters. The bytes after them are never looked at.
 std::vector<uint8_t> TitleMark() {
-  std::vector<uint8_t> mark;
-  mark.push_back(DataFileTitle.Length);
-  mark.insert(mark.end(), DataFileTitle.Chars, DataFileTitle.Chars + DataFileTitle.Length);
-  return mark;
+  uint8_t field[1 + TitleCapacity];
+  EncodeString(field, DataFileTitle);
+  return std::vector<uint8_t>(field, field + 1 + field[0]);
 }
 
 // Reads up to `count` bytes at `position`; returns how many the file held.
@@ -118,7 +117,8 @@ int32_t FindBaseByTitle(const LauncherFile& file, const std::vector<uint8_t>& ma
     int64_t base = found - TitleField;
     size_t count = CutShort;
     if (ReadSome(file, base, header.data(), header.size()) == header.size()) {
-      count = HeaderFaultCount(header.data(), file.FileSize - base);
+      // Only a header with fewer faults than the best so far can win.
+      count = HeaderFaultCount(header.data(), file.FileSize - base, bestCount);
     }
     if (best < 0 || count < bestCount) {
       best = base;

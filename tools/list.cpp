@@ -49,10 +49,9 @@ const char PastTheEnd[] = "  (reaches past the end of the file)";
 
 }  // namespace
 
-void WriteTable(std::ostream& out, const LauncherFile& file, bool sha256) {
+void WriteTable(std::ostream& out, const LauncherFile& file, const Verdict& verdict, bool sha256) {
   RequireCompleteHeader(file);
   const uint8_t* header = file.Header.data();
-  Verdict verdict = JudgeHeader(header, file.DataLength());
   out << "INDEX  NAME              OFFSET     POSITION         SIZE" << (sha256 ? "  SHA256" : "") << "\n";
   int64_t total = 0;
   for (const EntryVerdict& judged : verdict.Entries) {
@@ -73,10 +72,9 @@ void WriteTable(std::ostream& out, const LauncherFile& file, bool sha256) {
       << GetLe32(header + NextOffsetField) << "\n";
 }
 
-void WriteJson(std::ostream& out, const LauncherFile& file, bool sha256) {
+void WriteJson(std::ostream& out, const LauncherFile& file, const Verdict& verdict, bool sha256) {
   RequireCompleteHeader(file);
   const uint8_t* header = file.Header.data();
-  Verdict verdict = JudgeHeader(header, file.DataLength());
   auto text = [](const auto& s) { return JsonString(FieldText(s)); };
   out << "{\n"
       << "  \"file\": " << JsonString(file.Path) << ",\n"

@@ -31,12 +31,16 @@ namespace {
   abort();
 }
 
+// The fuzzer's own checks are left out of the coverage it steers by, so
+// they cost no more than they must and the search goes to the tool.
+#define NO_COVERAGE __attribute__((no_sanitize("coverage")))
+
 // A recogniser for JSON values (RFC 8259); true when `text` holds exactly
 // one value and white space around it.
 class Json {
  public:
   explicit Json(const std::string& text) : Text(text) {}
-  bool Document() {
+  NO_COVERAGE bool Document() {
     Space();
     if (!Value()) return false;
     Space();
@@ -44,7 +48,7 @@ class Json {
   }
 
  private:
-  bool Value() {
+  NO_COVERAGE bool Value() {
     if (At >= Text.size() || ++Depth > 64) return false;
     bool ok;
     char c = Text[At];
@@ -62,7 +66,7 @@ class Json {
     Depth--;
     return ok;
   }
-  bool Members(char close, bool named) {
+  NO_COVERAGE bool Members(char close, bool named) {
     At++;
     Space();
     if (At < Text.size() && Text[At] == close) return ++At, true;
@@ -82,7 +86,7 @@ class Json {
       Space();
     }
   }
-  bool String() {
+  NO_COVERAGE bool String() {
     if (At >= Text.size() || Text[At] != '"') return false;
     for (At++; At < Text.size(); At++) {
       unsigned char c = static_cast<unsigned char>(Text[At]);
@@ -102,7 +106,7 @@ class Json {
     }
     return false;
   }
-  bool Number() {
+  NO_COVERAGE bool Number() {
     size_t start = At;
     if (Text[At] == '-') At++;
     size_t digits = At;
@@ -110,13 +114,13 @@ class Json {
     if (At == digits || (Text[digits] == '0' && At - digits > 1)) return false;
     return At > start;
   }
-  bool Word(const char* word) {
+  NO_COVERAGE bool Word(const char* word) {
     size_t length = std::strlen(word);
     if (Text.compare(At, length, word) != 0) return false;
     At += length;
     return true;
   }
-  void Space() {
+  NO_COVERAGE void Space() {
     while (At < Text.size() && (Text[At] == ' ' || Text[At] == '\t' || Text[At] == '\r' || Text[At] == '\n')) At++;
   }
 
@@ -172,14 +176,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     ferrolith::LauncherFile located = ferrolith::OpenLauncherFile(path, base, baseGiven);
     if (located.Base < 0 || located.Base > static_cast<int64_t>(file.size())) Fail("a base outside the file");
-    std::vector<std::string> problems = ferrolith::Judge(located, true).Faults;
+    ferrolith::Verdict verdict = ferrolith::Judge(located, true);
+    const std::vector<std::string>& problems = verdict.Faults;
     if (!located.HeaderComplete()) {
       if (problems.empty()) Fail("check passes a header cut short");
       return 0;
     }
     std::ostringstream table, json;
-    ferrolith::WriteTable(table, located);
-    ferrolith::WriteJson(json, located);
+    ferrolith::WriteTable(table, located, verdict);
+    ferrolith::WriteJson(json, located, verdict);
     if (!Json(json.str()).Document()) Fail("list --json is not JSON:\n" + json.str());
     if (problems.empty()) ExtractAsTheLauncher(file, located);
   } catch (const ferrolith::ToolError&) {

@@ -35,14 +35,14 @@ TEST(Hostile, AFileCutAtAnyByteIsReportedAsUnsound) {
     try {
       LauncherFile file = OpenLauncherFile(path, Base, true);
       ASSERT_TRUE(titleThere) << n;
-      std::vector<std::string> found = Judge(file, true).Faults;
-      EXPECT_EQ(found.empty(), n == full.size()) << n;
+      Verdict verdict = Judge(file, true);
+      EXPECT_EQ(verdict.Faults.empty(), n == full.size()) << n;
       std::ostringstream out;
       if (file.HeaderComplete()) {
-        WriteTable(out, file);
-        WriteJson(out, file);
+        WriteTable(out, file, verdict);
+        WriteJson(out, file, verdict);
       } else {
-        EXPECT_THROW(WriteTable(out, file), ToolError) << n;
+        EXPECT_THROW(WriteTable(out, file, verdict), ToolError) << n;
       }
     } catch (const ToolError& error) {
       EXPECT_FALSE(titleThere) << n << ": " << error.what();
@@ -67,10 +67,10 @@ TEST(Hostile, RandomHeadersNeverCrashOrWriteOutsideTheDirectory) {
     WriteFile(path, file);
     try {
       LauncherFile launcher = OpenLauncherFile(path, Base, true);
-      Judge(launcher, true);
+      Verdict verdict = Judge(launcher, true);
       std::ostringstream out, errors;
-      WriteTable(out, launcher);
-      WriteJson(out, launcher);
+      WriteTable(out, launcher, verdict);
+      WriteJson(out, launcher, verdict);
       ExtractOptions options;
       options.Directory = dir / "out";
       options.Force = true;
