@@ -1,5 +1,6 @@
 # The Windows show: build/windows/show/tolvreen.exe, the Windows launcher
-# with the issue's eleven members appended at its base. Included by
+# that ferrolith carries with the issue's eleven members appended at its
+# base. Included by
 # issue/CMakeLists.txt, whose data members (the pictures and texts) it
 # shares; the seven programs are the Windows builds of issue/programs/,
 # console programs without a C run-time like the launcher.
@@ -36,10 +37,8 @@ endforeach()
 set(WINDOWS_SHOW ${CMAKE_BINARY_DIR}/windows/show/tolvreen.exe)
 add_custom_command(OUTPUT ${WINDOWS_SHOW}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/windows/show
-  COMMAND ferrolith pack -o ${WINDOWS_SHOW} --launcher ${CMAKE_BINARY_DIR}/windows/tolvreen.exe
-          --base ${WINDOWS_DATA_FILE_BASE} ${WINDOWS_SHOW_MEMBERS}
+  COMMAND ferrolith pack -o ${WINDOWS_SHOW} --target windows ${WINDOWS_SHOW_MEMBERS}
   DEPENDS ferrolith windows_tolvreen ${WINDOWS_SHOW_PROGRAM_TARGETS} ${WINDOWS_SHOW_MEMBERS}
-          ${CMAKE_BINARY_DIR}/windows/tolvreen.exe
   COMMENT "Packing build/windows/show/tolvreen.exe")
 add_custom_target(windows_show ALL DEPENDS ${WINDOWS_SHOW})
 add_dependencies(windows_show show_data)

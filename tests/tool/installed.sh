@@ -2,11 +2,14 @@
 # An installed ferrolith packs for every target it carries with nothing else
 # at hand: installed into a fresh prefix and run from a folder of copied
 # members, it writes launcher files byte for byte equal to the shows of the
-# build (which the show tests run through the real launchers, on POSIX and
-# in DOSBox).
-# Usage: installed.sh BUILD_DIR SHOW_MEMBERS_DIR DOS_SHOW_MEMBERS_DIR|-
+# build (which the show tests run through the real launchers, on POSIX, in
+# DOSBox and under Wine).
+# Usage: installed.sh BUILD_DIR SHOW_MEMBERS_DIR [TARGET:PROGRAMS_DIR:SHOW_FILE]...
+#   Each TARGET is packed from the programs of PROGRAMS_DIR and the other
+#   members of SHOW_MEMBERS_DIR, and compared with SHOW_FILE.
 set -euo pipefail
-build=$1 members=$2 dos_members=$3
+build=$1 members=$2
+shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
@@ -14,19 +17,17 @@ tool=$work/prefix/bin/ferrolith
 test -f "$work/prefix/share/man/man1/ferrolith.1"
 
 order=(READER.EXE EIGHT.EXE 82.EXE R7.BIN CHICK.LBM L3.LBM CLEAR.COM THICK.COM AMB2.COM NORMAL.COM TEXT.PAS)
-mkdir "$work/posix" "$work/out"
-for name in "${order[@]}"; do cp "$members/$name" "$work/posix/"; done
-(cd "$work/posix" && "$tool" pack -o "$work/out/tolvreen.exe" "${order[@]}")
-cmp "$work/out/tolvreen.exe" "$build/show/tolvreen.exe"
-"$tool" check "$work/out/tolvreen.exe"
-
-if [ "$dos_members" != - ]; then
-  mkdir "$work/dos"
+mkdir "$work/out"
+packed=()
+for show in "$@"; do
+  IFS=: read -r target programs file <<<"$show"
+  mkdir "$work/$target"
   for name in "${order[@]}"; do
-    if [ -f "$dos_members/$name" ]; then cp "$dos_members/$name" "$work/dos/"; else cp "$members/$name" "$work/dos/"; fi
+    if [ -f "$programs/$name" ]; then cp "$programs/$name" "$work/$target/"; else cp "$members/$name" "$work/$target/"; fi
   done
-  (cd "$work/dos" && "$tool" pack --target dos -o "$work/out/TOLVREEN.EXE" "${order[@]}")
-  cmp "$work/out/TOLVREEN.EXE" "$build/dos/show/TOLVREEN.EXE"
-  "$tool" check "$work/out/TOLVREEN.EXE"
-fi
-echo "installed ferrolith packs for: $("$tool" --version | sed -n 's/^  \([a-z]*\) .*/\1/p' | tr '\n' ' ')"
+  (cd "$work/$target" && "$tool" pack --target "$target" -o "$work/out/$target.exe" "${order[@]}")
+  cmp "$work/out/$target.exe" "$file"
+  "$tool" check "$work/out/$target.exe"
+  packed+=("$target")
+done
+echo "installed ferrolith packs for: ${packed[*]}"
