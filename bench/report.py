@@ -124,7 +124,7 @@ def size_section():
     print("|---|---:|---:|---|---:|")
     with open(os.path.join(work, "sizes.txt")) as f:
         targets = dict(line.split() for line in f)
-    for target in ("posix", "dos"):
+    for target in ("posix", "dos", "windows"):
         if target not in targets:
             print(f"| {target} | (not built) | {FORMAT_LIMIT} | | |")
             continue

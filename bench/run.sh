@@ -40,11 +40,13 @@ sfx7=/usr/lib/p7zip/7zCon.sfx
 echo "== building" >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFERROLITH_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tolvreen ferrolith >/dev/null
-# The DOS image, when this tree builds one.
+# The DOS and Windows images, when this tree builds them.
 targets=$(cmake --build "$build" --target help)
-if grep -qx '\.\.\. dos_tolvreen' <<<"$targets"; then
-  cmake --build "$build" -j"$(nproc)" --target dos_tolvreen >/dev/null
-fi
+for image in dos_tolvreen windows_tolvreen; do
+  if grep -qx "\.\.\. $image" <<<"$targets"; then
+    cmake --build "$build" -j"$(nproc)" --target $image >/dev/null
+  fi
+done
 base=$(sed -n 's/^DATA_FILE_BASE:STRING=//p' "$build/CMakeCache.txt")
 launcher=$build/tolvreen
 ferrolith=$build/ferrolith
@@ -180,6 +182,9 @@ done
 : >sizes.txt
 echo "posix $(stat -c %s "$launcher")" >>sizes.txt
 if [[ -f $build/dos/tolvreen.exe ]]; then echo "dos $(stat -c %s "$build/dos/tolvreen.exe")" >>sizes.txt; fi
+if [[ -f $build/windows/tolvreen.exe ]]; then
+  echo "windows $(stat -c %s "$build/windows/tolvreen.exe")" >>sizes.txt
+fi
 
 echo "== heap allocations" >&2
 (cd ours && valgrind --trace-children=no --error-exitcode=99 ./tolvreen.exe >/dev/null 2>"$work/valgrind.txt")

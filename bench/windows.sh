@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Measures the Windows launcher under Wine, in one run of interleaved rounds:
+#
+#  - the full show: the Windows launcher with the eleven members of the
+#    Windows show, whose three started programs are replaced by the show's
+#    helper AMB2.COM, which ends at once; it extracts, starts the three and
+#    removes the nine files;
+#  - one program alone: AMB2.COM started under Wine by itself, the floor of
+#    one Windows process start under Wine, of which the show makes four.
+#
+# Debian ships no Windows self-extractor to run beside it (7zip and
+# p7zip-full carry only the ELF 7zCon.sfx, unzip only the ELF unzipsfx);
+# bench/run.sh compares the POSIX launcher with those natively.
+#
+# Usage: bash bench/windows.sh [ROUNDS]   (default 40)
+# Builds into build-bench/ (as bench/run.sh does) and works in
+# build-bench/bench-windows/, with a Wine prefix of its own made there first.
+# Needs cmake, g++-mingw-w64-x86-64, wine, wine64 and python3.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build-bench
+work=$build/bench-windows
+rounds=${1:-40}
+
+for tool in cmake x86_64-w64-mingw32-g++ wine python3; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
+done
+
+echo "== building" >&2
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFERROLITH_TESTS=OFF -DFERROLITH_WINDOWS=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target windows_show ferrolith >/dev/null
+
+rm -rf "$work"
+mkdir -p "$work"/members "$work"/show "$work"/alone
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+unset DISPLAY WAYLAND_DISPLAY
+echo "== making the Wine prefix" >&2
+wine wineboot --init </dev/null >/dev/null 2>&1
+wineserver -w
+
+# The members in the order of the Windows show's directory.
+order=(READER.EXE EIGHT.EXE 82.EXE R7.BIN CHICK.LBM L3.LBM CLEAR.COM THICK.COM AMB2.COM NORMAL.COM TEXT.PAS)
+helper=$build/windows/show-members/AMB2.COM
+for member in "${order[@]}"; do
+  case $member in
+    READER.EXE | EIGHT.EXE | 82.EXE) cp "$helper" "$work/members/$member" ;;
+    *.COM) cp "$build/windows/show-members/$member" "$work/members/$member" ;;
+    *) cp "$build/show-members/$member" "$work/members/$member" ;;
+  esac
+done
+(cd "$work/members" && "$build/ferrolith" pack -o "$work/show/tolvreen.exe" \
+  --launcher "$build/windows/tolvreen.exe" --base 9008 "${order[@]}" >/dev/null)
+cp "$helper" "$work/alone/AMB2.COM"
+
+# A wineserver kept running across the rounds, as a user's session has one.
+wineserver -p
+python3 - "$work" "$rounds" "$build/windows/tolvreen.exe" <<'EOF'
+import os, statistics, subprocess, sys, time
+work, rounds, image = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+contenders = [("full show (tolvreen.exe)", os.path.join(work, "show"), ["wine", "tolvreen.exe"]),
+              ("one program alone (AMB2.COM)", os.path.join(work, "alone"), ["wine", "AMB2.COM"])]
+times = {name: [] for name, _, _ in contenders}
+for round in range(rounds + 3):
+    for name, folder, argv in contenders:
+        start = time.perf_counter()
+        subprocess.run(argv, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
+        took = time.perf_counter() - start
+        if round >= 3:  # three warm-up rounds
+            times[name].append(took * 1000)
+        for left in ("CHICK.LBM", "L3.LBM"):
+            if os.path.exists(os.path.join(folder, left)):
+                os.remove(os.path.join(folder, left))
+floor = statistics.median(times[contenders[1][0]])
+print(f"Wall time under Wine over {rounds} interleaved rounds (after 3 warm-up rounds), one wineserver kept running.\n")
+print("| Contender | median ms | min–max ms | × one program alone |")
+print("|---|---:|---:|---:|")
+for name, values in times.items():
+    median = statistics.median(values)
+    print(f"| {name} | {median:.1f} | {min(values):.1f}–{max(values):.1f} | {median / floor:.2f} |")
+print(f"\nThe launcher image alone: {os.path.getsize(image)} bytes; the launcher file of the show: "
+      f"{os.path.getsize(os.path.join(work, 'show', 'tolvreen.exe'))} bytes.")
+EOF
+wineserver -k
