@@ -16,7 +16,7 @@ set(DOS_SHOW_PROGRAM_TARGETS dos_issue_eight dos_issue_82 dos_issue_reader)
 foreach(helper CLEAR THICK NORMAL AMB2)
   string(TOLOWER ${helper} lower)
   add_dos_program(dos_issue_${lower} OUTPUT ${DOS_SHOW_MEMBERS_DIR}/${helper}.COM
-    SOURCES ${ISSUE_PROGRAMS}/dos/helper.cpp ${ISSUE_PROGRAMS}/dos/machine.cpp ${ISSUE_PROGRAMS}/glyphs.cpp
+    SOURCES ${ISSUE_PROGRAMS}/dos/helper.cpp ${ISSUE_PROGRAMS}/dos/machine.cpp ${ISSUE_PROGRAMS}/font.cpp
     DEFINITIONS HELPER_${helper})
   list(APPEND DOS_SHOW_PROGRAM_TARGETS dos_issue_${lower})
 endforeach()

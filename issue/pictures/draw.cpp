@@ -4,14 +4,17 @@
 //   drawpicture chick|l3 OUT.ppm
 //
 // chick opens the issue: a chick in a field at sunrise, with the issue's
-// name. l3 closes it: the same field at night. Both are 320 x 200 and keep
+// name. l3 closes it: the same field at night. Each picture carries its
+// annotation: a line that says what it shows, then the words it is
+// lettered with, a line each (the programs show them as text where the
+// picture is too small to read). Both are 320 x 200 and keep
 // under 256 colours, so lbmencode can turn them into the issue's pictures.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "issue/programs/glyphs.h"
+#include "issue/programs/font.h"
 #include "issue/tools/files.h"
 #include "issue/tools/pictures.h"
 
@@ -102,20 +105,21 @@ void Hills(Image* image, int top, double height, double phase, Rgb near, Rgb far
   }
 }
 
-// Writes `text` in the issue's letters, each dot `scale` pixels square, with
-// a shadow one dot down and to the right when `shadow` differs from `ink`.
+// Writes `text` in the issue's letters, each dot `scale` pixels square,
+// the cell's top left at (x, y), with a shadow half a dot down and to the
+// right when `shadow` differs from `ink`.
 void Text(Image* image, int x, int y, const char* text, int scale, Rgb ink, Rgb shadow) {
   for (int pass = 0; pass < 2; pass++) {
     int offset = pass == 0 ? scale / 2 + 1 : 0;
     if (pass == 0 && shadow == ink) continue;
     Rgb colour = pass == 0 ? shadow : ink;
     int at = x;
-    for (const char* p = text; *p; p++, at += (GlyphWidth + 1) * scale) {
-      int c = static_cast<unsigned char>(*p) - GlyphFirst;
-      if (c < 0 || c >= GlyphCount) continue;
-      for (int row = 0; row < GlyphHeight; row++) {
-        for (int col = 0; col < GlyphWidth; col++) {
-          if (!(Glyphs[c][row] & (16 >> col))) continue;
+    for (const char* p = text; *p; p++, at += FontWidth * scale) {
+      int c = static_cast<unsigned char>(*p) - FontFirst;
+      if (c < 0 || c >= FontCount) continue;
+      for (int row = 0; row < FontRows; row++) {
+        for (int col = 0; col < FontWidth; col++) {
+          if (!(Font.Rows[c][row] & (0x80 >> col))) continue;
           for (int dy = 0; dy < scale; dy++) {
             for (int dx = 0; dx < scale; dx++) {
               Plot(image, at + col * scale + dx + offset, y + row * scale + dy + offset, colour);
@@ -126,8 +130,6 @@ void Text(Image* image, int x, int y, const char* text, int scale, Rgb ink, Rgb 
     }
   }
 }
-
-int TextWidth(const char* text, int scale) { return static_cast<int>(std::strlen(text)) * (GlyphWidth + 1) * scale - scale; }
 
 // The chick itself, standing at (cx, cy), the middle of its body.
 void Chick(Image* image, double cx, double cy, bool asleep) {
@@ -160,8 +162,9 @@ Image DrawChick() {
     Line(&image, x, y, x + 2, y - 6 - x % 5, 1, Rgb{24, 80, 20});
   }
   Chick(&image, 150, 136, false);
-  Text(&image, 12, 12, "tolvreen", 4, Rgb{255, 255, 255}, Rgb{60, 40, 90});
-  Text(&image, 14, 48, "the sample issue", 2, Rgb{255, 232, 150}, Rgb{60, 40, 90});
+  Text(&image, 12, 0, "tolvreen", 3, Rgb{255, 255, 255}, Rgb{60, 40, 90});
+  Text(&image, 14, 40, "the sample issue", 2, Rgb{255, 232, 150}, Rgb{60, 40, 90});
+  image.Annotation = "a chick in a field at sunrise\ntolvreen\nthe sample issue";
   return image;
 }
 
@@ -176,10 +179,10 @@ Image DrawNight() {
   Ellipse(&image, 60, 40, 18, 18, Rgb{240, 240, 210}, Rgb{240, 240, 210}, 1);
   Ellipse(&image, 68, 34, 16, 16, Rgb{4, 4, 24}, Rgb{4, 4, 24}, 1);
   Hills(&image, 138, 10, 0.5, Rgb{8, 30, 16}, Rgb{20, 50, 30});
-  Chick(&image, 230, 136, true);
-  const char* end = "the end";
-  Text(&image, (Width - TextWidth(end, 4)) / 2 - 60, 70, end, 4, Rgb{255, 255, 255}, Rgb{0, 0, 0});
-  Text(&image, 20, 110, "see you in the next issue", 1, Rgb{180, 190, 255}, Rgb{180, 190, 255});
+  Chick(&image, 250, 136, true);
+  Text(&image, 24, 56, "the end", 3, Rgb{255, 255, 255}, Rgb{0, 0, 0});
+  Text(&image, 12, 108, "see you in the next issue", 1, Rgb{180, 190, 255}, Rgb{180, 190, 255});
+  image.Annotation = "the same field at night, the chick asleep\nthe end\nsee you in the next issue";
   return image;
 }
 

@@ -108,8 +108,9 @@ IlbmResult DecodeBody(Body* body, bool compressed, IlbmOutput output) {
 
 }  // namespace
 
-IlbmResult DecodePicture(IlbmInput input, IlbmOutput output, uint8_t* palette) {
+IlbmResult DecodePicture(IlbmInput input, IlbmOutput output, uint8_t* palette, IlbmAnnotation* annotation) {
   for (int32_t i = 0; i < PaletteSize; i++) palette[i] = 0;
+  if (annotation) annotation->Size = 0;
 
   uint8_t form[12];
   if (!ReadExact(input, form, 12)) return IlbmNotForm;
@@ -147,6 +148,15 @@ IlbmResult DecodePicture(IlbmInput input, IlbmOutput output, uint8_t* palette) {
       kept -= kept % 3;
       if (!ReadExact(input, palette, static_cast<int32_t>(kept))) return IlbmTruncated;
       if (!Skip(input, padded - kept)) return IlbmTruncated;
+    } else if (annotation && SameId(chunk, "ANNO")) {
+      uint32_t kept = length > static_cast<uint32_t>(annotation->Capacity) ? static_cast<uint32_t>(annotation->Capacity) : length;
+      if (!ReadExact(input, annotation->Bytes, static_cast<int32_t>(kept))) return IlbmTruncated;
+      if (!Skip(input, padded - kept)) return IlbmTruncated;
+      for (uint32_t i = 0; i < kept; i++) {
+        uint8_t& c = annotation->Bytes[i];
+        if ((c < 32 && c != '\n') || c == 127) c = ' ';
+      }
+      annotation->Size = static_cast<int32_t>(kept);
     } else if (SameId(chunk, "BODY")) {
       if (!haveHeader) return IlbmBadHeader;
       Body body = {input, length};

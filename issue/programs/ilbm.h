@@ -42,10 +42,22 @@ struct IlbmOutput {
   void* Context;
 };
 
+// Where the picture's annotation goes (an ANNO chunk before the BODY: a
+// line saying what the picture shows, then the words it is lettered with,
+// lines ended by LF): up to Capacity bytes into Bytes, Size set to the
+// count kept (0 without one). Bytes below 32 other than LF are kept as
+// blanks, so the text is safe to write to a terminal.
+struct IlbmAnnotation {
+  uint8_t* Bytes;
+  int32_t Capacity;
+  int32_t Size;
+};
+
 // Decodes one picture. `palette` receives the colour map as 8-bit red,
-// green and blue values; colours the map does not list are black. Chunks
-// other than BMHD, CMAP and BODY are skipped. Returns IlbmOk or the first
-// fault found; rows already delivered stay delivered.
-IlbmResult DecodePicture(IlbmInput input, IlbmOutput output, uint8_t* palette);
+// green and blue values; colours the map does not list are black;
+// `annotation`, when not null, the annotation. Other chunks are skipped.
+// Returns IlbmOk or the first fault found; rows already delivered stay
+// delivered.
+IlbmResult DecodePicture(IlbmInput input, IlbmOutput output, uint8_t* palette, IlbmAnnotation* annotation);
 
 #endif

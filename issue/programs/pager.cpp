@@ -1,17 +1,135 @@
-// The reader's paging and its screens.
+// The reader's layout, paging and screens.
 #include "issue/programs/pager.h"
 
 namespace {
 
-const char Title[] = " tolvreen: the sample issue";
-const char TitleKeys[] = "F1 the author's note ";
+const char TitleKeys[] = "n note  b heavy  Esc q leave ";
+const char IssueKeys[] = "   arrows PgUp PgDn Home End";
 const char NoteTitle[] = " the author's note";
-const char NoteStatus[] = " any key goes back to the issue";
+const char NoteKeys[] = "   Esc q n: back to the issue";
+
+int32_t Length(const char* text) {
+  int32_t n = 0;
+  while (text[n]) n++;
+  return n;
+}
+
+// --- Text sources -----------------------------------------------------------
+
+int32_t IssueLine(void* context, int32_t index, const uint8_t** text) {
+  const RecordSource* records = static_cast<const RecordSource*>(context);
+  return RecordLine(records->Record(records->Context, index), text);
+}
+
+int32_t NoteLine(void* context, int32_t index, const uint8_t** text) {
+  const Note* note = static_cast<const Note*>(context);
+  int32_t start = note->Starts[index];
+  int32_t end = start;
+  while (end < note->Size && note->Text[end] != '\r' && note->Text[end] != '\n') end++;
+  *text = note->Text + start;
+  return end - start;
+}
+
+// --- Pieces -----------------------------------------------------------------
+
+// How far in a line's continuations start.
+int32_t Hang(const uint8_t* text, int32_t length, int32_t columns) {
+  int32_t indent = 0;
+  while (indent < length && text[indent] == ' ') indent++;
+  if (indent == length) return 0;
+  if (indent + 1 < length && text[indent] == '-' && text[indent + 1] == ' ') indent += 2;
+  return indent > columns / 2 ? columns / 2 : indent;
+}
+
+// Fills `piece` from `start` with at most `width` characters, broken at the
+// last blank after `keep` (the blanks a line starts with are its own, not a
+// place to break).
+void Fill(const uint8_t* text, int32_t length, int32_t start, int32_t width, int32_t keep, Piece* piece) {
+  piece->Start = start;
+  if (length - start <= width) {
+    piece->Length = length - start;
+    piece->Next = length;
+    return;
+  }
+  int32_t cut = -1;
+  for (int32_t i = start + width; i > keep && i > start; i--) {
+    if (text[i] == ' ') {
+      cut = i;
+      break;
+    }
+  }
+  if (cut < 0) {
+    // No blank to break at: the word is cut at the screen's edge.
+    piece->Length = width;
+    piece->Next = start + width;
+  } else {
+    int32_t end = cut;
+    while (end > start && text[end - 1] == ' ') end--;
+    piece->Length = end - start;
+    piece->Next = cut;
+  }
+  // The blanks at a break show on neither line.
+  while (piece->Next < length && text[piece->Next] == ' ') piece->Next++;
+}
+
+int32_t Pieces(TextSource text, int32_t line, int32_t columns) {
+  const uint8_t* bytes;
+  int32_t length = text.Line(text.Context, line, &bytes);
+  Piece piece;
+  FirstPiece(bytes, length, columns, &piece);
+  int32_t count = 1;
+  while (NextPiece(bytes, length, columns, &piece)) count++;
+  return count;
+}
+
+// --- Paging -----------------------------------------------------------------
 
 int32_t MaxTop(const Pager* pager) {
-  int32_t top = pager->Lines - pager->PageRows;
+  int32_t top = pager->ScreenLines - pager->PageRows;
   return top < 0 ? 0 : top;
 }
+
+void StepDown(Pager* pager, TextSource text) {
+  if (pager->TopPiece + 1 < Pieces(text, pager->TopLine, pager->Columns)) {
+    pager->TopPiece++;
+  } else {
+    pager->TopLine++;
+    pager->TopPiece = 0;
+  }
+  pager->Top++;
+}
+
+void StepUp(Pager* pager, TextSource text) {
+  if (pager->TopPiece > 0) {
+    pager->TopPiece--;
+  } else {
+    pager->TopLine--;
+    pager->TopPiece = Pieces(text, pager->TopLine, pager->Columns) - 1;
+  }
+  pager->Top--;
+}
+
+// Moves the top to screen line `top`, kept between the first and the last
+// full page.
+void MoveTo(Pager* pager, TextSource text, int32_t top) {
+  if (top > MaxTop(pager)) top = MaxTop(pager);
+  if (top <= 0) {
+    pager->Top = pager->TopLine = pager->TopPiece = 0;
+    return;
+  }
+  while (pager->Top < top) StepDown(pager, text);
+  while (pager->Top > top) StepUp(pager, text);
+}
+
+void Layout(Pager* pager, TextSource text, int32_t columns, int32_t screenRows) {
+  pager->Lines = text.Count < 1 ? 1 : text.Count;
+  pager->Columns = columns < 1 ? 1 : columns;
+  pager->PageRows = screenRows > 3 ? screenRows - 2 : 1;
+  pager->ScreenLines = 0;
+  for (int32_t line = 0; line < pager->Lines; line++) pager->ScreenLines += Pieces(text, line, pager->Columns);
+}
+
+// --- Drawing ----------------------------------------------------------------
 
 void Fill(Screen screen, int32_t row, uint8_t attribute) {
   uint8_t* cell = screen.Cells + row * screen.Columns * 2;
@@ -32,12 +150,6 @@ int32_t Put(Screen screen, int32_t row, int32_t x, const uint8_t* text, int32_t 
   return x;
 }
 
-int32_t Length(const char* text) {
-  int32_t n = 0;
-  while (text[n]) n++;
-  return n;
-}
-
 int32_t PutText(Screen screen, int32_t row, int32_t x, const char* text, uint8_t attribute) {
   return Put(screen, row, x, reinterpret_cast<const uint8_t*>(text), Length(text), attribute);
 }
@@ -52,11 +164,62 @@ int32_t PutNumber(Screen screen, int32_t row, int32_t x, int32_t value, uint8_t 
   return Put(screen, row, x, digits + 10 - count, count, attribute);
 }
 
-void DrawTitle(Screen screen, const char* title, const char* right) {
+// The title line: `title` from the second column, and `right` at the right
+// edge where it fits after the title.
+void DrawTitle(Screen screen, const uint8_t* title, int32_t length, const char* right) {
   Fill(screen, 0, AttributeTitle);
-  PutText(screen, 0, 0, title, AttributeTitle);
+  int32_t end = Put(screen, 0, 1, title, length, AttributeTitle);
   int32_t x = screen.Columns - Length(right);
-  if (x > Length(title)) PutText(screen, 0, x, right, AttributeTitle);
+  if (x > end) PutText(screen, 0, x, right, AttributeTitle);
+}
+
+// Draws the page's screen lines into rows 1 to Rows - 2; returns the line
+// that holds the last of them.
+int32_t DrawLines(const Pager* pager, TextSource text, Screen screen) {
+  int32_t line = pager->TopLine;
+  int32_t last = line;
+  const uint8_t* bytes;
+  int32_t length = text.Line(text.Context, line, &bytes);
+  Piece piece;
+  FirstPiece(bytes, length, pager->Columns, &piece);
+  for (int32_t i = 0; i < pager->TopPiece; i++) NextPiece(bytes, length, pager->Columns, &piece);
+  bool more = true;
+  for (int32_t row = 1; row < screen.Rows - 1; row++) {
+    Fill(screen, row, AttributeText);
+    if (!more || row - 1 >= pager->PageRows) continue;
+    Put(screen, row, piece.Indent, bytes + piece.Start, piece.Length, AttributeText);
+    last = line;
+    if (!NextPiece(bytes, length, pager->Columns, &piece)) {
+      if (++line >= pager->Lines) {
+        more = false;
+        continue;
+      }
+      length = text.Line(text.Context, line, &bytes);
+      FirstPiece(bytes, length, pager->Columns, &piece);
+    }
+  }
+  return last;
+}
+
+// " page P of N   lines A-B of L", then `keys`.
+void DrawStatus(const Pager* pager, int32_t last, const char* keys, bool pages, Screen screen) {
+  int32_t status = screen.Rows - 1;
+  Fill(screen, status, AttributeStatus);
+  int32_t x = 0;
+  if (pages) {
+    x = PutText(screen, status, x, " page ", AttributeStatus);
+    x = PutNumber(screen, status, x, PagerPage(pager), AttributeStatus);
+    x = PutText(screen, status, x, " of ", AttributeStatus);
+    x = PutNumber(screen, status, x, PagerPages(pager), AttributeStatus);
+    x = PutText(screen, status, x, "  ", AttributeStatus);
+  }
+  x = PutText(screen, status, x, " lines ", AttributeStatus);
+  x = PutNumber(screen, status, x, pager->TopLine + 1, AttributeStatus);
+  x = PutText(screen, status, x, "-", AttributeStatus);
+  x = PutNumber(screen, status, x, last + 1, AttributeStatus);
+  x = PutText(screen, status, x, " of ", AttributeStatus);
+  x = PutNumber(screen, status, x, pager->Lines, AttributeStatus);
+  PutText(screen, status, x, keys, AttributeStatus);
 }
 
 }  // namespace
@@ -64,20 +227,77 @@ void DrawTitle(Screen screen, const char* title, const char* right) {
 int32_t UsedLines(RecordSource records) {
   int32_t lines = 1;
   for (int32_t i = 0; i < RecordCount; i++) {
-    if (records.Record(records.Context, i)[0] != 0) lines = i + 1;
+    if (records.Record(records.Context, i)[RecordLengthAt] != 0) lines = i + 1;
   }
   return lines;
 }
 
-Pager PagerStart(int32_t lines, int32_t screenRows) {
+TextSource IssueText(const RecordSource* records) {
+  return TextSource{IssueLine, const_cast<RecordSource*>(records), UsedLines(*records)};
+}
+
+void NoteStart(Note* note, const uint8_t* text, int32_t size) {
+  note->Text = text;
+  note->Size = size < 0 ? 0 : size;
+  note->Count = 0;
+  int32_t at = 0;
+  while (note->Count < NoteLines) {
+    note->Starts[note->Count++] = at;
+    while (at < note->Size && text[at] != '\r' && text[at] != '\n') at++;
+    if (at < note->Size && text[at] == '\r') at++;
+    if (at < note->Size && text[at] == '\n') at++;
+    if (at >= note->Size) break;
+  }
+}
+
+TextSource NoteText(Note* note) { return TextSource{NoteLine, note, note->Count}; }
+
+void FirstPiece(const uint8_t* text, int32_t length, int32_t columns, Piece* piece) {
+  if (columns < 1) columns = 1;
+  int32_t lead = 0;
+  while (lead < length && text[lead] == ' ') lead++;
+  piece->Indent = 0;
+  Fill(text, length, 0, columns, lead, piece);
+}
+
+bool NextPiece(const uint8_t* text, int32_t length, int32_t columns, Piece* piece) {
+  if (piece->Next >= length) return false;
+  if (columns < 1) columns = 1;
+  int32_t start = piece->Next;
+  piece->Indent = Hang(text, length, columns);
+  Fill(text, length, start, columns - piece->Indent, start, piece);
+  return true;
+}
+
+Pager PagerStart(TextSource text, int32_t columns, int32_t screenRows) {
   Pager pager;
-  pager.Top = 0;
-  pager.Lines = lines < 1 ? 1 : lines > RecordCount ? RecordCount : lines;
-  pager.PageRows = screenRows > 3 ? screenRows - 2 : 1;
+  pager.Top = pager.TopLine = pager.TopPiece = 0;
+  Layout(&pager, text, columns, screenRows);
   return pager;
 }
 
-PagerAction PagerApply(Pager* pager, PagerKey key) {
+void PagerResize(Pager* pager, TextSource text, int32_t columns, int32_t screenRows) {
+  // The first character shown, in the old layout.
+  const uint8_t* bytes;
+  int32_t length = text.Line(text.Context, pager->TopLine, &bytes);
+  Piece piece;
+  FirstPiece(bytes, length, pager->Columns, &piece);
+  for (int32_t i = 0; i < pager->TopPiece; i++) NextPiece(bytes, length, pager->Columns, &piece);
+  int32_t first = piece.Start;
+
+  Layout(pager, text, columns, screenRows);
+  pager->Top = 0;
+  for (int32_t line = 0; line < pager->TopLine; line++) pager->Top += Pieces(text, line, pager->Columns);
+  // The source may have moved the line while the others were read.
+  length = text.Line(text.Context, pager->TopLine, &bytes);
+  pager->TopPiece = 0;
+  FirstPiece(bytes, length, pager->Columns, &piece);
+  while (piece.Next <= first && NextPiece(bytes, length, pager->Columns, &piece)) pager->TopPiece++;
+  pager->Top += pager->TopPiece;
+  if (pager->Top > MaxTop(pager)) MoveTo(pager, text, MaxTop(pager));
+}
+
+PagerAction PagerApply(Pager* pager, TextSource text, PagerKey key) {
   int32_t top = pager->Top;
   switch (key) {
     case KeyUp: top -= 1; break;
@@ -94,58 +314,80 @@ PagerAction PagerApply(Pager* pager, PagerKey key) {
   if (top > MaxTop(pager)) top = MaxTop(pager);
   if (top < 0) top = 0;
   if (top == pager->Top) return ActionNone;
-  pager->Top = top;
+  MoveTo(pager, text, top);
   return ActionRedraw;
 }
 
 int32_t PagerPage(const Pager* pager) {
   int32_t last = pager->Top + pager->PageRows;
-  if (last > pager->Lines) last = pager->Lines;
+  if (last > pager->ScreenLines) last = pager->ScreenLines;
   return (last - 1) / pager->PageRows + 1;
 }
 
-int32_t PagerPages(const Pager* pager) { return (pager->Lines + pager->PageRows - 1) / pager->PageRows; }
+int32_t PagerPages(const Pager* pager) { return (pager->ScreenLines + pager->PageRows - 1) / pager->PageRows; }
 
-void DrawPage(const Pager* pager, RecordSource records, Screen screen) {
-  DrawTitle(screen, Title, TitleKeys);
-  for (int32_t row = 1; row < screen.Rows - 1; row++) {
-    Fill(screen, row, AttributeText);
-    int32_t index = pager->Top + row - 1;
-    if (row - 1 >= pager->PageRows || index >= pager->Lines) continue;
-    const uint8_t* record = records.Record(records.Context, index);
-    // A damaged length byte shows no more than the record holds.
-    int32_t length = record[0] > RecordText ? int32_t{RecordText} : int32_t{record[0]};
-    Put(screen, row, 0, record + 1, length, AttributeText);
+int32_t IssueTitle(TextSource text, const uint8_t** title) {
+  for (int32_t line = 0; line < text.Count; line++) {
+    const uint8_t* bytes;
+    int32_t length = text.Line(text.Context, line, &bytes);
+    int32_t start = 0;
+    while (start < length && bytes[start] == ' ') start++;
+    if (start == length) continue;
+    while (bytes[length - 1] == ' ') length--;
+    *title = bytes + start;
+    return length - start;
   }
-
-  int32_t status = screen.Rows - 1;
-  int32_t last = pager->Top + pager->PageRows;
-  if (last > pager->Lines) last = pager->Lines;
-  Fill(screen, status, AttributeStatus);
-  int32_t x = PutText(screen, status, 0, " page ", AttributeStatus);
-  x = PutNumber(screen, status, x, PagerPage(pager), AttributeStatus);
-  x = PutText(screen, status, x, " of ", AttributeStatus);
-  x = PutNumber(screen, status, x, PagerPages(pager), AttributeStatus);
-  x = PutText(screen, status, x, "   lines ", AttributeStatus);
-  x = PutNumber(screen, status, x, pager->Top + 1, AttributeStatus);
-  x = PutText(screen, status, x, "-", AttributeStatus);
-  x = PutNumber(screen, status, x, last, AttributeStatus);
-  x = PutText(screen, status, x, " of ", AttributeStatus);
-  x = PutNumber(screen, status, x, pager->Lines, AttributeStatus);
-  PutText(screen, status, x, "   arrows PgUp PgDn Home End  b heavy  Esc", AttributeStatus);
+  *title = nullptr;
+  return 0;
 }
 
-void DrawNote(const uint8_t* text, int32_t size, Screen screen) {
-  DrawTitle(screen, NoteTitle, "");
-  int32_t at = 0;
-  for (int32_t row = 1; row < screen.Rows - 1; row++) {
-    Fill(screen, row, AttributeText);
-    int32_t start = at;
-    while (at < size && text[at] != '\r' && text[at] != '\n') at++;
-    Put(screen, row, 0, text + start, at - start, AttributeText);
-    if (at < size && text[at] == '\r') at++;
-    if (at < size && text[at] == '\n') at++;
+void DrawPage(const Pager* pager, TextSource text, Screen screen) {
+  const uint8_t* title;
+  int32_t length = IssueTitle(text, &title);
+  DrawTitle(screen, title, length, TitleKeys);
+  int32_t last = DrawLines(pager, text, screen);
+  DrawStatus(pager, last, IssueKeys, true, screen);
+}
+
+void DrawNote(const Pager* pager, TextSource note, Screen screen) {
+  DrawTitle(screen, reinterpret_cast<const uint8_t*>(NoteTitle) + 1, Length(NoteTitle) - 1, "");
+  int32_t last = DrawLines(pager, note, screen);
+  DrawStatus(pager, last, NoteKeys, false, screen);
+}
+
+Reader ReaderStart(TextSource issue, TextSource note, int32_t columns, int32_t screenRows) {
+  Reader reader;
+  reader.Issue = PagerStart(issue, columns, screenRows);
+  reader.Notes = PagerStart(note, columns, screenRows);
+  reader.InNote = false;
+  return reader;
+}
+
+void ReaderResize(Reader* reader, TextSource issue, TextSource note, int32_t columns, int32_t screenRows) {
+  PagerResize(&reader->Issue, issue, columns, screenRows);
+  PagerResize(&reader->Notes, note, columns, screenRows);
+}
+
+PagerAction ReaderApply(Reader* reader, TextSource issue, TextSource note, PagerKey key) {
+  if (reader->InNote) {
+    if (key == KeyQuit || key == KeyNote) {
+      reader->InNote = false;
+      return ActionRedraw;
+    }
+    return PagerApply(&reader->Notes, note, key);
   }
-  Fill(screen, screen.Rows - 1, AttributeStatus);
-  PutText(screen, screen.Rows - 1, 0, NoteStatus, AttributeStatus);
+  PagerAction action = PagerApply(&reader->Issue, issue, key);
+  if (action == ActionNote) {
+    reader->InNote = true;
+    return ActionRedraw;
+  }
+  return action;
+}
+
+void ReaderDraw(const Reader* reader, TextSource issue, TextSource note, Screen screen) {
+  if (reader->InNote) {
+    DrawNote(&reader->Notes, note, screen);
+  } else {
+    DrawPage(&reader->Issue, issue, screen);
+  }
 }

@@ -1,20 +1,21 @@
-// The reader's pages: which records of the issue's text a screen shows,
-// how each key moves through them, and the screen they make, drawn into a
-// grid of character cells. Freestanding, so the DOS and the POSIX reader
-// share it and a test can read the grid back.
+// The reader's pages: how the issue's text (R7.BIN) and the author's note
+// (TEXT.PAS) are laid out on a screen of any size, how each key moves
+// through them, and the screens they make, drawn into a grid of character
+// cells. Freestanding, so the DOS and the POSIX reader share it and a test
+// can read the grid back.
 //
-// The issue's text (R7.BIN) is RecordCount records of RecordSize bytes, each
-// a counted string of up to RecordText characters.
+// A line wider than the screen wraps between words onto continuation lines,
+// which take the line's indentation (and two more after a "- " list mark),
+// never more than half the screen; a word wider than the screen is cut.
 #ifndef ISSUE_PROGRAMS_PAGER_H
 #define ISSUE_PROGRAMS_PAGER_H
 
 #include <stdint.h>
 
+#include "issue/programs/r7bin.h"
+
 enum : int32_t {
-  RecordCount = 760,
-  RecordSize = 78,
-  RecordText = 77,
-  ScreenColumns = 80,
+  NoteLines = 400,  // lines of the note a reader keeps apart; the rest is not shown
 };
 
 // Cell attributes, as the PC text screen has them (background in the high
@@ -33,12 +34,55 @@ struct Screen {
   int32_t Rows;
 };
 
-// Where the records come from: Record returns the RecordSize bytes of
+// Where R7.BIN's records come from: Record returns the RecordSize bytes of
 // record `index` (0 to RecordCount - 1).
 struct RecordSource {
   const uint8_t* (*Record)(void* context, int32_t index);
   void* Context;
 };
+
+// Lines of text as the pager takes them: Line points `text` at line `index`
+// (0 to Count - 1) and returns its length. Count is at least 1.
+struct TextSource {
+  int32_t (*Line)(void* context, int32_t index, const uint8_t** text);
+  void* Context;
+  int32_t Count;
+};
+
+// The number of records up to and including the last one that is not
+// empty; at least 1, so an empty text still has a page.
+int32_t UsedLines(RecordSource records);
+
+// The issue's text as lines: the records up to the last one used. `records`
+// must outlive the source.
+TextSource IssueText(const RecordSource* records);
+
+// The author's note: `size` bytes of text, lines ended by CR LF (or LF, or
+// CR alone), cut into lines once; a final line end makes no empty line.
+struct Note {
+  const uint8_t* Text;
+  int32_t Size;
+  int32_t Count;
+  int32_t Starts[NoteLines + 1];
+};
+void NoteStart(Note* note, const uint8_t* text, int32_t size);
+TextSource NoteText(Note* note);
+
+// One screen line of a text line: `Length` characters from `Start`, shown
+// from column `Indent`; `Next` is where the following piece starts (the
+// line's length after the last piece).
+struct Piece {
+  int32_t Start;
+  int32_t Length;
+  int32_t Indent;
+  int32_t Next;
+};
+
+// The first piece of a line of `length` characters on a screen `columns`
+// wide (at least 1), and the one after `piece`; NextPiece returns false
+// after the last. Every line, even an empty one, has a first piece.
+void FirstPiece(const uint8_t* text, int32_t length, int32_t columns, Piece* piece);
+bool NextPiece(const uint8_t* text, int32_t length, int32_t columns, Piece* piece);
 
 enum PagerKey : int32_t {
   KeyOther,
@@ -49,7 +93,7 @@ enum PagerKey : int32_t {
   KeyHome,
   KeyEnd,
   KeyQuit,   // Esc or q
-  KeyNote,   // F1
+  KeyNote,   // n or F1
   KeyHeavy,  // b: heavy or normal text
 };
 
@@ -61,39 +105,66 @@ enum PagerAction : int32_t {
   ActionHeavy,
 };
 
-// Where the reader stands: the first record shown, the number of records
-// that hold the text (up to and including the last one that is not empty),
-// and how many of them a page shows.
+// Where the reader stands in one text laid out for one screen: the first
+// screen line shown (Top, counted over the whole text) and the line and
+// piece it is; the text's lines, its screen lines, and how many of them a
+// page shows.
 struct Pager {
   int32_t Top;
+  int32_t TopLine;
+  int32_t TopPiece;
   int32_t Lines;
+  int32_t ScreenLines;
+  int32_t Columns;
   int32_t PageRows;
 };
 
-// The number of records up to and including the last one that is not
-// empty; at least 1, so an empty text still has a page.
-int32_t UsedLines(RecordSource records);
+// The reader at the start of `text`, laid out for a screen of `columns` x
+// `screenRows`: the first row is the title line, the last the status line.
+Pager PagerStart(TextSource text, int32_t columns, int32_t screenRows);
 
-// The reader at the start of the text, for a screen of `screenRows` rows:
-// the first is the title line, the last the status line.
-Pager PagerStart(int32_t lines, int32_t screenRows);
+// Lays the text out again for another screen; the line at the top stays at
+// the top, from the piece that holds its first character shown before,
+// unless the page would then end past the text.
+void PagerResize(Pager* pager, TextSource text, int32_t columns, int32_t screenRows);
 
-// Applies one key. Up and Down move a line, Page Up and Page Down a page,
-// Home and End go to the first and the last page; the page never starts
-// before the first record, nor so late that the last page is not full
+// Applies one key. Up and Down move a screen line, Page Up and Page Down a
+// page, Home and End go to the first and the last page; the page never
+// starts before the first line, nor so late that the last page is not full
 // (unless the whole text fits on one page).
-PagerAction PagerApply(Pager* pager, PagerKey key);
+PagerAction PagerApply(Pager* pager, TextSource text, PagerKey key);
 
-// The page number shown: that of the page holding the last line on the
-// screen, counted from 1, out of PagerPages.
+// The page number shown: that of the page holding the last screen line
+// shown, counted from 1, out of PagerPages.
 int32_t PagerPage(const Pager* pager);
 int32_t PagerPages(const Pager* pager);
 
-// Draws the title line, the page's records and the status line.
-void DrawPage(const Pager* pager, RecordSource records, Screen screen);
+// The issue's title: its first line that holds more than blanks, without
+// the blanks around it. Sets `title` and returns its length (0 for none).
+int32_t IssueTitle(TextSource text, const uint8_t** title);
 
-// Draws the author's note: `text` of `size` bytes, lines ended by CR LF,
-// below a title line, with a status line at the bottom.
-void DrawNote(const uint8_t* text, int32_t size, Screen screen);
+// Draws the title line (the issue's title and where the note is), the
+// page's lines and the status line (where the page is and the keys).
+void DrawPage(const Pager* pager, TextSource text, Screen screen);
+
+// Draws the author's note the same way, under its own title, with the keys
+// that work in it.
+void DrawNote(const Pager* pager, TextSource note, Screen screen);
+
+// The whole reader: the issue and the note, each with its place, and which
+// of them is shown. In the issue, n and F1 open the note, Esc and q leave;
+// in the note, Esc, q, n and F1 go back to the issue. The moving keys and
+// b work in both.
+struct Reader {
+  Pager Issue;
+  Pager Notes;
+  bool InNote;
+};
+
+Reader ReaderStart(TextSource issue, TextSource note, int32_t columns, int32_t screenRows);
+void ReaderResize(Reader* reader, TextSource issue, TextSource note, int32_t columns, int32_t screenRows);
+// ActionNone, ActionRedraw, ActionHeavy or ActionQuit (leave the reader).
+PagerAction ReaderApply(Reader* reader, TextSource issue, TextSource note, PagerKey key);
+void ReaderDraw(const Reader* reader, TextSource issue, TextSource note, Screen screen);
 
 #endif

@@ -27,11 +27,15 @@ std::string Chunk(const char* id, const std::string& data) {
 
 // Skips blanks and comments between the fields of a PPM header, then reads
 // a decimal number.
-bool HeaderNumber(const std::string& bytes, size_t* at, int* value) {
+bool HeaderNumber(const std::string& bytes, size_t* at, int* value, std::string* comments) {
   while (*at < bytes.size()) {
     char c = bytes[*at];
     if (c == '#') {
+      size_t start = *at + 1;
       while (*at < bytes.size() && bytes[*at] != '\n') ++*at;
+      if (start < *at && bytes[start] == ' ') start++;
+      if (!comments->empty()) *comments += '\n';
+      *comments += bytes.substr(start, *at - start);
     } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
       ++*at;
     } else {
@@ -53,8 +57,9 @@ bool HeaderNumber(const std::string& bytes, size_t* at, int* value) {
 bool ParsePpm(const std::string& bytes, Image* image, std::string* error) {
   size_t at = 2;
   int width, height, maximum;
-  if (bytes.compare(0, 2, "P6") != 0 || !HeaderNumber(bytes, &at, &width) ||
-      !HeaderNumber(bytes, &at, &height) || !HeaderNumber(bytes, &at, &maximum)) {
+  std::string comments;
+  if (bytes.compare(0, 2, "P6") != 0 || !HeaderNumber(bytes, &at, &width, &comments) ||
+      !HeaderNumber(bytes, &at, &height, &comments) || !HeaderNumber(bytes, &at, &maximum, &comments)) {
     *error = "not a binary PPM (P6) file";
     return false;
   }
@@ -70,6 +75,7 @@ bool ParsePpm(const std::string& bytes, Image* image, std::string* error) {
   }
   image->Width = width;
   image->Height = height;
+  image->Annotation = comments;
   image->Pixels.resize(static_cast<size_t>(width) * height);
   for (size_t i = 0; i < image->Pixels.size(); i++) {
     const char* p = bytes.data() + at + 3 * i;
@@ -79,7 +85,15 @@ bool ParsePpm(const std::string& bytes, Image* image, std::string* error) {
 }
 
 std::string FormatPpm(const Image& image) {
-  std::string out = "P6\n" + std::to_string(image.Width) + " " + std::to_string(image.Height) + "\n255\n";
+  std::string out = "P6\n";
+  size_t at = 0;
+  while (!image.Annotation.empty() && at <= image.Annotation.size()) {
+    size_t end = image.Annotation.find('\n', at);
+    if (end == std::string::npos) end = image.Annotation.size();
+    out += "# " + image.Annotation.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
+  out += std::to_string(image.Width) + " " + std::to_string(image.Height) + "\n255\n";
   for (const Rgb& p : image.Pixels) {
     out.push_back(static_cast<char>(p.Red));
     out.push_back(static_cast<char>(p.Green));
@@ -94,6 +108,7 @@ bool Index(const Image& image, Indexed* indexed, std::string* error) {
   indexed->Height = image.Height;
   indexed->Pixels.clear();
   indexed->Palette.clear();
+  indexed->Annotation = image.Annotation;
   for (const Rgb& p : image.Pixels) {
     uint32_t key = (static_cast<uint32_t>(p.Red) << 16) | (p.Green << 8) | p.Blue;
     auto found = numbers.find(key);
@@ -163,7 +178,8 @@ std::string EncodePbm(const Indexed& picture) {
     body += ByteRun1(row.data(), stride);
   }
 
-  return Chunk("FORM", "PBM " + Chunk("BMHD", header) + Chunk("CMAP", map) + Chunk("BODY", body));
+  std::string annotation = picture.Annotation.empty() ? "" : Chunk("ANNO", picture.Annotation);
+  return Chunk("FORM", "PBM " + Chunk("BMHD", header) + Chunk("CMAP", map) + annotation + Chunk("BODY", body));
 }
 
 }  // namespace pictures

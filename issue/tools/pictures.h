@@ -18,10 +18,13 @@ struct Rgb {
   }
 };
 
+// An image's annotation: what it shows, in one line, then the words it is
+// lettered with, one line each; lines end with LF (none after the last).
 struct Image {
   int Width = 0;
   int Height = 0;
   std::vector<Rgb> Pixels;  // rows from the top, Width pixels a row
+  std::string Annotation;
 };
 
 // An image of at most 256 colours: colour numbers and the map.
@@ -30,10 +33,12 @@ struct Indexed {
   int Height = 0;
   std::vector<uint8_t> Pixels;
   std::vector<Rgb> Palette;
+  std::string Annotation;
 };
 
 // Parses a P6 file with a maximum value of 255; false with `error` set on
-// anything else.
+// anything else. The header's comment lines ("# " and the text) make the
+// annotation; FormatPpm writes the annotation so.
 bool ParsePpm(const std::string& bytes, Image* image, std::string* error);
 std::string FormatPpm(const Image& image);
 
@@ -48,7 +53,7 @@ std::string ByteRun1(const uint8_t* row, int count);
 
 // The IFF FORM PBM file of `picture`: BMHD (8 planes, no mask, ByteRun1,
 // aspect 5:6 as the 320 x 200 screen shows it), CMAP of 256 colours (those
-// not in the palette black), BODY.
+// not in the palette black), the annotation as ANNO when there is one, BODY.
 std::string EncodePbm(const Indexed& picture);
 
 }  // namespace pictures

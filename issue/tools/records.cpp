@@ -28,11 +28,11 @@ void WrapLine(std::string line, std::vector<std::string>* out) {
 
   std::string rest = line;
   size_t lead = indent;  // blanks at the front of `rest` that belong to it
-  while (rest.size() > static_cast<size_t>(Text)) {
+  while (rest.size() > static_cast<size_t>(RecordText)) {
     // The last blank that leaves at most Text characters before it, past
     // the record's own indentation.
     size_t cut = std::string::npos;
-    for (size_t i = Text; i > lead; i--) {
+    for (size_t i = RecordText; i > lead; i--) {
       if (rest[i] == ' ') {
         cut = i;
         break;
@@ -41,8 +41,8 @@ void WrapLine(std::string line, std::vector<std::string>* out) {
     std::string head;
     std::string tail;
     if (cut == std::string::npos) {
-      head = rest.substr(0, Text);
-      tail = rest.substr(Text);
+      head = rest.substr(0, RecordText);
+      tail = rest.substr(RecordText);
     } else {
       head = rest.substr(0, cut);
       tail = rest.substr(cut);
@@ -75,20 +75,20 @@ std::vector<std::string> Wrap(const std::string& text) {
 }
 
 bool Build(const std::vector<std::string>& lines, std::vector<uint8_t>* out, std::string* error) {
-  if (lines.size() > static_cast<size_t>(Count)) {
+  if (lines.size() > static_cast<size_t>(RecordCount)) {
     *error = "the text makes " + std::to_string(lines.size()) + " lines; R7.BIN holds " +
-             std::to_string(Count);
+             std::to_string(RecordCount);
     return false;
   }
-  out->assign(static_cast<size_t>(Count) * Size, 0);
+  out->assign(static_cast<size_t>(RecordCount) * RecordSize, 0);
   for (size_t i = 0; i < lines.size(); i++) {
-    if (lines[i].size() > static_cast<size_t>(Text)) {
-      *error = "line " + std::to_string(i + 1) + " is longer than " + std::to_string(Text) + " characters";
+    if (lines[i].size() > static_cast<size_t>(RecordText)) {
+      *error = "line " + std::to_string(i + 1) + " is longer than " + std::to_string(RecordText) + " characters";
       return false;
     }
-    uint8_t* record = out->data() + i * Size;
-    record[0] = static_cast<uint8_t>(lines[i].size());
-    for (size_t k = 0; k < lines[i].size(); k++) record[1 + k] = static_cast<uint8_t>(lines[i][k]);
+    uint8_t* record = out->data() + i * RecordSize;
+    record[RecordLengthAt] = static_cast<uint8_t>(lines[i].size());
+    for (size_t k = 0; k < lines[i].size(); k++) record[RecordTextAt + k] = static_cast<uint8_t>(lines[i][k]);
   }
   return true;
 }

@@ -1,7 +1,4 @@
-// The issue's text as the reader takes it: R7.BIN, RecordCount records of
-// RecordSize bytes, each a counted string of up to RecordText characters
-// (a length byte, then the characters, then zero bytes up to the record's
-// end). Records after the text are empty.
+// Making R7.BIN (its layout: issue/programs/r7bin.h) from plain text.
 #ifndef ISSUE_TOOLS_RECORDS_H
 #define ISSUE_TOOLS_RECORDS_H
 
@@ -9,18 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "issue/programs/r7bin.h"
+
 namespace records {
 
-constexpr int Count = 760;
-constexpr int Size = 78;
-constexpr int Text = 77;
 constexpr int TabWidth = 8;
 // A line's continuation never starts further in than this, so every wrapped
 // record carries some of the text.
 constexpr int MaxHangingIndent = 20;
 
 // Splits `text` (code page 437 bytes, lines ended by LF or CR LF) into
-// record lines of at most Text characters. A longer line is wrapped at the
+// record lines of at most RecordText characters. A longer line is wrapped at the
 // blanks between words; the blanks at a break are dropped and the
 // continuation takes the line's indentation (and two more after a "- "
 // list mark). A word longer than a record is cut. Tabs become blanks to the
@@ -29,7 +25,7 @@ constexpr int MaxHangingIndent = 20;
 std::vector<std::string> Wrap(const std::string& text);
 
 // The R7.BIN bytes for `lines`; false, with `error` set, when there are more
-// than Count lines or a line longer than Text.
+// than RecordCount lines or a line longer than RecordText.
 bool Build(const std::vector<std::string>& lines, std::vector<uint8_t>* out, std::string* error);
 
 }  // namespace records

@@ -121,6 +121,13 @@ inline bool IsConsoleInput(uint16_t info) {
   enum : uint16_t { DeviceFlag = 0x80, ConsoleInputFlag = 0x01 };
   return (info & (DeviceFlag | ConsoleInputFlag)) == (DeviceFlag | ConsoleInputFlag);
 }
+// Whether device information `info` is the console's output: a device
+// with the console-output flag, not a file or another device.
+inline bool IsConsoleOutput(uint16_t info) {
+  enum : uint16_t { DeviceFlag = 0x80, ConsoleOutputFlag = 0x02 };
+  return (info & (DeviceFlag | ConsoleOutputFlag)) == (DeviceFlag | ConsoleOutputFlag);
+}
+
 // Whether standard input is the console; false when DOS cannot tell.
 bool StandardInputIsConsole();
 

@@ -15,30 +15,35 @@ constexpr int Rows = 10;  // a title line, 8 lines of text, a status line
 // A text of `lines` records, "line 1" to "line N", the rest empty.
 struct Text {
   std::vector<uint8_t> bytes = std::vector<uint8_t>(RecordCount * RecordSize, 0);
+  RecordSource records = {Record, this};
   explicit Text(int lines) {
     for (int i = 0; i < lines; i++) Set(i, "line " + std::to_string(i + 1));
   }
   void Set(int index, const std::string& s) {
     uint8_t* r = bytes.data() + index * RecordSize;
-    r[0] = static_cast<uint8_t>(s.size());
-    for (size_t k = 0; k < s.size(); k++) r[1 + k] = static_cast<uint8_t>(s[k]);
+    r[RecordLengthAt] = static_cast<uint8_t>(s.size());
+    for (size_t k = 0; k < s.size(); k++) r[RecordTextAt + k] = static_cast<uint8_t>(s[k]);
   }
-  RecordSource Source() { return RecordSource{Record, this}; }
+  RecordSource Source() { return records; }
+  TextSource Lines() { return IssueText(&records); }
   static const uint8_t* Record(void* context, int32_t index) {
     return static_cast<Text*>(context)->bytes.data() + index * RecordSize;
   }
 };
 
 struct FakeScreen {
-  std::vector<uint8_t> cells = std::vector<uint8_t>(Columns * Rows * 2, 0xEE);
-  Screen Get() { return Screen{cells.data(), Columns, Rows}; }
+  int columns, rows;
+  std::vector<uint8_t> cells;
+  explicit FakeScreen(int c = Columns, int r = Rows)
+      : columns(c), rows(r), cells(static_cast<size_t>(c * r * 2), 0xEE) {}
+  Screen Get() { return Screen{cells.data(), columns, rows}; }
   std::string Row(int row) const {
     std::string s;
-    for (int x = 0; x < Columns; x++) s += static_cast<char>(cells[(row * Columns + x) * 2]);
+    for (int x = 0; x < columns; x++) s += static_cast<char>(cells[static_cast<size_t>((row * columns + x) * 2)]);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
   }
-  uint8_t Attribute(int row, int x) const { return cells[(row * Columns + x) * 2 + 1]; }
+  uint8_t Attribute(int row, int x) const { return cells[static_cast<size_t>((row * columns + x) * 2 + 1)]; }
 };
 
 struct KeyCase {
@@ -57,14 +62,15 @@ class PagerKeysTest : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(PagerKeysTest, ShowsTheseRecords) {
   const KeyCase& c = GetParam();
   Text text(c.lines);
-  Pager pager = PagerStart(UsedLines(text.Source()), Rows);
+  Pager pager = PagerStart(text.Lines(), Columns, Rows);
   PagerAction action = ActionNone;
-  for (PagerKey key : c.keys) action = PagerApply(&pager, key);
+  for (PagerKey key : c.keys) action = PagerApply(&pager, text.Lines(), key);
   EXPECT_EQ(action, c.lastAction);
   EXPECT_EQ(pager.Top, c.top);
+  EXPECT_EQ(pager.TopLine, c.top) << "no line wraps, so screen lines are records";
 
   FakeScreen screen;
-  DrawPage(&pager, text.Source(), screen.Get());
+  DrawPage(&pager, text.Lines(), screen.Get());
   for (int row = 1; row < Rows - 1; row++) {
     int index = c.top + row - 1;
     std::string expected = index < c.lines ? "line " + std::to_string(index + 1) : "";
@@ -115,38 +121,275 @@ TEST(PagerTest, TextEndsAtItsLastNonEmptyRecord) {
   text.Set(3, "four");
   text.Set(40, "forty-one");
   EXPECT_EQ(UsedLines(text.Source()), 41);
-  Pager pager = PagerStart(UsedLines(text.Source()), Rows);
-  PagerApply(&pager, KeyEnd);
+  Pager pager = PagerStart(text.Lines(), Columns, Rows);
+  PagerApply(&pager, text.Lines(), KeyEnd);
   FakeScreen screen;
-  DrawPage(&pager, text.Source(), screen.Get());
+  DrawPage(&pager, text.Lines(), screen.Get());
   EXPECT_EQ(screen.Row(Rows - 2), "forty-one");
 }
 
 TEST(PagerTest, TitleAndDamagedRecords) {
   Text text(3);
+  text.Set(0, "   My Own Issue, number 7   ");
   // A length byte past the record's 77 characters shows no more than 77.
   text.bytes[RecordSize * 1] = 200;
   for (int k = 1; k < RecordSize; k++) text.bytes[RecordSize + k] = 'd';
   text.bytes[RecordSize * 2] = 'n';  // the next record's length byte
-  Pager pager = PagerStart(3, Rows);
+  Pager pager = PagerStart(text.Lines(), Columns, Rows);
   FakeScreen screen;
-  DrawPage(&pager, text.Source(), screen.Get());
-  EXPECT_EQ(screen.Row(0), " tolvreen: the sample issue" + std::string(32, ' ') + "F1 the author's note");
+  DrawPage(&pager, text.Lines(), screen.Get());
+  EXPECT_EQ(screen.Row(0), " My Own Issue, number 7" + std::string(28, ' ') + "n note  b heavy  Esc q leave");
   EXPECT_EQ(screen.Attribute(0, 0), AttributeTitle);
   EXPECT_EQ(screen.Row(2), std::string(77, 'd'));
 }
 
-TEST(PagerTest, NoteLinesSplitAtCrLf) {
-  const std::string note = "first line\r\nsecond\r\n\r\nfourth";
+// The title is the text's first line with more than blanks, so an issue
+// made by someone else shows its own; a text with none shows none.
+TEST(PagerTest, TitleIsTheFirstLineWithText) {
+  Text text(0);
+  text.Set(2, "  ");
+  text.Set(3, "  Another Magazine  ");
+  text.Set(9, "more");
+  const uint8_t* title;
+  int32_t length = IssueTitle(text.Lines(), &title);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(title), static_cast<size_t>(length)), "Another Magazine");
+
+  Text empty(0);
+  EXPECT_EQ(IssueTitle(empty.Lines(), &title), 0);
+  Pager pager = PagerStart(empty.Lines(), Columns, Rows);
   FakeScreen screen;
-  DrawNote(reinterpret_cast<const uint8_t*>(note.data()), static_cast<int32_t>(note.size()), screen.Get());
+  DrawPage(&pager, empty.Lines(), screen.Get());
+  EXPECT_EQ(screen.Row(0), std::string(51, ' ') + "n note  b heavy  Esc q leave");
+}
+
+// The bars span any width; the keys at the title's right edge go where
+// they would cover the title.
+TEST(PagerTest, BarsSpanTheScreen) {
+  for (int columns : {20, 40, 80, 120, 300}) {
+    Text text(30);
+    Pager pager = PagerStart(text.Lines(), columns, Rows);
+    FakeScreen screen(columns, Rows);
+    DrawPage(&pager, text.Lines(), screen.Get());
+    for (int x = 0; x < columns; x++) {
+      ASSERT_EQ(screen.Attribute(0, x), AttributeTitle) << columns << " columns, column " << x;
+      ASSERT_EQ(screen.Attribute(Rows - 1, x), AttributeStatus) << columns << " columns, column " << x;
+    }
+    std::string title = screen.Row(0);
+    EXPECT_EQ(title.substr(0, 7), " line 1") << columns;
+    bool keys = title.find("Esc q leave") != std::string::npos;
+    EXPECT_EQ(keys, columns >= 7 + 1 + 29) << columns;
+  }
+}
+
+// How one line breaks into screen lines.
+struct PieceCase {
+  const char* name;
+  std::string line;
+  int columns;
+  std::vector<std::string> rows;  // each with its indentation
+};
+
+void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> Rows_(const std::string& line, int columns) {
+  std::vector<std::string> rows;
+  const uint8_t* text = reinterpret_cast<const uint8_t*>(line.data());
+  int32_t length = static_cast<int32_t>(line.size());
+  Piece piece;
+  FirstPiece(text, length, columns, &piece);
+  do {
+    rows.push_back(std::string(static_cast<size_t>(piece.Indent), ' ') +
+                   line.substr(static_cast<size_t>(piece.Start), static_cast<size_t>(piece.Length)));
+  } while (NextPiece(text, length, columns, &piece));
+  return rows;
+}
+
+class PieceTest : public ::testing::TestWithParam<PieceCase> {};
+
+TEST_P(PieceTest, BreaksSo) { EXPECT_EQ(Rows_(GetParam().line, GetParam().columns), GetParam().rows); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PieceTest,
+    ::testing::Values(
+        PieceCase{"Fits", "Esc or q leaves", 15, {"Esc or q leaves"}},
+        PieceCase{"Empty", "", 10, {""}},
+        PieceCase{"BetweenWords", "Esc or q leaves the reader", 14, {"Esc or q", "leaves the", "reader"}},
+        PieceCase{"BlankAtTheEdgeBreaks", "abcd efgh", 4, {"abcd", "efgh"}},
+        PieceCase{"BlanksAtABreakGo", "abc    def", 5, {"abc", "def"}},
+        PieceCase{"KeepsIndentation", "    one two three four", 12, {"    one two", "    three", "    four"}},
+        PieceCase{"ListItemHangs", "- one two three", 9, {"- one two", "  three"}},
+        PieceCase{"IndentedListItem", "  - aa bb cc dd", 9, {"  - aa bb", "    cc dd"}},
+        PieceCase{"HangIsAtMostHalf", "          aaaa bbbb cccc", 12, {"          aa", "      aa", "      bbbb", "      cccc"}},
+        PieceCase{"LongWordIsCut", "abcdefghij", 4, {"abcd", "efgh", "ij"}},
+        PieceCase{"OneColumn", "ab c", 1, {"a", "b", "c"}},
+        PieceCase{"OnlyBlanks", std::string(30, ' '), 10, {std::string(10, ' ')}}),
+    [](const ::testing::TestParamInfo<PieceCase>& info) { return info.param.name; });
+
+// For lines of every shape at every width: the screen lines fit, and
+// together they show every character that is not a blank, in order.
+TEST(PagerTest, WrappingLosesNothing) {
+  const std::vector<std::string> lines = {
+      "Keys: the arrows move a line, Page Up and Page Down a page, Home and End go",
+      "   - a list item that is indented and long enough to wrap more than once here",
+      std::string(77, 'x'),
+      "a  b   c    d     e      f       g        h         i          j           k",
+      "          - deep indentation with words",
+  };
+  for (const std::string& line : lines) {
+    for (int columns = 1; columns <= 90; columns++) {
+      std::string shown;
+      for (const std::string& row : Rows_(line, columns)) {
+        ASSERT_LE(static_cast<int>(row.size()), columns) << line << " at " << columns;
+        for (char c : row) {
+          if (c != ' ') shown += c;
+        }
+      }
+      std::string want;
+      for (char c : line) {
+        if (c != ' ') want += c;
+      }
+      ASSERT_EQ(shown, want) << line << " at " << columns;
+    }
+  }
+}
+
+// A text of long lines, laid out for one width and then another.
+struct LongText : Text {
+  LongText() : Text(0) {
+    for (int i = 0; i < 100; i++) {
+      std::string number = std::to_string(1000 + i).substr(1);
+      Set(i, "record " + number + " has words enough to wrap twice on a screen of thirty columns");
+    }
+  }
+};
+
+TEST(PagerTest, WrappedPagesCountScreenLines) {
+  LongText text;
+  Pager pager = PagerStart(text.Lines(), 32, Rows);
+  EXPECT_EQ(pager.Lines, 100);
+  EXPECT_EQ(pager.ScreenLines, 300);
+  EXPECT_EQ(PagerPages(&pager), 38);
+  FakeScreen screen(32, Rows);
+  DrawPage(&pager, text.Lines(), screen.Get());
+  EXPECT_EQ(screen.Row(1), "record 000 has words enough to");
+  EXPECT_EQ(screen.Row(2), "wrap twice on a screen of thirty");
+  EXPECT_EQ(screen.Row(3), "columns");
+  EXPECT_EQ(screen.Row(4), "record 001 has words enough to");
+  EXPECT_EQ(screen.Row(Rows - 1), " page 1 of 38   lines 1-3 of 100");
+
+  PagerApply(&pager, text.Lines(), KeyDown);
+  EXPECT_EQ(pager.TopLine, 0);
+  EXPECT_EQ(pager.TopPiece, 1);
+  PagerApply(&pager, text.Lines(), KeyEnd);
+  EXPECT_EQ(pager.Top, 292);
+  DrawPage(&pager, text.Lines(), screen.Get());
+  EXPECT_EQ(screen.Row(Rows - 2), "columns");
+  EXPECT_EQ(screen.Row(Rows - 1), " page 38 of 38   lines 98-100 of") << "cut at the edge";
+  PagerApply(&pager, text.Lines(), KeyPageUp);
+  EXPECT_EQ(pager.Top, 284);
+  EXPECT_EQ(pager.TopLine, 94);
+  EXPECT_EQ(pager.TopPiece, 2);
+}
+
+// Resizing keeps the line at the top, from the piece that holds the first
+// character shown; near the end the last page stays full.
+TEST(PagerTest, ResizeKeepsThePlace) {
+  LongText text;
+  Pager pager = PagerStart(text.Lines(), 80, 25);
+  while (pager.TopLine < 30) PagerApply(&pager, text.Lines(), KeyDown);
+  ASSERT_EQ(pager.TopPiece, 0);
+  ASSERT_EQ(pager.Top, 30) << "a screen line a record at 80 columns";
+  PagerResize(&pager, text.Lines(), 32, 15);
+  EXPECT_EQ(pager.TopLine, 30);
+  EXPECT_EQ(pager.TopPiece, 0);
+  EXPECT_EQ(pager.Top, 90);
+  PagerApply(&pager, text.Lines(), KeyDown);
+  PagerApply(&pager, text.Lines(), KeyDown);
+  ASSERT_EQ(pager.TopPiece, 2);
+  PagerResize(&pager, text.Lines(), 50, 15);
+  EXPECT_EQ(pager.TopLine, 30);
+  EXPECT_EQ(pager.TopPiece, 1) << "the piece that holds \"columns\"";
+  PagerResize(&pager, text.Lines(), 120, 40);
+  EXPECT_EQ(pager.TopLine, 30);
+  EXPECT_EQ(pager.TopPiece, 0);
+  EXPECT_EQ(pager.Top, 30);
+
+  PagerApply(&pager, text.Lines(), KeyEnd);
+  EXPECT_EQ(pager.Top, 100 - 38);
+  PagerResize(&pager, text.Lines(), 120, 20);
+  EXPECT_EQ(pager.TopLine, 62) << "a taller page would have moved up; a shorter one keeps its top";
+  PagerResize(&pager, text.Lines(), 120, 60);
+  EXPECT_EQ(pager.Top, 100 - 58);
+}
+
+TEST(PagerTest, NoteLinesSplitAtLineEnds) {
+  const std::string text = "first line\r\nsecond\r\n\r\nfourth\nfifth\r\n";
+  Note note;
+  NoteStart(&note, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+  EXPECT_EQ(note.Count, 5);
+  Pager pager = PagerStart(NoteText(&note), Columns, Rows);
+  FakeScreen screen;
+  DrawNote(&pager, NoteText(&note), screen.Get());
   EXPECT_EQ(screen.Row(0), " the author's note");
   EXPECT_EQ(screen.Row(1), "first line");
   EXPECT_EQ(screen.Row(2), "second");
   EXPECT_EQ(screen.Row(3), "");
   EXPECT_EQ(screen.Row(4), "fourth");
-  EXPECT_EQ(screen.Row(5), "");
-  EXPECT_EQ(screen.Row(Rows - 1), " any key goes back to the issue");
+  EXPECT_EQ(screen.Row(5), "fifth");
+  EXPECT_EQ(screen.Row(6), "");
+  EXPECT_EQ(screen.Row(Rows - 1), " lines 1-5 of 5   Esc q n: back to the issue");
+
+  Note empty;
+  NoteStart(&empty, nullptr, 0);
+  EXPECT_EQ(empty.Count, 1);
 }
+
+// Which keys open and leave the note, and what the others do there.
+struct ReaderCase {
+  const char* name;
+  std::vector<PagerKey> keys;
+  PagerAction lastAction;
+  bool inNote;
+  int issueTop, noteTop;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+
+class ReaderKeysTest : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ReaderKeysTest, DoesThis) {
+  const ReaderCase& c = GetParam();
+  Text text(30);
+  std::string noteText;
+  for (int i = 0; i < 20; i++) noteText += "note line " + std::to_string(i) + "\r\n";
+  Note note;
+  NoteStart(&note, reinterpret_cast<const uint8_t*>(noteText.data()), static_cast<int32_t>(noteText.size()));
+  Reader reader = ReaderStart(text.Lines(), NoteText(&note), Columns, Rows);
+  PagerAction action = ActionNone;
+  for (PagerKey key : c.keys) action = ReaderApply(&reader, text.Lines(), NoteText(&note), key);
+  EXPECT_EQ(action, c.lastAction);
+  EXPECT_EQ(reader.InNote, c.inNote);
+  EXPECT_EQ(reader.Issue.Top, c.issueTop);
+  EXPECT_EQ(reader.Notes.Top, c.noteTop);
+  FakeScreen screen;
+  ReaderDraw(&reader, text.Lines(), NoteText(&note), screen.Get());
+  std::string title = c.inNote ? " the author's note" : " line 1 ";
+  EXPECT_EQ(screen.Row(0).substr(0, title.size()), title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderKeysTest,
+    ::testing::Values(ReaderCase{"QuitLeaves", {K::KeyQuit}, ActionQuit, false, 0, 0},
+                      ReaderCase{"NoteOpens", {K::KeyDown, K::KeyNote}, ActionRedraw, true, 1, 0},
+                      ReaderCase{"QuitInTheNoteGoesBack", {K::KeyNote, K::KeyQuit}, ActionRedraw, false, 0, 0},
+                      ReaderCase{"NoteInTheNoteGoesBack", {K::KeyNote, K::KeyNote}, ActionRedraw, false, 0, 0},
+                      ReaderCase{"TheNoteScrolls", {K::KeyNote, K::KeyPageDown, K::KeyDown}, ActionRedraw, true, 0, 9},
+                      ReaderCase{"OtherKeysStayInTheNote", {K::KeyNote, K::KeyOther}, ActionNone, true, 0, 0},
+                      ReaderCase{"HeavyWorksInTheNote", {K::KeyNote, K::KeyHeavy}, ActionHeavy, true, 0, 0},
+                      ReaderCase{"BothKeepTheirPlaces",
+                                 {K::KeyDown, K::KeyDown, K::KeyNote, K::KeyEnd, K::KeyQuit, K::KeyNote},
+                                 ActionRedraw, true, 2, 12},
+                      ReaderCase{"QuitAfterTheNote", {K::KeyNote, K::KeyQuit, K::KeyQuit}, ActionQuit, false, 0, 0}),
+    [](const ::testing::TestParamInfo<ReaderCase>& info) { return info.param.name; });
 
 }  // namespace

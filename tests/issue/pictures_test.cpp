@@ -101,7 +101,7 @@ void Store(void* context, int32_t y, const uint8_t* row) {
 Decoded Decode(const std::string& file) {
   Memory memory{file};
   Decoded d;
-  d.result = DecodePicture(IlbmInput{Memory::Read, &memory}, IlbmOutput{Store, &d}, d.palette);
+  d.result = DecodePicture(IlbmInput{Memory::Read, &memory}, IlbmOutput{Store, &d}, d.palette, nullptr);
   return d;
 }
 

@@ -173,11 +173,17 @@ TEST(ShowTest, FitsThePicturesToASmallTerminalIn256Colours) {
     pictures::Image source = Source(sources[k]);
     const vt::Screen& s = *screens[k];
     Area a = PictureArea(s);
-    // 24 rows of 2 pixels hold 48 pixel rows: 76 columns keep the 8:5 shape.
-    EXPECT_EQ(a.width, 76) << sources[k];
-    EXPECT_EQ(a.height, 24) << sources[k];
-    EXPECT_EQ(a.left, 2) << sources[k];
+    // Of 24 rows, one holds the picture's words: 23 rows of 2 pixels hold 46
+    // pixel rows, and 73 columns keep the 8:5 shape.
+    EXPECT_EQ(a.width, 73) << sources[k];
+    EXPECT_EQ(a.height, 23) << sources[k];
+    EXPECT_EQ(a.left, 3) << sources[k];
     EXPECT_EQ(a.top, 0) << sources[k];
+    // The lettering cannot be read at this size: its words are text below.
+    const char* words[2] = {"tolvreen - the sample issue", "the end - see you in the next issue"};
+    std::string caption = s.Row(23);
+    EXPECT_EQ(caption.substr(caption.find_first_not_of(' ')), words[k]) << sources[k];
+    EXPECT_EQ(caption.find_first_not_of(' '), (80 - strlen(words[k])) / 2) << "centred";
     double worst = 0;
     for (int y = 0; y < a.height; y++) {
       for (int x = 0; x < a.width; x++) {
@@ -253,7 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExitTest,
     ::testing::Values(ExitCase{"ReaderQ", "READER.EXE", "jjq", 0},
                       ExitCase{"ReaderEsc", "READER.EXE", "\x1b", 0},
-                      ExitCase{"ReaderNoteThenQ", "READER.EXE", "\x1bOPxq", 0},
+                      // In the note, q goes back to the issue, where x does
+                      // nothing and the second q leaves.
+                      ExitCase{"ReaderNoteThenQ", "READER.EXE", "\x1bOPqxq", 0},
+                      ExitCase{"ReaderNoteByNThenEsc", "READER.EXE", "njnq\x1b", 0},
                       ExitCase{"ReaderCtrlC", "READER.EXE", "\x03", SIGINT},
                       ExitCase{"ReaderTerminated", "READER.EXE", nullptr, SIGTERM},
                       ExitCase{"ReaderHangUp", "READER.EXE", nullptr, SIGHUP},

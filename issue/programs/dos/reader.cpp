@@ -1,8 +1,8 @@
 // The reader under DOS (READER.EXE): shows the issue's text, R7.BIN, on the
 // 80 x 25 text screen, written straight into video memory, and the author's
-// note, TEXT.PAS, on F1. Keys come from the BIOS: arrows, Page Up / Down,
-// Home and End move; b switches between the heavy and the normal font; Esc
-// or q leaves.
+// note, TEXT.PAS, on n or F1. Keys come from the BIOS: arrows, Page Up /
+// Down, Home and End move; b switches between the heavy and the normal
+// font; Esc or q leaves (in the note: goes back to the issue).
 //
 // It uses the issue's helpers: AMB2.COM loads its font at the start,
 // THICK.COM and NORMAL.COM switch the look, CLEAR.COM puts the text mode
@@ -12,14 +12,17 @@
 // The text is read a few records at a time, as the page needs them, so the
 // reader holds no more than a screen and a small cache.
 //
-// When standard input is not the console the first page is drawn once and
-// the program ends at once, leaving it on the screen.
+// When standard output is not the console (READER > FILE) the whole text is
+// written to it as lines ended by CR LF. When standard input is not the
+// console the first page is drawn once and the program ends at once,
+// leaving it on the screen.
 #include "issue/programs/dos/machine.h"
 #include "issue/programs/pager.h"
 
 namespace {
 
 enum : int32_t {
+  Columns = 80,
   Rows = 25,
   CachedRecords = 32,
   NoteCapacity = 2048,
@@ -36,20 +39,23 @@ enum : uint16_t {
   ScanF1 = 0x3B,
 };
 
+const uint8_t LineEnd[] = {'\r', '\n'};
+
 uint16_t TextFile;
 uint8_t Cache[CachedRecords * RecordSize];
 int32_t CacheFirst = -1;
-uint8_t Note[NoteCapacity];
-int32_t NoteSize;
-uint8_t Cells[ScreenColumns * Rows * 2];
+uint8_t NoteBytes[NoteCapacity];
+Note TheNote;
+uint8_t Cells[Columns * Rows * 2];
 
 // Record `index` from the cache, reading the records from there on when it
 // is not in it. What the file does not hold reads as empty records.
 const uint8_t* Record(void*, int32_t index) {
   if (CacheFirst < 0 || index < CacheFirst || index >= CacheFirst + CachedRecords) {
     for (int32_t i = 0; i < CachedRecords * RecordSize; i++) Cache[i] = 0;
-    CacheFirst = index;
-    if (DosSeek(TextFile, static_cast<uint32_t>(index) * RecordSize) == 0) {
+    // Moving back, the records before this one come next.
+    CacheFirst = index < CacheFirst && index >= CachedRecords - 1 ? index - (CachedRecords - 1) : index;
+    if (DosSeek(TextFile, static_cast<uint32_t>(CacheFirst) * RecordSize) == 0) {
       uint16_t at = 0;
       uint16_t got;
       while (at < sizeof Cache &&
@@ -61,12 +67,26 @@ const uint8_t* Record(void*, int32_t index) {
   return Cache + (index - CacheFirst) * RecordSize;
 }
 
+const RecordSource Issue = {Record, nullptr};
+
 void LoadNote() {
   uint16_t handle;
-  if (DosOpen("TEXT.PAS", &handle) != 0) return;
-  uint16_t got;
-  if (DosRead(handle, Note, NoteCapacity, &got) == 0) NoteSize = got;
-  (void)DosClose(handle);
+  uint16_t got = 0;
+  if (DosOpen("TEXT.PAS", &handle) == 0) {
+    if (DosRead(handle, NoteBytes, NoteCapacity, &got) != 0) got = 0;
+    (void)DosClose(handle);
+  }
+  NoteStart(&TheNote, NoteBytes, got);
+}
+
+void WriteText(TextSource text) {
+  for (int32_t index = 0; index < text.Count; index++) {
+    const uint8_t* bytes;
+    int32_t length = text.Line(text.Context, index, &bytes);
+    uint16_t written;
+    (void)DosWrite(StandardOutput, bytes, static_cast<uint16_t>(length), &written);
+    (void)DosWrite(StandardOutput, LineEnd, sizeof LineEnd, &written);
+  }
 }
 
 void Show() { CopyToSegment(machine::TextSegment, 0, Cells, sizeof Cells); }
@@ -87,36 +107,27 @@ PagerKey KeyOf(uint16_t code) {
   }
   if (character == 27 || character == 'q' || character == 'Q') return KeyQuit;
   if (character == 'b' || character == 'B') return KeyHeavy;
+  if (character == 'n' || character == 'N') return KeyNote;
   return KeyOther;
 }
 
-void Read(Pager* pager, Screen screen) {
+void Read(TextSource issue, TextSource note, Screen screen) {
   Helper("AMB2.COM");
   uint16_t cursor = machine::CursorShape();
   machine::SetCursorShape(0x2000);  // hidden
+  Reader reader = ReaderStart(issue, note, Columns, Rows);
   bool heavy = false;
-  bool note = false;
   bool draw = true;
   for (;;) {
     if (draw) {
-      if (note) {
-        DrawNote(Note, NoteSize, screen);
-      } else {
-        DrawPage(pager, RecordSource{Record, nullptr}, screen);
-      }
+      ReaderDraw(&reader, issue, note, screen);
       Show();
       draw = false;
     }
-    PagerKey key = KeyOf(machine::NextKey());
-    if (note) {
-      note = false;
-      draw = true;
-      continue;
-    }
-    switch (PagerApply(pager, key)) {
+    switch (ReaderApply(&reader, issue, note, KeyOf(machine::NextKey()))) {
       case ActionNone: break;
+      case ActionNote: break;  // the reader opens the note itself
       case ActionRedraw: draw = true; break;
-      case ActionNote: note = draw = true; break;
       case ActionHeavy:
         heavy = !heavy;
         Helper(heavy ? "THICK.COM" : "NORMAL.COM");
@@ -137,12 +148,16 @@ void DosEntry() {
     DosExit(1);
   }
   LoadNote();
-  Screen screen = {Cells, ScreenColumns, Rows};
-  Pager pager = PagerStart(UsedLines(RecordSource{Record, nullptr}), Rows);
-  if (StandardInputIsConsole()) {
-    Read(&pager, screen);
+  Screen screen = {Cells, Columns, Rows};
+  TextSource issue = IssueText(&Issue);
+  uint16_t output;
+  if (DosDeviceInfo(StandardOutput, &output) == 0 && !IsConsoleOutput(output)) {
+    WriteText(issue);
+  } else if (StandardInputIsConsole()) {
+    Read(issue, NoteText(&TheNote), screen);
   } else {
-    DrawPage(&pager, RecordSource{Record, nullptr}, screen);
+    Pager pager = PagerStart(issue, Columns, Rows);
+    DrawPage(&pager, issue, screen);
     Show();
   }
   (void)DosClose(TextFile);

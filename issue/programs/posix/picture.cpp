@@ -2,15 +2,19 @@
 // one of the issue's pictures in the terminal until a key is pressed or a
 // few seconds pass.
 //
-// Each character cell shows two pixel rows with the upper-half block: its
-// foreground is the upper pixel, its background the lower. Colours are sent
-// in 24-bit form when COLORTERM says the terminal takes them, and as the
-// nearest of the 256-colour palette otherwise. The picture is scaled to the
-// terminal, keeping its shape, and centred.
+// A terminal that answers the device-attributes question with sixel
+// graphics gets the picture at its own size, a pixel for a pixel. Anywhere
+// else each character cell shows two pixel rows with the upper-half block:
+// its foreground is the upper pixel, its background the lower, in 24-bit
+// colour when COLORTERM says the terminal takes it and as the nearest of the
+// 256-colour palette otherwise, scaled to the terminal, keeping its shape,
+// and centred. Scaled down, the picture's lettering cannot be read, so its
+// words (from the picture's annotation) are written as text below it.
 //
-// Without a terminal on standard input the picture is drawn once, below a
-// cleared screen, and the program ends at once; without one on standard
-// output it says what it would have shown.
+// Without a terminal on standard input the picture is drawn once in half
+// blocks, below a cleared screen, and the program ends at once. Where the
+// output is plain text (not a terminal, NO_COLOR, TERM=dumb) it writes the
+// picture's one-line description instead.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -22,6 +26,7 @@
 #include <string>
 
 #include "issue/programs/ilbm.h"
+#include "issue/programs/posix/plain.h"
 #include "issue/programs/posix/terminal.h"
 
 #ifndef PICTURE_FILE
@@ -31,9 +36,12 @@
 namespace {
 
 constexpr int ShowMilliseconds = 5000;
+constexpr int AnnotationCapacity = 512;
 
 uint8_t Pixels[PictureWidth * PictureHeight];
 uint8_t Palette[PaletteSize];
+uint8_t AnnotationBytes[AnnotationCapacity];
+IlbmAnnotation Annotation = {AnnotationBytes, AnnotationCapacity, 0};
 
 struct Memory {
   const uint8_t* Bytes;
@@ -80,7 +88,7 @@ bool Load(const char* program) {
     return false;
   }
   Memory memory = {reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), 0};
-  IlbmResult result = DecodePicture(IlbmInput{ReadMemory, &memory}, IlbmOutput{StoreRow, nullptr}, Palette);
+  IlbmResult result = DecodePicture(IlbmInput{ReadMemory, &memory}, IlbmOutput{StoreRow, nullptr}, Palette, &Annotation);
   if (result != IlbmOk) {
     fprintf(stderr, "%s: %s: %s\n", program, PICTURE_FILE, Reason(result));
     return false;
@@ -127,21 +135,60 @@ std::string Colour(int ground, int index, bool trueColour) {
   return std::to_string(ground) + ";5;" + std::to_string(Nearest256(rgb[0], rgb[1], rgb[2]));
 }
 
-// Draws the picture on a terminal of `columns` x `rows` cells. Returns the
-// row below the picture.
+// Line `index` of the annotation (0: what the picture shows, then its
+// words), printable ASCII only; empty past the last.
+std::string AnnotationLine(int index) {
+  std::string line;
+  int at = 0;
+  for (int i = 0; i < index; i++) {
+    while (at < Annotation.Size && AnnotationBytes[at] != '\n') at++;
+    if (at++ >= Annotation.Size) return line;
+  }
+  for (; at < Annotation.Size && AnnotationBytes[at] != '\n'; at++) {
+    uint8_t c = AnnotationBytes[at];
+    line += c >= 32 && c < 127 ? static_cast<char>(c) : '?';
+  }
+  return line;
+}
+
+// The picture's words on one line.
+std::string Words() {
+  std::string words;
+  for (int i = 1; !AnnotationLine(i).empty(); i++) words += (i > 1 ? " - " : "") + AnnotationLine(i);
+  return words;
+}
+
+// The one-line description for plain output.
+std::string Description() {
+  std::string line = std::string(PICTURE_FILE) + ": ";
+  std::string shows = AnnotationLine(0);
+  line += shows.empty() ? "a picture" : shows;
+  for (int i = 1; !AnnotationLine(i).empty(); i++) line += (i == 1 ? ", lettered \"" : "\", \"") + AnnotationLine(i);
+  if (!AnnotationLine(1).empty()) line += "\"";
+  return line + " (" + std::to_string(PictureWidth) + " x " + std::to_string(PictureHeight) + " pixels)\n";
+}
+
+// Draws the picture in half blocks on a terminal of `columns` x `rows`
+// cells, with its words below it when it is scaled down. Returns the row
+// below the picture and its words.
 int Draw(int columns, int rows) {
   bool trueColour = TrueColour();
+  std::string words = Words();
+  // A row for the words, where the picture cannot be shown at its size.
+  bool scaled = columns < PictureWidth || rows * 2 < PictureHeight;
+  int caption = scaled && !words.empty() && rows > 2 ? 1 : 0;
+  int pictureRows = rows - caption;
   // Width and height in terminal pixels (half cells), the picture's 8:5
   // kept; never more than the terminal holds.
-  int width = columns;
-  if (width * PictureHeight > rows * 2 * PictureWidth) width = rows * 2 * PictureWidth / PictureHeight;
+  int width = columns < PictureWidth ? columns : PictureWidth;
+  if (width * PictureHeight > pictureRows * 2 * PictureWidth) width = pictureRows * 2 * PictureWidth / PictureHeight;
   if (width < 1) width = 1;
   int cellRows = (width * PictureHeight / PictureWidth + 1) / 2;
-  if (cellRows > rows) cellRows = rows;
+  if (cellRows > pictureRows) cellRows = pictureRows;
   if (cellRows < 1) cellRows = 1;
   int height = 2 * cellRows;
   int left = (columns - width) / 2;
-  int top = (rows - cellRows) / 2;
+  int top = (pictureRows - cellRows) / 2;
 
   std::string colour[2][256];
   for (int i = 0; i < 256; i++) {
@@ -165,7 +212,74 @@ int Draw(int columns, int rows) {
     }
     terminal::Write("\x1b[0m");
   }
-  return top + cellRows;
+  if (caption == 0) return top + cellRows;
+  if (static_cast<int>(words.size()) > columns) words.resize(static_cast<size_t>(columns));
+  int x = (columns - static_cast<int>(words.size())) / 2;
+  terminal::Write("\x1b[" + std::to_string(top + cellRows + 1) + ";" + std::to_string(x + 1) + "H\x1b[1m" + words +
+                  "\x1b[0m");
+  return top + cellRows + 1;
+}
+
+// The picture as sixel graphics: every colour of the map in a register,
+// the pixels in bands of six rows, each colour of a band painted over the
+// others (background select 1: dots left out keep what is there).
+std::string Sixel() {
+  std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(PictureWidth) + ";" + std::to_string(PictureHeight);
+  bool used[256] = {};
+  for (uint8_t p : Pixels) used[p] = true;
+  for (int i = 0; i < 256; i++) {
+    if (!used[i]) continue;
+    out += "#" + std::to_string(i) + ";2";
+    for (int k = 0; k < 3; k++) out += ";" + std::to_string((Palette[3 * i + k] * 100 + 127) / 255);
+  }
+  for (int y = 0; y < PictureHeight; y += 6) {
+    int band = PictureHeight - y < 6 ? PictureHeight - y : 6;
+    bool inBand[256] = {};
+    for (int r = 0; r < band; r++) {
+      for (int x = 0; x < PictureWidth; x++) inBand[Pixels[(y + r) * PictureWidth + x]] = true;
+    }
+    for (int c = 0; c < 256; c++) {
+      if (!inBand[c]) continue;
+      std::string dots;
+      for (int x = 0; x < PictureWidth; x++) {
+        int bits = 0;
+        for (int r = 0; r < band; r++) {
+          if (Pixels[(y + r) * PictureWidth + x] == c) bits |= 1 << r;
+        }
+        dots += static_cast<char>(63 + bits);
+      }
+      while (!dots.empty() && dots.back() == '?') dots.pop_back();
+      out += "#" + std::to_string(c);
+      // Runs of four or more as "!" count, character.
+      for (size_t at = 0; at < dots.size();) {
+        size_t run = 1;
+        while (at + run < dots.size() && dots[at + run] == dots[at]) run++;
+        if (run >= 4) {
+          out += "!" + std::to_string(run) + dots[at];
+        } else {
+          out.append(run, dots[at]);
+        }
+        at += run;
+      }
+      out += "$";
+    }
+    out += "-";
+  }
+  return out + "\x1b\\";
+}
+
+// Draws the picture as sixels, centred where the terminal tells its cell
+// size and at the top left otherwise.
+void DrawSixel(int columns, int rows) {
+  int row = 1, column = 1;
+  int cellWidth, cellHeight;
+  if (terminal::CellPixels(&cellWidth, &cellHeight)) {
+    int across = (PictureWidth + cellWidth - 1) / cellWidth;
+    int down = (PictureHeight + cellHeight - 1) / cellHeight;
+    if (across < columns) column = (columns - across) / 2 + 1;
+    if (down < rows) row = (rows - down) / 2 + 1;
+  }
+  terminal::Write("\x1b[0m\x1b[2J\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H" + Sixel());
 }
 
 long Now() {
@@ -178,8 +292,9 @@ long Now() {
 
 int main(int, char** argv) {
   if (!Load(argv[0])) return 1;
-  if (!terminal::Drawable()) {
-    printf("%s: a picture of %d x %d pixels, for a terminal\n", PICTURE_FILE, PictureWidth, PictureHeight);
+  if (PlainOutput()) {
+    std::string line = Description();
+    fputs(line.c_str(), stdout);
     return 0;
   }
   int columns, rows;
@@ -193,7 +308,12 @@ int main(int, char** argv) {
   }
 
   terminal::Enter();
-  Draw(columns, rows);
+  bool sixel = terminal::HasSixel();
+  if (sixel) {
+    DrawSixel(columns, rows);
+  } else {
+    Draw(columns, rows);
+  }
   terminal::Flush();
   long deadline = Now() + ShowMilliseconds;
   for (;;) {
@@ -203,7 +323,11 @@ int main(int, char** argv) {
     if (terminal::ReadKey(static_cast<int>(left), &key)) break;
     if (terminal::Resized()) {
       terminal::Size(&columns, &rows);
-      Draw(columns, rows);
+      if (sixel) {
+        DrawSixel(columns, rows);
+      } else {
+        Draw(columns, rows);
+      }
       terminal::Flush();
     }
   }

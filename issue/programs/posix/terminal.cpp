@@ -155,7 +155,6 @@ PagerKey DecodeEscape() {
 
 bool Interactive() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
-bool Drawable() { return isatty(STDOUT_FILENO); }
 
 void Size(int* columns, int* rows) {
   struct winsize size = {};
@@ -204,12 +203,48 @@ bool ReadKey(int milliseconds, PagerKey* key) {
     case 27: *key = DecodeEscape(); break;
     case 'q': case 'Q': *key = KeyQuit; break;
     case 'b': case 'B': *key = KeyHeavy; break;
+    case 'n': case 'N': *key = KeyNote; break;
     case 'k': *key = KeyUp; break;
     case 'j': case '\r': case '\n': *key = KeyDown; break;
     case ' ': *key = KeyPageDown; break;
     default: *key = KeyOther; break;
   }
   return true;
+}
+
+bool HasSixel() {
+  if (!Active) return false;
+  Write("\x1b[c");
+  Flush();
+  // The answer: ESC [ ? attributes separated by ';', then 'c'.
+  int c = NextByte(500);
+  while (c >= 0 && c != 27) c = NextByte(500);
+  if (c < 0 || NextByte(100) != '[' || NextByte(100) != '?') return false;
+  bool sixel = false;
+  int number = 0;
+  while ((c = NextByte(100)) >= 0) {
+    if (c >= '0' && c <= '9') {
+      number = number * 10 + (c - '0');
+    } else if (c == ';' || c == 'c') {
+      sixel = sixel || number == 4;
+      number = 0;
+      if (c == 'c') return sixel;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+bool CellPixels(int* width, int* height) {
+  struct winsize size = {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0 ||
+      size.ws_xpixel == 0 || size.ws_ypixel == 0) {
+    return false;
+  }
+  *width = size.ws_xpixel / size.ws_col;
+  *height = size.ws_ypixel / size.ws_row;
+  return *width > 0 && *height > 0;
 }
 
 void Write(const std::string& text) { Output += text; }

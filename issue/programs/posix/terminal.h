@@ -10,11 +10,10 @@
 
 namespace terminal {
 
-// Whether the program can wait for keys: standard input is a terminal.
-// When it is not (a test, CI), every program draws once and ends.
+// Whether the program can wait for keys: standard input and output are
+// terminals. When they are not (a test, CI), every program draws once and
+// ends.
 bool Interactive();
-// Whether standard output is a terminal at all.
-bool Drawable();
 
 // The size of the terminal on standard output; 80 x 24 when it has none.
 void Size(int* columns, int* rows);
@@ -31,9 +30,19 @@ void Leave();
 // a stop.
 bool Resized();
 
+// Asks the terminal for its primary device attributes and waits a short
+// while for the answer; true when it lists sixel graphics (attribute 4).
+// Only within the session. A terminal that does not answer has none.
+bool HasSixel();
+
+// The size of a character cell in pixels, where the terminal tells it;
+// false when it does not.
+bool CellPixels(int* width, int* height);
+
 // Waits up to `milliseconds` (forever when negative) for a key. Returns
 // false when none came or the wait was cut short by a signal; the end of
-// input comes as KeyQuit.
+// input comes as KeyQuit. Keys: the arrows, Page Up / Down, Home, End, F1
+// and n (the note), Esc and q, b, and j, k, Enter and the space bar.
 bool ReadKey(int milliseconds, PagerKey* key);
 
 // Output collects in one buffer; Flush writes it out.
