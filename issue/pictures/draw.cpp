@@ -176,8 +176,15 @@ Image DrawNight() {
     int y = (i * 37 + 5) % 120;
     Plot(&image, x, y, i % 3 ? Rgb{200, 200, 230} : Rgb{255, 255, 255});
   }
-  Ellipse(&image, 60, 40, 18, 18, Rgb{240, 240, 210}, Rgb{240, 240, 210}, 1);
-  Ellipse(&image, 68, 34, 16, 16, Rgb{4, 4, 24}, Rgb{4, 4, 24}, 1);
+  // A crescent: the moon's disc less the disc that hides it, so the sky
+  // shows through where it is hidden.
+  for (int y = 20; y <= 60; y++) {
+    for (int x = 40; x <= 80; x++) {
+      bool moon = (x - 60) * (x - 60) + (y - 40) * (y - 40) <= 18 * 18;
+      bool hidden = (x - 68) * (x - 68) + (y - 34) * (y - 34) <= 16 * 16;
+      if (moon && !hidden) Plot(&image, x, y, Rgb{240, 240, 210});
+    }
+  }
   Hills(&image, 138, 10, 0.5, Rgb{8, 30, 16}, Rgb{20, 50, 30});
   Chick(&image, 250, 136, true);
   Text(&image, 24, 56, "the end", 3, Rgb{255, 255, 255}, Rgb{0, 0, 0});

@@ -22,6 +22,7 @@ std::string Output;
 struct termios Saved;
 volatile sig_atomic_t Active;
 volatile sig_atomic_t Changed;
+int Pending = -1;  // a key that came while the terminal's answer was awaited
 const int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void WriteAll(const char* bytes, size_t count) {
@@ -188,10 +189,16 @@ bool Resized() {
 }
 
 bool ReadKey(int milliseconds, PagerKey* key) {
-  struct pollfd in = {STDIN_FILENO, POLLIN, 0};
-  if (poll(&in, 1, milliseconds) <= 0) return false;
   unsigned char byte;
-  ssize_t n = read(STDIN_FILENO, &byte, 1);
+  ssize_t n = 1;
+  if (Pending >= 0) {
+    byte = static_cast<unsigned char>(Pending);
+    Pending = -1;
+  } else {
+    struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, milliseconds) <= 0) return false;
+    n = read(STDIN_FILENO, &byte, 1);
+  }
   if (n < 0) return false;
   if (n == 0) {
     // The terminal is gone: nothing more will come, so the program ends.
@@ -218,7 +225,11 @@ bool HasSixel() {
   Flush();
   // The answer: ESC [ ? attributes separated by ';', then 'c'.
   int c = NextByte(500);
-  while (c >= 0 && c != 27) c = NextByte(500);
+  while (c >= 0 && c != 27) {
+    // A key pressed before the answer came: it is kept for ReadKey.
+    if (Pending < 0) Pending = c;
+    c = NextByte(500);
+  }
   if (c < 0 || NextByte(100) != '[' || NextByte(100) != '?') return false;
   bool sixel = false;
   int number = 0;

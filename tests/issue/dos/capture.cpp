@@ -8,7 +8,10 @@
 //     text screen at B800:0000 to \TXT0.SCR, \TXT1.SCR, ...;
 //   - loading a text font (AX = 1110h) writes the text screen as above, then
 //     the font's rows as given (CX characters of 16 rows at ES:BP) to
-//     \FNT0.BIN, \FNT1.BIN, ...
+//     \FNT0.BIN, \FNT1.BIN, ...;
+//   - with each text screen, the font the card shows it in: the 8192 bytes
+//     of plane 2 (256 characters of 32 rows), read back from the card, to
+//     \PLN0.BIN, \PLN1.BIN, ...
 // The program calls INT 10h outside DOS, so the hook may call DOS itself.
 #include "runtime/dos/dos.h"
 
@@ -51,6 +54,68 @@ Chain:
   callw DumpText
   callw DumpFont
   jmp Chain
+
+# Plane 2 holds the text font. It is read with the sequencer and the
+# graphics controller set as for loading a font, then set back to text mode.
+DumpPlane:
+  pushal
+  pushw %ds
+  pushw %es
+  movw %cs, %ax
+  movw %ax, %es
+  cli
+  movw $0x3C4, %dx
+  movw $0x0402, %ax
+  outw %ax, %dx
+  movw $0x0704, %ax
+  outw %ax, %dx
+  movw $0x3CE, %dx
+  movw $0x0204, %ax
+  outw %ax, %dx
+  movw $0x0005, %ax
+  outw %ax, %dx
+  movw $0x0406, %ax
+  outw %ax, %dx
+  movw $0xA000, %ax
+  movw %ax, %ds
+  xorw %si, %si
+  movw $CapturePlane, %di
+  movw $8192, %cx
+  cld
+  rep movsb
+  movw $0x3C4, %dx
+  movw $0x0302, %ax
+  outw %ax, %dx
+  movw $0x0304, %ax
+  outw %ax, %dx
+  movw $0x3CE, %dx
+  movw $0x0004, %ax
+  outw %ax, %dx
+  movw $0x1005, %ax
+  outw %ax, %dx
+  movw $0x0E06, %ax
+  outw %ax, %dx
+  sti
+  movw %cs, %ax
+  movw %ax, %ds
+  movw $0x3C00, %ax
+  xorw %cx, %cx
+  movw $PlaneName, %dx
+  int $0x21
+  jc 7f
+  movw %ax, %bx
+  movw $0x4000, %ax
+  movw $8192, %cx
+  movw $CapturePlane, %dx
+  int $0x21
+  movw $0x3E00, %ax
+  int $0x21
+  incb PlaneName + 4
+7:
+  popw %es
+  popw %ds
+  popal
+  retw
 
 DumpFont:
   pushal
@@ -156,7 +221,7 @@ DumpText:
   popw %es
   popw %ds
   popal
-  retw
+  jmp DumpPlane
 
   .data
   .globl OldInt10
@@ -168,9 +233,13 @@ TextName:
   .asciz "\\TXT0.SCR"
 FontName:
   .asciz "\\FNT0.BIN"
+PlaneName:
+  .asciz "\\PLN0.BIN"
   .bss
 CapturePalette:
   .skip 768
+CapturePlane:
+  .skip 8192
   .code16gcc
   .popsection
 )");

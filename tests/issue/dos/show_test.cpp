@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "issue/programs/font.h"
+#include "issue/programs/r7bin.h"
 #include "issue/tools/files.h"
 #include "issue/tools/pictures.h"
 #include "tests/support/dosbox.h"
@@ -27,8 +29,8 @@ std::vector<std::string> IssueLines() {
   std::string bytes, error;
   EXPECT_TRUE(files::Read(std::string(SHOW_MEMBERS_DIR) + "/R7.BIN", &bytes, &error)) << error;
   std::vector<std::string> lines;
-  for (size_t i = 0; i + 78 <= bytes.size(); i += 78) {
-    lines.push_back(bytes.substr(i + 1, static_cast<unsigned char>(bytes[i])));
+  for (size_t i = 0; i + RecordSize <= bytes.size(); i += RecordSize) {
+    lines.push_back(bytes.substr(i + RecordTextAt, static_cast<unsigned char>(bytes[i + RecordLengthAt])));
     while (!lines.back().empty() && lines.back().back() == ' ') lines.back().pop_back();
   }
   return lines;
@@ -66,7 +68,7 @@ void ExpectPage(const DosScreen& page, int first) {
   std::vector<std::string> lines = IssueLines();
   size_t used = lines.size();
   while (used > 1 && lines[used - 1].empty()) used--;
-  EXPECT_EQ(page.Text(0).substr(0, 27), " tolvreen: the sample issue");
+  EXPECT_EQ(page.Text(0).substr(0, 37), " tolvreen: the sample issue, number 1") << "the text's first line";
   EXPECT_EQ(page.Attribute(0, 0), 0x1F);
   for (int row = 1; row <= 23; row++) {
     EXPECT_EQ(page.Text(row), lines[static_cast<size_t>(first + row - 1)]) << "row " << row;
@@ -113,9 +115,49 @@ TEST(DosShowTest, RunsUnattendedAndShowsThePicturesInMode13h) {
   ExpectCredits(box);
 }
 
+// The author's note as lines.
+std::vector<std::string> NoteLines() {
+  std::string bytes, error;
+  EXPECT_TRUE(files::Read(std::string(SHOW_MEMBERS_DIR) + "/TEXT.PAS", &bytes, &error)) << error;
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find("\r\n", at);
+    if (end == std::string::npos) end = bytes.size();
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// What the card shows in the cell at `row`, `column` of a text screen:
+// the 16 rows of the character's glyph in the font plane.
+std::vector<uint8_t> Shown(const DosScreen& screen, const std::vector<uint8_t>& plane, int row, int column) {
+  size_t c = screen.Char(row, column);
+  return std::vector<uint8_t>(plane.begin() + static_cast<long>(c * 32), plane.begin() + static_cast<long>(c * 32 + 16));
+}
+
+std::vector<uint8_t> Glyph(char c) {
+  const uint8_t* rows = Font.Rows[c - FontFirst];
+  return std::vector<uint8_t>(rows, rows + FontRows);
+}
+
+// The screen as the card draws it, 8 x 16 dots a cell, as a PGM picture.
+std::string Picture(const DosScreen& screen, const std::vector<uint8_t>& plane) {
+  std::string out = "P5\n640 400\n255\n";
+  for (int y = 0; y < 400; y++) {
+    for (int x = 0; x < 640; x++) {
+      uint8_t dots = plane[static_cast<size_t>(screen.Char(y / 16, x / 8) * 32 + y % 16)];
+      out += static_cast<char>(dots & (0x80 >> (x % 8)) ? 255 : 0);
+    }
+  }
+  return out;
+}
+
 // Keys typed ahead: one ends the opening picture; the reader pages on
-// twice, takes the heavy look and the normal one again, shows the note,
-// goes back and leaves; one more ends the closing picture.
+// twice, takes the heavy look and the normal one again, opens the note
+// with n, takes both looks there, goes back with q, opens it with F1 and
+// goes back with Esc, and leaves with q; one more ends the closing picture.
 TEST(DosShowTest, ReadsWithKeysAndSwitchesFonts) {
   DosBox box;
   Prepare(box);
@@ -127,11 +169,11 @@ TEST(DosShowTest, ReadsWithKeysAndSwitchesFonts) {
   std::vector<uint8_t> heavy = box.Read("FNT1.BIN");
   ASSERT_EQ(normal.size(), 95u * 16u) << "AMB2.COM loads printable ASCII, 16 rows each";
   ASSERT_EQ(heavy.size(), normal.size());
+  EXPECT_EQ(normal, std::vector<uint8_t>(&Font.Rows[0][0], &Font.Rows[0][0] + 95 * 16)) << "the issue's own font";
   EXPECT_EQ(box.Read("FNT2.BIN"), normal) << "NORMAL.COM brings back AMB2.COM's font";
-  EXPECT_FALSE(box.Exists("FNT3.BIN"));
-  const std::vector<uint8_t> letterA = {0, 0x38, 0x38, 0x44, 0x44, 0x44, 0x44, 0x7C, 0x7C,
-                                        0x44, 0x44, 0x44, 0x44, 0x44, 0x44, 0};
-  EXPECT_EQ(std::vector<uint8_t>(normal.begin() + ('A' - 32) * 16, normal.begin() + ('A' - 31) * 16), letterA);
+  EXPECT_EQ(box.Read("FNT3.BIN"), heavy) << "b in the note";
+  EXPECT_EQ(box.Read("FNT4.BIN"), normal);
+  EXPECT_FALSE(box.Exists("FNT5.BIN")) << "q, F1 and Esc in the note load no font";
   bool heavier = false;
   for (size_t i = 0; i < normal.size(); i++) {
     EXPECT_EQ(heavy[i] & normal[i], normal[i]) << "the heavy cut keeps every dot, byte " << i;
@@ -141,6 +183,37 @@ TEST(DosShowTest, ReadsWithKeysAndSwitchesFonts) {
 
   // The page when THICK.COM was started: two pages on.
   ExpectPage(TextScreen(box.Read("TXT2.SCR")), 46);
+
+  // The note when THICK.COM was started from it, in the font the card had
+  // then (AMB2.COM's): every "q" of the text is the font's q on the
+  // screen, with ink below the baseline, and no other letter looks like it.
+  DosScreen note = TextScreen(box.Read("TXT4.SCR"));
+  std::vector<uint8_t> plane = box.Read("PLN4.BIN");
+  ASSERT_FALSE(note.Cells.empty());
+  ASSERT_EQ(plane.size(), 8192u);
+  EXPECT_EQ(note.Text(0), " the author's note");
+  std::vector<std::string> lines = NoteLines();
+  int qs = 0;
+  for (int row = 1; row < 24 && row - 1 < static_cast<int>(lines.size()); row++) {
+    const std::string& line = lines[static_cast<size_t>(row - 1)];
+    EXPECT_EQ(note.Text(row), line) << "row " << row;
+    for (size_t x = 0; x < line.size() && x < 80; x++) {
+      if (line[x] != 'q') continue;
+      qs++;
+      std::vector<uint8_t> shown = Shown(note, plane, row, static_cast<int>(x));
+      EXPECT_EQ(shown, Glyph('q')) << "row " << row << ", column " << x;
+      bool descends = false;
+      for (int r = FontBaseline + 1; r <= FontDescenderRow; r++) descends = descends || shown[static_cast<size_t>(r)];
+      EXPECT_TRUE(descends) << "row " << row << ", column " << x;
+      for (char other : std::string("gp9aodu")) EXPECT_NE(shown, Glyph(other)) << other;
+    }
+  }
+  EXPECT_EQ(qs, 2) << "the note names the q key twice";
+  // For a look: the note as the card draws it.
+  std::string error;
+  EXPECT_TRUE(files::Write(std::string(ISSUE_BUILD_DIR) + "/note-screen.pgm", Picture(note, plane), &error)) << error;
+
+  EXPECT_EQ(TextScreen(box.Read("TXT5.SCR")).Text(0), " the author's note");
   ExpectCredits(box);
 }
 
