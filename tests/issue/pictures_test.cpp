@@ -119,6 +119,71 @@ TEST(PicturesTest, EncoderAndDecoderRoundTrip) {
   }
 }
 
+// The annotation goes from the drawing's PPM comments through the encoder
+// to the programs' decoder; what a terminal must not get is made blanks,
+// and a long one is cut to the room it is given.
+struct AnnotationCase {
+  const char* name;
+  std::string annotation;
+  int capacity;
+  std::string decoded;
+};
+
+void PrintTo(const AnnotationCase& c, std::ostream* os) { *os << c.name; }
+
+class AnnotationTest : public ::testing::TestWithParam<AnnotationCase> {};
+
+TEST_P(AnnotationTest, Arrives) {
+  const AnnotationCase& c = GetParam();
+  pictures::Image image;
+  image.Width = PictureWidth;
+  image.Height = PictureHeight;
+  image.Pixels.assign(PictureWidth * PictureHeight, Rgb{1, 2, 3});
+  image.Annotation = c.annotation;
+  pictures::Image parsed;
+  std::string error;
+  ASSERT_TRUE(pictures::ParsePpm(pictures::FormatPpm(image), &parsed, &error)) << error;
+  EXPECT_EQ(parsed.Annotation, c.annotation);
+  EXPECT_TRUE(parsed.Pixels == image.Pixels);
+  Indexed indexed;
+  ASSERT_TRUE(pictures::Index(parsed, &indexed, &error)) << error;
+
+  Memory memory{pictures::EncodePbm(indexed)};
+  Decoded d;
+  std::vector<uint8_t> bytes(static_cast<size_t>(c.capacity) + 1, 0xEE);
+  IlbmAnnotation annotation = {bytes.data(), c.capacity, -1};
+  d.result = DecodePicture(IlbmInput{Memory::Read, &memory}, IlbmOutput{Store, &d}, d.palette, &annotation);
+  ASSERT_EQ(d.result, IlbmOk);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + annotation.Size), c.decoded);
+  EXPECT_EQ(bytes[static_cast<size_t>(c.capacity)], 0xEE) << "nothing past the room given";
+  EXPECT_EQ(d.pixels[0], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnnotationTest,
+    ::testing::Values(AnnotationCase{"None", "", 64, ""},
+                      AnnotationCase{"Lines", "what it shows\nits words\nmore words", 64, "what it shows\nits words\nmore words"},
+                      AnnotationCase{"OddLength", "odd", 64, "odd"},
+                      AnnotationCase{"ControlsAreBlanks", "a\x1b[2Jb\x07\x7f", 64, "a [2Jb  "},
+                      AnnotationCase{"CutToTheRoom", "0123456789", 4, "0123"}),
+    [](const ::testing::TestParamInfo<AnnotationCase>& info) { return info.param.name; });
+
+TEST(PicturesTest, TheShowsPicturesSayWhatTheyShow) {
+  for (const char* name : {"CHICK", "L3"}) {
+    std::string bytes, error;
+    ASSERT_TRUE(files::Read(std::string(SHOW_MEMBERS_DIR) + "/" + name + ".LBM", &bytes, &error)) << error;
+    Memory memory{bytes};
+    Decoded d;
+    uint8_t text[256];
+    IlbmAnnotation annotation = {text, sizeof text, 0};
+    ASSERT_EQ(DecodePicture(IlbmInput{Memory::Read, &memory}, IlbmOutput{Store, &d}, d.palette, &annotation), IlbmOk);
+    std::string words(text, text + annotation.Size);
+    EXPECT_EQ(words, name == std::string("CHICK")
+                         ? "a chick in a field at sunrise\ntolvreen\nthe sample issue"
+                         : "the same field at night, the chick asleep\nthe end\nsee you in the next issue");
+  }
+}
+
 TEST(PicturesTest, IndexNumbersColoursInOrderAndRefusesTooMany) {
   pictures::Image image;
   image.Width = 257;

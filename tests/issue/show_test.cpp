@@ -8,13 +8,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/ioctl.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "issue/programs/r7bin.h"
 #include "issue/tools/files.h"
 #include "issue/tools/pictures.h"
 #include "tests/issue/vt.h"
@@ -62,8 +69,8 @@ std::vector<std::string> IssueLines() {
   std::string bytes, error;
   EXPECT_TRUE(files::Read(Members + "/R7.BIN", &bytes, &error)) << error;
   std::vector<std::string> lines;
-  for (size_t i = 0; i + 78 <= bytes.size(); i += 78) {
-    lines.push_back(bytes.substr(i + 1, static_cast<unsigned char>(bytes[i])));
+  for (size_t i = 0; i + RecordSize <= bytes.size(); i += RecordSize) {
+    lines.push_back(bytes.substr(i + RecordTextAt, static_cast<unsigned char>(bytes[i + RecordLengthAt])));
     while (!lines.back().empty() && lines.back().back() == ' ') lines.back().pop_back();
   }
   return lines;
@@ -269,5 +276,205 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"PictureKey", "EIGHT.EXE", "x", 0},
                       ExitCase{"PictureInterrupted", "EIGHT.EXE", nullptr, SIGINT}),
     [](const ::testing::TestParamInfo<ExitCase>& test) { return test.param.name; });
+
+// The issue's text as the reader writes it as plain text: the records up
+// to the last one used, each a line.
+std::string PlainText() {
+  std::vector<std::string> lines = IssueLines();
+  size_t used = lines.size();
+  while (used > 1 && lines[used - 1].empty()) used--;
+  std::string text;
+  for (size_t i = 0; i < used; i++) text += lines[i] + "\n";
+  return text;
+}
+
+// A folder with the members the programs read.
+struct Members_ : TempDir {
+  Members_() {
+    for (const char* member : {"READER.EXE", "EIGHT.EXE", "82.EXE", "CLEAR.COM", "THICK.COM", "R7.BIN", "TEXT.PAS",
+                               "CHICK.LBM", "L3.LBM"}) {
+      fs::copy_file(fs::path(Members) / member, *this / member);
+    }
+  }
+};
+
+// Where the output must be plain text, each program writes text only: the
+// reader the whole issue, a picture its description, a helper nothing.
+struct PlainCase {
+  const char* name;
+  const char* setting;  // NAME=VALUE, on a terminal; none: output into a pipe
+};
+
+void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.name; }
+
+class PlainTest : public ::testing::TestWithParam<PlainCase> {};
+
+TEST_P(PlainTest, WritesTextOnly) {
+  const PlainCase& c = GetParam();
+  Members_ dir;
+  const std::vector<std::pair<std::string, std::string>> programs = {
+      {"READER.EXE", PlainText()},
+      {"EIGHT.EXE", "CHICK.LBM: a chick in a field at sunrise, lettered \"tolvreen\", \"the sample issue\" (320 x 200 "
+                    "pixels)\n"},
+      {"82.EXE", "L3.LBM: the same field at night, the chick asleep, lettered \"the end\", \"see you in the next issue\" "
+                 "(320 x 200 pixels)\n"},
+      {"CLEAR.COM", ""},
+      {"THICK.COM", ""}};
+  for (const auto& program : programs) {
+    std::string output;
+    if (c.setting == nullptr) {
+      RunResult run = RunProgram(dir.Path(), {"./" + program.first},
+                                 {.NoInput = true, .Environment = {"TERM=xterm-256color"}, .Unset = {"NO_COLOR"}});
+      EXPECT_EQ(run.Status, 0) << program.first;
+      output = run.Out;
+    } else {
+      RunOptions options = TerminalOptions(80, 25, true, "truecolor");
+      std::string name = std::string(c.setting).substr(0, std::string(c.setting).find('='));
+      options.Unset.erase(std::remove(options.Unset.begin(), options.Unset.end(), name), options.Unset.end());
+      options.Environment.push_back(c.setting);
+      TerminalRun run;
+      StartOnTerminal(&run, dir.Path(), {"./" + program.first}, options);
+      FinishOnTerminal(&run);
+      EXPECT_EQ(run.Status, 0) << program.first;
+      // The terminal turns line feeds into CR LF.
+      for (char ch : run.Out) {
+        if (ch != '\r') output += ch;
+      }
+    }
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << program.first << ": no escape sequences";
+    EXPECT_EQ(output, program.second) << program.first;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlainTest,
+                         ::testing::Values(PlainCase{"Pipe", nullptr}, PlainCase{"NoColor", "NO_COLOR=1"},
+                                           PlainCase{"DumbTerminal", "TERM=dumb"}),
+                         [](const ::testing::TestParamInfo<PlainCase>& test) { return test.param.name; });
+
+// A terminal screen fed with the program's output from `from` on.
+vt::Terminal Screen_(const TerminalRun& run, int columns, int rows, size_t from) {
+  vt::Terminal terminal(columns, rows);
+  terminal.Feed(run.Out.substr(from));
+  return terminal;
+}
+
+// The reader in a terminal of 80 x 25 goes down some pages; made 40 x 15,
+// it lays the text out again from the same line, wrapped, with the bars
+// across; made 120 x 40, the same.
+TEST(ReaderTest, FitsTheTerminalAndKeepsItsPlaceOnResize) {
+  Members_ dir;
+  TerminalRun run;
+  StartOnTerminal(&run, dir.Path(), {"./READER.EXE"}, TerminalOptions(80, 25, true, "truecolor"));
+  const std::string drawn = "\x1b[39;49m";  // the end of every screen
+  ASSERT_TRUE(ReadUntil(&run, drawn, 10));
+  size_t from = run.Out.size();
+  ASSERT_EQ(write(run.Terminal, "\x1b[6~\x1b[6~\x1b[6~jj", 14), 14);
+  // Three pages and two lines on: the page that starts at line 72.
+  std::string status = "   lines 72-";
+  ASSERT_TRUE(ReadUntil(&run, status, 10, from)) << run.Out.substr(from);
+  ASSERT_TRUE(ReadUntil(&run, drawn, 10, run.Out.find(status, from)));
+  std::vector<std::string> lines = IssueLines();
+
+  for (auto size : {std::pair<int, int>{40, 15}, std::pair<int, int>{120, 40}}) {
+    struct winsize w = {};
+    w.ws_col = static_cast<unsigned short>(size.first);
+    w.ws_row = static_cast<unsigned short>(size.second);
+    from = run.Out.size();
+    ASSERT_EQ(ioctl(run.Terminal, TIOCSWINSZ, &w), 0);
+    std::string last = "\x1b[" + std::to_string(size.second) + ";1H";
+    ASSERT_TRUE(ReadUntil(&run, last, 10, from));
+    ASSERT_TRUE(ReadUntil(&run, drawn, 10, run.Out.find(last, from)));
+    vt::Terminal terminal = Screen_(run, size.first, size.second, from);
+    const vt::Screen& s = terminal.Current();
+    EXPECT_EQ(s.Row(0).substr(0, 37), " tolvreen: the sample issue, number 1");
+    for (int x = 0; x < size.first; x++) {
+      ASSERT_EQ(s.At(x, 0).background, (vt::Colour{vt::Indexed, 4})) << "title, column " << x;
+      ASSERT_EQ(s.At(x, size.second - 1).background, (vt::Colour{vt::Indexed, 7})) << "status, column " << x;
+    }
+    std::string bottom = s.Row(size.second - 1);
+    EXPECT_EQ(bottom.substr(bottom.find("   lines"), 12), status) << size.first << " x " << size.second;
+    // The text from line 72 on: every row fits, and together the rows hold
+    // the lines' words in order.
+    std::string shown, want;
+    for (int row = 1; row < size.second - 1; row++) {
+      std::string text = s.Row(row);
+      ASSERT_LE(static_cast<int>(text.size()), size.first);
+      std::istringstream words(text);
+      std::string word;
+      while (words >> word) shown += word + " ";
+    }
+    for (size_t i = 71; want.size() < shown.size() && i < lines.size(); i++) {
+      std::istringstream words(lines[i]);
+      std::string word;
+      while (words >> word) want += word + " ";
+    }
+    EXPECT_EQ(shown, want.substr(0, shown.size())) << size.first << " x " << size.second;
+    if (size.first == 40) {
+      EXPECT_GT(shown.size(), 100u);
+    }
+  }
+  ASSERT_EQ(write(run.Terminal, "q", 1), 1);
+  FinishOnTerminal(&run);
+  EXPECT_EQ(run.Status, 0);
+}
+
+// Decodes sixel data with libsixel's sixel2png and reads the picture back
+// with netpbm.
+pictures::Image DecodeSixel(const std::string& sixel) {
+  TempDir dir;
+  WriteFile(dir / "picture.six", sixel);
+  std::string command = "cd '" + dir.Path() + "' && sixel2png -i picture.six -o picture.png && pngtopnm picture.png > picture.ppm";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command << " (sixel2png is in libsixel-bin, pngtopnm in netpbm)";
+  std::string error;
+  pictures::Image image;
+  EXPECT_TRUE(pictures::ParsePpm(ReadFileText(dir / "picture.ppm"), &image, &error)) << error;
+  return image;
+}
+
+// The terminal's answer to the device-attributes question decides: with
+// sixel graphics (4) the picture comes as sixels, a pixel for a pixel,
+// centred by the cell size the terminal tells; without, in half blocks.
+TEST(PictureTest, SendsSixelsWhereTheTerminalHasThem) {
+  Members_ dir;
+  pictures::Image source = Source("chick.ppm");
+  for (bool sixel : {true, false}) {
+    RunOptions options = TerminalOptions(100, 30, true, "truecolor");
+    options.PixelsAcross = 100 * 8;  // cells of 8 x 16 pixels
+    options.PixelsDown = 30 * 16;
+    TerminalRun run;
+    StartOnTerminal(&run, dir.Path(), {"./EIGHT.EXE"}, options);
+    ASSERT_TRUE(ReadUntil(&run, "\x1b[c", 10)) << "asks for the device attributes";
+    const char* answer = sixel ? "\x1b[?62;4;22c" : "\x1b[?62;22c";
+    ASSERT_EQ(write(run.Terminal, answer, strlen(answer)), static_cast<ssize_t>(strlen(answer)));
+    size_t asked = run.Out.find("\x1b[c");
+    if (!sixel) {
+      ASSERT_TRUE(ReadUntil(&run, UpperHalf, 10, asked));
+      EXPECT_EQ(run.Out.find("\x1bP", asked), std::string::npos);
+    } else {
+      ASSERT_TRUE(ReadUntil(&run, "\x1b\\", 10, asked));
+      size_t start = run.Out.find("\x1bP", asked);
+      ASSERT_NE(start, std::string::npos);
+      // 40 x 13 cells of 8 x 16 pixels, in the middle of 100 x 30.
+      EXPECT_EQ(run.Out.substr(start - 7, 7), "\x1b[9;31H");
+      std::string data = run.Out.substr(start, run.Out.find("\x1b\\", start) + 2 - start);
+      pictures::Image shown = DecodeSixel(data);
+      ASSERT_EQ(shown.Width, 320);
+      ASSERT_EQ(shown.Height, 200);
+      int wrong = 0;
+      for (size_t i = 0; i < shown.Pixels.size(); i++) {
+        const pictures::Rgb& a = shown.Pixels[i];
+        const pictures::Rgb& b = source.Pixels[i];
+        // Sixel colours are percentages: each channel within half a
+        // percent and the rounding of the decoder.
+        if (std::abs(a.Red - b.Red) > 3 || std::abs(a.Green - b.Green) > 3 || std::abs(a.Blue - b.Blue) > 3) wrong++;
+      }
+      EXPECT_EQ(wrong, 0) << "pixels that differ from the source";
+      EXPECT_EQ(run.Out.find(UpperHalf, asked), std::string::npos) << "no half blocks beside the sixels";
+    }
+    ASSERT_EQ(write(run.Terminal, "x", 1), 1);
+    FinishOnTerminal(&run);
+    EXPECT_EQ(run.Status, 0);
+  }
+}
 
 }  // namespace

@@ -192,6 +192,8 @@ void StartOnTerminal(TerminalRun* run, const std::string& folder, const std::vec
   struct winsize size = {};
   size.ws_col = static_cast<unsigned short>(options.Columns);
   size.ws_row = static_cast<unsigned short>(options.Rows);
+  size.ws_xpixel = static_cast<unsigned short>(options.PixelsAcross);
+  size.ws_ypixel = static_cast<unsigned short>(options.PixelsDown);
   int other = -1;
   if (openpty(&run->Terminal, &other, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
   if (tcgetattr(run->Terminal, &run->Initial) != 0) throw std::runtime_error("tcgetattr failed");
@@ -210,9 +212,9 @@ void StartOnTerminal(TerminalRun* run, const std::string& folder, const std::vec
   close(other);
 }
 
-bool ReadUntil(TerminalRun* run, const std::string& until, int seconds) {
+bool ReadUntil(TerminalRun* run, const std::string& until, int seconds, size_t from) {
   double end = Now() + seconds;
-  while (until.empty() || run->Out.find(until) == std::string::npos) {
+  while (until.empty() || run->Out.find(until, from) == std::string::npos) {
     double left = end - Now();
     if (left <= 0) return false;
     pollfd p = {run->Terminal, POLLIN, 0};

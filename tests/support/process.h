@@ -18,6 +18,7 @@ struct RunOptions {
   bool CloseInput = false;           // standard input closed (no pseudo-terminal)
   bool Terminal = false;             // output (and input) on a pseudo-terminal
   int Columns = 80, Rows = 25;       // the pseudo-terminal's size
+  int PixelsAcross = 0, PixelsDown = 0;  // its size in pixels, as it tells it (0: not told)
   long FileSizeLimit = -1;           // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
   std::string OutputFile = "";       // standard output to this file (no pseudo-terminal)
   bool ClosedOutput = false;         // standard output a pipe nobody reads (no pseudo-terminal)
@@ -64,9 +65,10 @@ struct TerminalRun {
 // apply).
 void StartOnTerminal(TerminalRun* run, const std::string& folder, const std::vector<std::string>& argv,
                      const RunOptions& options = {});
-// Reads what the program writes until `until` appears in Out; false when
-// `seconds` pass first or the program closes the terminal before.
-bool ReadUntil(TerminalRun* run, const std::string& until, int seconds = 20);
+// Reads what the program writes until `until` appears in Out from `from`
+// on; false when `seconds` pass first or the program closes the terminal
+// before.
+bool ReadUntil(TerminalRun* run, const std::string& until, int seconds = 20, size_t from = 0);
 // Reads until the program closes the terminal (killed when `seconds` pass
 // first, TimedOut then set) and collects its status.
 void FinishOnTerminal(TerminalRun* run, int seconds = 20);
