@@ -55,6 +55,7 @@ endif()
 
 require_test_program(VALGRIND valgrind)
 require_test_program(ILBMTOPPM ilbmtoppm)
+require_test_program(SIXEL2PNG sixel2png)
 require_test_program(PYTHON3 python3)
 if(FERROLITH_DOS AND FERROLITH_DOS_TESTS)
   require_test_program(DOSBOX_EXECUTABLE dosbox)
