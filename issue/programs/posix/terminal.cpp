@@ -4,6 +4,7 @@
 #include "issue/programs/posix/terminal.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -22,6 +23,10 @@ std::string Output;
 struct termios Saved;
 volatile sig_atomic_t Active;
 volatile sig_atomic_t Changed;
+// A pipe the signal handlers write a byte into whenever they set Changed,
+// so a wait for a key that has begun just after Changed was looked at still
+// ends at once.
+int Wake[2] = {-1, -1};
 int Pending = -1;  // a key that came while the terminal's answer was awaited
 const int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -72,6 +77,15 @@ void Begin() {
   Active = 1;
 }
 
+void MarkChanged() {
+  Changed = 1;
+  if (Wake[1] >= 0) {
+    char byte = 0;
+    ssize_t ignored = write(Wake[1], &byte, 1);  // a full pipe wakes the wait as well
+    (void)ignored;
+  }
+}
+
 void Handle(int number, void (*handler)(int)) {
   struct sigaction action = {};
   action.sa_handler = handler;
@@ -103,12 +117,29 @@ void OnStop(int) {
   Handle(SIGTSTP, OnStop);
   if (wasActive) {
     Begin();
-    Changed = 1;
+    MarkChanged();
   }
   errno = error;
 }
 
-void OnResize(int) { Changed = 1; }
+void OnResize(int) {
+  int error = errno;
+  MarkChanged();
+  errno = error;
+}
+
+// Makes the wake-up pipe: both ends non-blocking and not passed on to the
+// helpers. Without it a resize still ends a wait by the signal alone.
+void OpenWake() {
+  if (pipe(Wake) != 0) {
+    Wake[0] = Wake[1] = -1;
+    return;
+  }
+  for (int fd : Wake) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+}
 
 // The byte that follows within a short while, as an escape sequence's rest
 // arrives; -1 when none does.
@@ -172,6 +203,7 @@ void Enter() {
   if (tcgetattr(STDIN_FILENO, &Saved) != 0) return;
   for (int number : EndingSignals) Handle(number, OnEndingSignal);
   Handle(SIGTSTP, OnStop);
+  OpenWake();
   Handle(SIGWINCH, OnResize);
   atexit(Leave);
   Begin();
@@ -185,6 +217,9 @@ void Leave() {
 bool Resized() {
   if (!Changed) return false;
   Changed = 0;
+  char bytes[64];
+  while (Wake[0] >= 0 && read(Wake[0], bytes, sizeof bytes) > 0) {
+  }
   return true;
 }
 
@@ -195,8 +230,9 @@ bool ReadKey(int milliseconds, PagerKey* key) {
     byte = static_cast<unsigned char>(Pending);
     Pending = -1;
   } else {
-    struct pollfd in = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&in, 1, milliseconds) <= 0) return false;
+    if (Changed) return false;
+    struct pollfd in[2] = {{STDIN_FILENO, POLLIN, 0}, {Wake[0], POLLIN, 0}};
+    if (poll(in, Wake[0] >= 0 ? 2 : 1, milliseconds) <= 0 || in[0].revents == 0) return false;
     n = read(STDIN_FILENO, &byte, 1);
   }
   if (n < 0) return false;

@@ -40,8 +40,9 @@ bool HasSixel();
 bool CellPixels(int* width, int* height);
 
 // Waits up to `milliseconds` (forever when negative) for a key. Returns
-// false when none came or the wait was cut short by a signal; the end of
-// input comes as KeyQuit. Keys: the arrows, Page Up / Down, Home, End, F1
+// false when none came, the wait was cut short by a signal, or the terminal
+// changed size (then at once; see Resized); the end of input comes as
+// KeyQuit. Keys: the arrows, Page Up / Down, Home, End, F1
 // and n (the note), Esc and q, b, and j, k, Enter and the space bar.
 bool ReadKey(int milliseconds, PagerKey* key);
 
