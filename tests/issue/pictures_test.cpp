@@ -269,6 +269,19 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"LiteralPastRow", Form("PBM ", Bmhd(320, 200, 8, 1) + Chunk("BODY", std::string("\x81\x01\x81\x01\x40", 5) + std::string(65, '\x03'))), IlbmBadRun}),
     [](const ::testing::TestParamInfo<FaultCase>& test) { return test.param.name; });
 
+// A second annotation cut short by the file's end leaves none kept: its raw
+// bytes, control characters and all, are not reported as the first one's
+// cleaned text.
+TEST(PicturesTest, AnAnnotationCutShortKeepsNone) {
+  std::string whole = Form("PBM ", Chunk("ANNO", "first") + Chunk("ANNO", "\x1b[2J and more"));
+  Memory memory{whole.substr(0, whole.size() - 8)};  // the file ends inside the second
+  Decoded d;
+  uint8_t text[64];
+  IlbmAnnotation annotation = {text, sizeof text, -1};
+  EXPECT_EQ(DecodePicture(IlbmInput{Memory::Read, &memory}, IlbmOutput{Store, &d}, d.palette, &annotation), IlbmTruncated);
+  EXPECT_EQ(annotation.Size, 0);
+}
+
 // What ilbmtoppm makes of `lbm`, as an image.
 pictures::Image Netpbm(const std::string& lbm) {
   std::string command = "ilbmtoppm '" + lbm + "' 2>/dev/null";
