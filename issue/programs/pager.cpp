@@ -219,7 +219,8 @@ void DrawStatus(const Pager* pager, int32_t last, const char* keys, bool pages, 
   x = PutNumber(screen, status, x, last + 1, AttributeStatus);
   x = PutText(screen, status, x, " of ", AttributeStatus);
   x = PutNumber(screen, status, x, pager->Lines, AttributeStatus);
-  PutText(screen, status, x, keys, AttributeStatus);
+  // The keys only where they fit whole, as on the title line.
+  if (x + Length(keys) <= screen.Columns) PutText(screen, status, x, keys, AttributeStatus);
 }
 
 }  // namespace

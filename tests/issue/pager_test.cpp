@@ -163,7 +163,7 @@ TEST(PagerTest, TitleIsTheFirstLineWithText) {
 }
 
 // The bars span any width; the keys at the title's right edge go where
-// they would cover the title.
+// they would cover the title, those of the status line where they fit.
 TEST(PagerTest, BarsSpanTheScreen) {
   for (int columns : {20, 40, 80, 120, 300}) {
     Text text(30);
@@ -178,6 +178,11 @@ TEST(PagerTest, BarsSpanTheScreen) {
     EXPECT_EQ(title.substr(0, 7), " line 1") << columns;
     bool keys = title.find("Esc q leave") != std::string::npos;
     EXPECT_EQ(keys, columns >= 7 + 1 + 29) << columns;
+    // The status line's keys come whole or not at all.
+    std::string status = screen.Row(Rows - 1);
+    bool statusKeys = status.find("arrows PgUp PgDn Home End") != std::string::npos;
+    EXPECT_EQ(statusKeys, columns >= 80) << status;
+    if (!statusKeys) EXPECT_EQ(status.find("arr"), std::string::npos) << status;
   }
 }
 
