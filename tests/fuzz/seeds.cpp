@@ -4,6 +4,13 @@
 // its target reads it: for memberstore_fuzz the request name's length and
 // bytes, two bytes of DataFileBase, then the launcher file; for tool_fuzz a
 // byte of flags (the base given), the two bytes of base, then the file.
+//
+// And those of the sample issue's targets, from its members: FOLDER/picture
+// the two pictures as they are, FOLDER/reader its R7.BIN and note laid out
+// as reader_fuzz reads them, with steps that page, open the note and change
+// the screen's size.
+//
+//   fuzz_seeds FOLDER R7.BIN TEXT.PAS CHICK.LBM L3.LBM
 #include <stdio.h>
 
 #include <cstdlib>
@@ -46,14 +53,37 @@ std::vector<TestMember> SmallShow() {
   return members;
 }
 
+// A reader_fuzz seed: the screen's size, the note, `steps`, then the
+// records.
+void ReaderSeed(const std::string& name, uint8_t columns, uint8_t rows, const Bytes& note, const Bytes& steps,
+                const Bytes& records) {
+  Bytes seed = {static_cast<uint8_t>(columns - 1), static_cast<uint8_t>(rows - 3),
+                static_cast<uint8_t>(note.size()), static_cast<uint8_t>(note.size() >> 8)};
+  seed.insert(seed.end(), note.begin(), note.end());
+  seed.push_back(static_cast<uint8_t>(steps.size()));
+  seed.insert(seed.end(), steps.begin(), steps.end());
+  seed.insert(seed.end(), records.begin(), records.end());
+  WriteFile(Folder + "/reader/" + name, seed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+  if (argc != 6) {
+    fprintf(stderr, "usage: fuzz_seeds FOLDER R7.BIN TEXT.PAS CHICK.LBM L3.LBM\n");
     return 2;
   }
   Folder = argv[1];
+
+  WriteFile(Folder + "/picture/chick", ReadFile(argv[4]));
+  WriteFile(Folder + "/picture/l3", ReadFile(argv[5]));
+  Bytes records = ReadFile(argv[2]);
+  Bytes note = ReadFile(argv[3]);
+  // Keys by number (2 Down, 4 Page Down, 5 Home, 6 End, 7 Esc or q, 8 the
+  // note); 10 and the two bytes after it: a new size.
+  ReaderSeed("show", 80, 25, note, {4, 4, 4, 2, 2, 10, 39, 12, 8, 4, 7, 10, 119, 37, 6, 5}, records);
+  ReaderSeed("narrow", 40, 15, note, {6, 8, 6, 10, 19, 3, 7, 2}, records);
+  ReaderSeed("empty", 80, 25, {}, {4, 8, 4}, {});
 
   Seed("show", "Reader.exe", 0, BuildLauncherFile(0, Show()));
   Seed("small-show", "r7.bin", 7, BuildLauncherFile(7, SmallShow()));
