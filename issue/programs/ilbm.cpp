@@ -108,6 +108,19 @@ IlbmResult DecodeBody(Body* body, bool compressed, IlbmOutput output) {
 
 }  // namespace
 
+int32_t AnnotationLine(const IlbmAnnotation* annotation, int32_t index, const uint8_t** text) {
+  int32_t at = 0;
+  for (int32_t i = 0; i < index; i++) {
+    while (at < annotation->Size && annotation->Bytes[at] != '\n') at++;
+    if (at++ >= annotation->Size) return -1;
+  }
+  if (at >= annotation->Size) return -1;
+  int32_t end = at;
+  while (end < annotation->Size && annotation->Bytes[end] != '\n') end++;
+  *text = annotation->Bytes + at;
+  return end - at;
+}
+
 IlbmResult DecodePicture(IlbmInput input, IlbmOutput output, uint8_t* palette, IlbmAnnotation* annotation) {
   for (int32_t i = 0; i < PaletteSize; i++) palette[i] = 0;
   if (annotation) annotation->Size = 0;

@@ -53,6 +53,11 @@ struct IlbmAnnotation {
   int32_t Size;
 };
 
+// Line `index` of an annotation (0: what the picture shows, then its
+// words): points `text` at it and returns its length, without the LF; -1
+// past the last line.
+int32_t AnnotationLine(const IlbmAnnotation* annotation, int32_t index, const uint8_t** text);
+
 // Decodes one picture. `palette` receives the colour map as 8-bit red,
 // green and blue values; colours the map does not list are black;
 // `annotation`, when not null, the annotation. Other chunks are skipped.

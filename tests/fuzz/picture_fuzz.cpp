@@ -1,8 +1,8 @@
 // libFuzzer target: the issue's picture decoder (issue/programs/ilbm.h) on
 // arbitrary files, read in pieces of a size the input's last byte picks, as
 // a program's reads may come short. The rows come in order, each once and
-// only with IlbmOk all of them; the annotation stays within its buffer and
-// holds no control character but LF.
+// only with IlbmOk all of them; the annotation stays within its buffer,
+// holds no control character but LF, and its lines lie within it.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -65,6 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (annotation.Size < 0 || annotation.Size > capacity) Fail("annotation size out of range");
   for (int32_t i = 0; i < annotation.Size; i++) {
     if ((text[i] < 32 && text[i] != '\n') || text[i] == 127) Fail("a control character in the annotation");
+  }
+  // Its lines lie within it, each after the one before, and end.
+  const uint8_t* after = text;
+  for (int32_t index = 0;; index++) {
+    const uint8_t* line;
+    int32_t length = AnnotationLine(&annotation, index, &line);
+    if (length < 0) break;
+    if (line < after || line + length > text + annotation.Size || index > annotation.Size) Fail("an annotation line out of place");
+    after = line + length;
   }
   for (int32_t i = 0; i < PaletteSize; i++) Sink = static_cast<uint8_t>(Sink ^ palette[i]);
 

@@ -182,7 +182,9 @@ TEST(PagerTest, BarsSpanTheScreen) {
     std::string status = screen.Row(Rows - 1);
     bool statusKeys = status.find("arrows PgUp PgDn Home End") != std::string::npos;
     EXPECT_EQ(statusKeys, columns >= 80) << status;
-    if (!statusKeys) EXPECT_EQ(status.find("arr"), std::string::npos) << status;
+    if (!statusKeys) {
+      EXPECT_EQ(status.find("arr"), std::string::npos) << status;
+    }
   }
 }
 
@@ -228,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         PieceCase{"LongWordIsCut", "abcdefghij", 4, {"abcd", "efgh", "ij"}},
         PieceCase{"OneColumn", "ab c", 1, {"a", "b", "c"}},
         PieceCase{"OnlyBlanks", std::string(30, ' '), 10, {std::string(10, ' ')}}),
-    [](const ::testing::TestParamInfo<PieceCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PieceCase>& test) { return test.param.name; });
 
 // For lines of every shape at every width: the screen lines fit, and
 // together they show every character that is not a blank, in order.
@@ -395,6 +397,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  {K::KeyDown, K::KeyDown, K::KeyNote, K::KeyEnd, K::KeyQuit, K::KeyNote},
                                  ActionRedraw, true, 2, 12},
                       ReaderCase{"QuitAfterTheNote", {K::KeyNote, K::KeyQuit, K::KeyQuit}, ActionQuit, false, 0, 0}),
-    [](const ::testing::TestParamInfo<ReaderCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ReaderCase>& test) { return test.param.name; });
 
 }  // namespace

@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AnnotationCase{"OddLength", "odd", 64, "odd"},
                       AnnotationCase{"ControlsAreBlanks", "a\x1b[2Jb\x07\x7f", 64, "a [2Jb  "},
                       AnnotationCase{"CutToTheRoom", "0123456789", 4, "0123"}),
-    [](const ::testing::TestParamInfo<AnnotationCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<AnnotationCase>& test) { return test.param.name; });
 
 TEST(PicturesTest, TheShowsPicturesSayWhatTheyShow) {
   for (const char* name : {"CHICK", "L3"}) {

@@ -405,8 +405,22 @@ TEST(WindowsLauncher, AFolderInTheWayOfAMemberIsRefused) {
   EXPECT_EQ(FolderEntries(folder).count("log.txt"), 0u);
 }
 
+// What the POSIX build of the programs writes to a pipe, in the
+// order the show runs them.
+std::string PosixPlainText() {
+  std::string text;
+  for (const char* program : {"./EIGHT.EXE", "./READER.EXE", "./82.EXE"}) {
+    RunResult run = RunProgram(SHOW_MEMBERS_DIR, {program}, {.NoInput = true});
+    EXPECT_EQ(run.Status, 0) << program;
+    text += run.Out;
+  }
+  return text;
+}
+
 // The show the build packs runs unattended (input not a console) and
-// leaves the two pictures.
+// leaves the two pictures; with its output a pipe, the programs write the
+// same plain text as their POSIX builds (each picture's description, the
+// reader's whole text), with this target's line ends.
 TEST(WindowsShow, RunsUnattendedAndLeavesThePictures) {
   std::string folder = MakeFolder();
   WriteBytes(folder + "/tolvreen.exe", ReadFile(WINDOWS_SHOW));
@@ -418,6 +432,9 @@ TEST(WindowsShow, RunsUnattendedAndLeavesThePictures) {
   ASSERT_GE(run.Out.size(), credits.size());
   EXPECT_EQ(run.Out.substr(run.Out.size() - credits.size()), credits);
   EXPECT_EQ(run.Out.substr(0, Waiting.size()), Waiting);
+  std::string programs = CrLf(PosixPlainText());
+  EXPECT_GT(programs.size(), 10000u);
+  EXPECT_EQ(run.Out, Waiting + programs + credits);
 }
 
 }  // namespace

@@ -139,15 +139,9 @@ std::string Colour(int ground, int index, bool trueColour) {
 // words), printable ASCII only; empty past the last.
 std::string AnnotationLine(int index) {
   std::string line;
-  int at = 0;
-  for (int i = 0; i < index; i++) {
-    while (at < Annotation.Size && AnnotationBytes[at] != '\n') at++;
-    if (at++ >= Annotation.Size) return line;
-  }
-  for (; at < Annotation.Size && AnnotationBytes[at] != '\n'; at++) {
-    uint8_t c = AnnotationBytes[at];
-    line += c >= 32 && c < 127 ? static_cast<char>(c) : '?';
-  }
+  const uint8_t* text;
+  int32_t length = ::AnnotationLine(&Annotation, index, &text);
+  for (int32_t i = 0; i < length; i++) line += text[i] >= 32 && text[i] < 127 ? static_cast<char>(text[i]) : '?';
   return line;
 }
 

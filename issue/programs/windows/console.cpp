@@ -42,6 +42,15 @@ bool ConsoleInteractive() {
   return ConsoleDrawable() && GetConsoleMode(StandardInput(), &mode) != 0;
 }
 
+bool ConsolePlain() {
+  if (!ConsoleDrawable() || !ConsoleVirtualTerminal()) return true;
+  char value[8];
+  DWORD length = GetEnvironmentVariableA("NO_COLOR", value, sizeof value);
+  if (length > 0) return true;
+  length = GetEnvironmentVariableA("TERM", value, sizeof value);
+  return length == 4 && value[0] == 'd' && value[1] == 'u' && value[2] == 'm' && value[3] == 'b';
+}
+
 void ConsoleSize(int32_t* columns, int32_t* rows) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (GetConsoleScreenBufferInfo(StandardOutput(), &info)) {
@@ -111,6 +120,7 @@ bool ConsoleReadKey(int32_t milliseconds, PagerKey* key) {
   switch (record.Event.KeyEvent.uChar.UnicodeChar) {
     case 'q': case 'Q': case 3: *key = KeyQuit; break;
     case 'b': case 'B': *key = KeyHeavy; break;
+    case 'n': case 'N': *key = KeyNote; break;
     case 'k': *key = KeyUp; break;
     case 'j': case '\r': *key = KeyDown; break;
     case ' ': *key = KeyPageDown; break;

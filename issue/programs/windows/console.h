@@ -18,6 +18,12 @@ bool ConsoleDrawable();
 // once and ends.
 bool ConsoleInteractive();
 
+// Whether the programs keep to plain text: no colours, no cursor movement,
+// no alternate screen. True when standard output is not a console or one
+// without virtual-terminal sequences, when NO_COLOR is set to anything but
+// the empty string, or when TERM says the terminal is "dumb".
+bool ConsolePlain();
+
 // The size of the console's window; 80 x 25 when there is none.
 void ConsoleSize(int32_t* columns, int32_t* rows);
 
@@ -34,7 +40,8 @@ void ConsoleLeave();
 bool ConsoleResized();
 
 // Waits up to `milliseconds` (forever when negative) for a key. Returns
-// false when none came.
+// false when none came. Keys: the arrows, Page Up / Down, Home, End, F1 and
+// n (the note), Esc and q, b, and j, k, Enter and the space bar.
 bool ConsoleReadKey(int32_t milliseconds, PagerKey* key);
 
 // Output collects in one buffer: ASCII text and escape sequences, numbers,

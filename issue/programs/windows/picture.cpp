@@ -5,12 +5,14 @@
 // Each character cell shows two pixel rows with the upper-half block: its
 // foreground is the upper pixel, its background the lower, in 24-bit
 // colour through the console's virtual-terminal sequences. The picture is
-// scaled to the window, keeping its shape, and centred.
+// scaled to the window, keeping its shape, and centred. Scaled down, its
+// lettering cannot be read, so its words (from the picture's annotation)
+// are written as text below it.
 //
 // Without the console on standard input the picture is drawn once, below a
-// cleared screen, and the program ends at once; without one on standard
-// output, or on a console without virtual-terminal sequences, it says what
-// it would have shown.
+// cleared screen, and the program ends at once. Where the output is plain
+// text (not a console, one without virtual-terminal sequences, NO_COLOR,
+// TERM=dumb) it writes the picture's one-line description instead.
 #include <windows.h>
 
 #include "issue/programs/ilbm.h"
@@ -25,10 +27,13 @@ namespace {
 
 constexpr int32_t ShowMilliseconds = 5000;
 constexpr int32_t FileCapacity = 256 * 1024;
+constexpr int32_t AnnotationCapacity = 512;
 
 uint8_t File[FileCapacity];
 uint8_t Pixels[PictureWidth * PictureHeight];
 uint8_t Palette[PaletteSize];
+uint8_t AnnotationBytes[AnnotationCapacity];
+IlbmAnnotation Annotation;  // set up by Load: no initialised writable data without a C run-time
 
 struct Memory {
   const uint8_t* Bytes;
@@ -55,11 +60,60 @@ bool Load() {
     return false;
   }
   Memory memory = {File, size, 0};
-  if (DecodePicture(IlbmInput{ReadMemory, &memory}, IlbmOutput{StoreRow, nullptr}, Palette) != IlbmOk) {
+  Annotation = IlbmAnnotation{AnnotationBytes, AnnotationCapacity, 0};
+  if (DecodePicture(IlbmInput{ReadMemory, &memory}, IlbmOutput{StoreRow, nullptr}, Palette, &Annotation) != IlbmOk) {
     Out(PICTURE_FILE ": not a picture this program can show\r\n");
     return false;
   }
   return true;
+}
+
+// Writes line `index` of the annotation, printable ASCII only, at most
+// `room` characters; returns how many it wrote, -1 past the last line.
+int32_t OutAnnotation(int32_t index, int32_t room) {
+  const uint8_t* text;
+  int32_t length = AnnotationLine(&Annotation, index, &text);
+  if (length > room) length = room;
+  for (int32_t i = 0; i < length; i++) OutUnit(text[i] >= 32 && text[i] < 127 ? text[i] : '?');
+  return length;
+}
+
+// The picture's words on one line, " - " between them; their length.
+int32_t WordsLength() {
+  int32_t length = 0;
+  const uint8_t* text;
+  for (int32_t i = 1; AnnotationLine(&Annotation, i, &text) > 0; i++) {
+    length += (i > 1 ? 3 : 0) + AnnotationLine(&Annotation, i, &text);
+  }
+  return length;
+}
+
+void OutWords(int32_t room) {
+  const uint8_t* text;
+  for (int32_t i = 1; room > 0 && AnnotationLine(&Annotation, i, &text) > 0; i++) {
+    if (i > 1) {
+      Out(room >= 3 ? " - " : "");
+      room -= 3;
+    }
+    if (room > 0) room -= OutAnnotation(i, room);
+  }
+}
+
+// The one-line description for plain output.
+void OutDescription() {
+  Out(PICTURE_FILE ": ");
+  if (OutAnnotation(0, AnnotationCapacity) <= 0) Out("a picture");
+  const uint8_t* text;
+  for (int32_t i = 1; AnnotationLine(&Annotation, i, &text) > 0; i++) {
+    Out(i == 1 ? ", lettered \"" : "\", \"");
+    OutAnnotation(i, AnnotationCapacity);
+  }
+  if (AnnotationLine(&Annotation, 1, &text) > 0) Out("\"");
+  Out(" (");
+  OutNumber(PictureWidth);
+  Out(" x ");
+  OutNumber(PictureHeight);
+  Out(" pixels)\r\n");
 }
 
 void OutColour(int32_t ground, int32_t index) {
@@ -81,20 +135,26 @@ void MoveTo(int32_t row, int32_t column) {
   Out("H");
 }
 
-// Draws the picture on a window of `columns` x `rows` cells. Returns the
-// row below the picture.
+// Draws the picture on a window of `columns` x `rows` cells, with its
+// words below it when it is scaled down. Returns the row below the picture
+// and its words.
 int32_t Draw(int32_t columns, int32_t rows) {
+  int32_t words = WordsLength();
+  // A row for the words, where the picture cannot be shown at its size.
+  bool scaled = columns < PictureWidth || rows * 2 < PictureHeight;
+  int32_t caption = scaled && words > 0 && rows > 2 ? 1 : 0;
+  int32_t pictureRows = rows - caption;
   // Width and height in console pixels (half cells), the picture's 8:5
   // kept; never more than the window holds.
-  int32_t width = columns;
-  if (width * PictureHeight > rows * 2 * PictureWidth) width = rows * 2 * PictureWidth / PictureHeight;
+  int32_t width = columns < PictureWidth ? columns : PictureWidth;
+  if (width * PictureHeight > pictureRows * 2 * PictureWidth) width = pictureRows * 2 * PictureWidth / PictureHeight;
   if (width < 1) width = 1;
   int32_t cellRows = (width * PictureHeight / PictureWidth + 1) / 2;
-  if (cellRows > rows) cellRows = rows;
+  if (cellRows > pictureRows) cellRows = pictureRows;
   if (cellRows < 1) cellRows = 1;
   int32_t height = 2 * cellRows;
   int32_t left = (columns - width) / 2;
-  int32_t top = (rows - cellRows) / 2;
+  int32_t top = (pictureRows - cellRows) / 2;
   Out("\x1b[0m\x1b[2J");
   for (int32_t row = 0; row < cellRows; row++) {
     MoveTo(top + row, left);
@@ -116,15 +176,21 @@ int32_t Draw(int32_t columns, int32_t rows) {
     }
     Out("\x1b[0m");
   }
-  return top + cellRows;
+  if (caption == 0) return top + cellRows;
+  if (words > columns) words = columns;
+  MoveTo(top + cellRows, (columns - words) / 2);
+  Out("\x1b[1m");
+  OutWords(words);
+  Out("\x1b[0m");
+  return top + cellRows + 1;
 }
 
 }  // namespace
 
 void WindowsEntry() {
   if (!Load()) Finish(1);
-  if (!ConsoleDrawable() || !ConsoleVirtualTerminal()) {
-    Out(PICTURE_FILE ": a picture of 320 x 200 pixels, for a console\r\n");
+  if (ConsolePlain()) {
+    OutDescription();
     Finish(0);
   }
   int32_t columns, rows;
