@@ -117,15 +117,9 @@ TEST(DosShowTest, RunsUnattendedAndShowsThePicturesInMode13h) {
 
 // The author's note as lines.
 std::vector<std::string> NoteLines() {
-  std::string bytes, error;
-  EXPECT_TRUE(files::Read(std::string(SHOW_MEMBERS_DIR) + "/TEXT.PAS", &bytes, &error)) << error;
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < bytes.size()) {
-    size_t end = bytes.find("\r\n", at);
-    if (end == std::string::npos) end = bytes.size();
-    lines.push_back(bytes.substr(at, end - at));
-    at = end + 2;
+  std::vector<std::string> lines = Lines(ReadFileText(std::string(SHOW_MEMBERS_DIR) + "/TEXT.PAS"));
+  for (std::string& line : lines) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
   }
   return lines;
 }
