@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "launcher/members.h"
 #include "memberstore/membername.h"
@@ -196,7 +197,7 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
     if (entry.Offset < 0 || entry.Size < 0) {
       judged.Outside = true;
       if (verdict.LauncherStops.empty()) verdict.LauncherStops = where() + " has a negative offset or size";
-      verdict.Entries.push_back(judged);
+      verdict.Entries.push_back(std::move(judged));
       continue;
     }
     int64_t end = int64_t{entry.Offset} + entry.Size;
@@ -206,7 +207,7 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
       pastTheEnd.push_back(i);
       pastTheEndAt.push_back(end);
     }
-    verdict.Entries.push_back(judged);
+    verdict.Entries.push_back(std::move(judged));
   }
   // Each entry that overlaps earlier ones is reported once: the first of
   // them and how many more, so a hundred members on one spot give a
