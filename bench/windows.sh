@@ -49,8 +49,7 @@ for member in "${order[@]}"; do
     *) cp "$build/show-members/$member" "$work/members/$member" ;;
   esac
 done
-(cd "$work/members" && "$build/ferrolith" pack -o "$work/show/tolvreen.exe" \
-  --launcher "$build/windows/tolvreen.exe" --base 9008 "${order[@]}" >/dev/null)
+(cd "$work/members" && "$build/ferrolith" pack -o "$work/show/tolvreen.exe" --target windows "${order[@]}" >/dev/null)
 cp "$helper" "$work/alone/AMB2.COM"
 
 # A wineserver kept running across the rounds, as a user's session has one.
