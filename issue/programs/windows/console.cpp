@@ -146,21 +146,7 @@ void OutNumber(int32_t value) {
 }
 
 void OutUnit(uint16_t unit) {
-  if (Used == OutputSize) {
-    // A full buffer goes out up to the escape sequence that it may end in
-    // the middle of: a console takes each write's sequences whole (Wine's
-    // does not join one cut between two writes), and the rest stays for
-    // the next.
-    int32_t cut = Used;
-    while (cut > 0 && Output[cut - 1] != 0x1b) cut--;
-    cut = cut > 0 ? cut - 1 : Used;
-    if (cut == 0) cut = Used;
-    int32_t rest = Used - cut;
-    Used = cut;
-    ConsoleFlush();
-    for (int32_t i = 0; i < rest; i++) Output[i] = Output[cut + i];
-    Used = rest;
-  }
+  if (Used == OutputSize) ConsoleFlush();
   Output[Used++] = unit;
 }
 
