@@ -405,6 +405,57 @@ TEST(WindowsLauncher, AFolderInTheWayOfAMemberIsRefused) {
   EXPECT_EQ(FolderEntries(folder).count("log.txt"), 0u);
 }
 
+// The image as Windows' loader reads it: a PE32+ file whose headers are
+// read here with explicit little-endian reads at the format's offsets.
+uint32_t Le(const std::vector<uint8_t>& bytes, size_t at, int width) {
+  uint32_t value = 0;
+  for (int i = width - 1; i >= 0; i--) value = value << 8 | (at + i < bytes.size() ? bytes[at + i] : 0);
+  return value;
+}
+
+// The hardening the loader is asked for, and the one library imported.
+TEST(WindowsImage, IsRelocatableNotExecutableAsDataAndImportsKernel32Alone) {
+  std::vector<uint8_t> image = ReadFile(WINDOWS_LAUNCHER_IMAGE);
+  ASSERT_GT(image.size(), 0x200u);
+  size_t pe = Le(image, 0x3C, 4);
+  ASSERT_EQ(Le(image, pe, 4), 0x4550u);  // "PE\0\0"
+  EXPECT_EQ(Le(image, pe + 4, 2), 0x8664u);  // x86-64
+  size_t sections = Le(image, pe + 6, 2);
+  size_t optional = pe + 24;
+  size_t sectionTable = optional + Le(image, pe + 20, 2);
+  EXPECT_EQ(Le(image, pe + 22, 2) & 0x0001, 0u) << "relocations stripped";
+  ASSERT_EQ(Le(image, optional, 2), 0x20Bu);  // PE32+
+  uint32_t dll = Le(image, optional + 70, 2);
+  EXPECT_NE(dll & 0x0020, 0u) << "high-entropy addresses";
+  EXPECT_NE(dll & 0x0040, 0u) << "ASLR (dynamic base)";
+  EXPECT_NE(dll & 0x0100, 0u) << "DEP (NX compatible)";
+  EXPECT_EQ(Le(image, optional + 68, 2), 3u) << "a console program";
+  EXPECT_GT(Le(image, optional + 112 + 5 * 8 + 4, 4), 0u) << "no base relocations";
+
+  // No section both writable and executable; RVAs to file offsets.
+  auto offset = [&](uint32_t rva) -> size_t {
+    for (size_t i = 0; i < sections; i++) {
+      size_t header = sectionTable + i * 40;
+      uint32_t address = Le(image, header + 12, 4), size = Le(image, header + 16, 4);
+      if (rva >= address && rva < address + size) return Le(image, header + 20, 4) + (rva - address);
+    }
+    return image.size();
+  };
+  for (size_t i = 0; i < sections; i++) {
+    uint32_t flags = Le(image, sectionTable + i * 40 + 36, 4);
+    EXPECT_FALSE((flags & 0x20000000) && (flags & 0x80000000)) << "section " << i << " writable and executable";
+  }
+  std::set<std::string> libraries;
+  for (size_t at = offset(Le(image, optional + 112 + 8, 4)); Le(image, at + 12, 4) != 0; at += 20) {
+    std::string name;
+    for (size_t c = offset(Le(image, at + 12, 4)); c < image.size() && image[c] != 0; c++) {
+      name += static_cast<char>(toupper(image[c]));
+    }
+    libraries.insert(name);
+  }
+  EXPECT_EQ(libraries, Set({"KERNEL32.DLL"}));
+}
+
 // What the POSIX build of the programs writes to a pipe, in the
 // order the show runs them.
 std::string PosixPlainText() {
