@@ -34,20 +34,41 @@ bool InAccentSet(uint8_t c) {
   return true;
 }
 
-void DeleteAll(const NameList& list) {
+// The bytes and the length of a name of the lists, as the platform takes
+// them; a name is counted text, cut to its capacity.
+const uint8_t* BytesOf(const char* name) { return reinterpret_cast<const uint8_t*>(name); }
+
+int32_t LengthOf(const char* name) {
+  int32_t length = 0;
+  while (length < CountedTextCapacity && name[length] != 0) length++;
+  return length;
+}
+
+// Deletes the files of `list`; with `writtenOnly`, a name that is not there
+// was never written (its member is missing) and is passed over.
+void DeleteAll(const NameList& list, bool writtenOnly) {
   for (int32_t i = 0; i < list.Count; i++) {
-    CountedText name = TextOf(list.Names[i]);
-    Check(FileDelete(name.Chars, name.Length));
+    int32_t error = FileDelete(BytesOf(list.Names[i]), LengthOf(list.Names[i]));
+    if (writtenOnly && error == ErrorFileNotFound) continue;
+    Check(error);
   }
 }
 
-void RunAll(const NameList& list) {
+void RemoveFrom(Mode mode, bool writtenOnly) {
+  if (mode == FullShow) DeleteAll(FullShowRemovals, writtenOnly);
+  DeleteAll(CommonRemovals, writtenOnly);
+}
+
+// Starts the programs in order; returns false when the process was asked
+// to end while one of them ran, and then starts no further one.
+bool RunAll(const NameList& list) {
   for (int32_t i = 0; i < list.Count; i++) {
-    CountedText name = TextOf(list.Names[i]);
     // Whether the program could be started, and how it ended, does not
     // change the sequence.
-    (void)ProgramRun(name.Chars, name.Length);
+    (void)ProgramRun(BytesOf(list.Names[i]), LengthOf(list.Names[i]));
+    if (ProgramStopRequested()) return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -67,10 +88,7 @@ void StatusLine(bool endLine, CountedText text) {
   Check(ConsoleFlush());
 }
 
-void RemoveMembers(Mode mode) {
-  if (mode == FullShow) DeleteAll(FullShowRemovals);
-  DeleteAll(CommonRemovals);
-}
+void RemoveMembers(Mode mode) { RemoveFrom(mode, false); }
 
 void RunLaunchSequence() {
   Mode mode = CommandArgCount() == 0 ? FullShow : ReaderOnly;
@@ -82,7 +100,13 @@ void RunLaunchSequence() {
     ExtractMember(TextOf(ArchiveName), TextOf(Requests[i].Name));
   }
 
-  RunAll(mode == FullShow ? FullShowPrograms : ReaderOnlyPrograms);
+  if (!RunAll(mode == FullShow ? FullShowPrograms : ReaderOnlyPrograms)) {
+    // Asked to end while a program ran: the files on the removal list that
+    // were written go, and the process ends as it was asked to, without
+    // the credits.
+    RemoveFrom(mode, true);
+    ProcessExit(0);
+  }
   RemoveMembers(mode);
 
   Check(ConsoleClear());

@@ -8,7 +8,9 @@
 #include "memberstore/countedstring.h"
 
 // Runs the whole sequence for the mode that the command line chooses and
-// ends the process with status 0.
+// ends the process with status 0. Asked to end while a program runs, it
+// starts no further program, deletes the files on the removal list that
+// were written and ends as it was asked to (ProcessExit).
 [[noreturn]] void RunLaunchSequence();
 
 // Writes the prefix ".[k3] " and then `text`, its letters and digits in

@@ -46,6 +46,9 @@ void LauncherMain();
 void Check(int32_t error);
 
 // Ends the process with `status`. Output still buffered is written first.
+// When the process was asked to end while a program ran
+// (ProgramStopRequested), it ends the way it was asked to instead (POSIX: by
+// the same signal, so that its parent sees it).
 [[noreturn]] void ProcessExit(int32_t status);
 
 // --- Text console ---------------------------------------------------------
@@ -112,5 +115,10 @@ int32_t FileDelete(const uint8_t* name, int32_t length);
 // does. The result says whether the program could be started; its exit
 // status is not reported.
 int32_t ProgramRun(const uint8_t* name, int32_t length);
+// True once the process was asked to end while ProgramRun waited (POSIX:
+// SIGTERM or SIGHUP). The request was passed on to the program, and
+// ProgramRun returned when the program had ended; the caller then starts
+// nothing more, removes what it wrote and calls ProcessExit.
+bool ProgramStopRequested();
 
 #endif

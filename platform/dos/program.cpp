@@ -19,3 +19,7 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   // so there is nothing to flush before the program starts.
   return DosExec(ProgramName);
 }
+
+// DOS passes Ctrl-C to the program that runs; nothing asks the launcher to
+// end meanwhile.
+bool ProgramStopRequested() { return false; }

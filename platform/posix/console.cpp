@@ -26,6 +26,11 @@ enum : int32_t { OutputSize = 1024, NoColour = -1, UnknownColour = -2 };
 
 uint8_t Output[OutputSize];
 int32_t OutputUsed;
+// A glyph's UTF-8 bytes, a colour's sequence and a byte read, in module
+// state like every buffer of the launcher.
+uint8_t Glyph[3];
+uint8_t ColourSequence[5] = {0x1b, '[', 0, 0, 'm'};
+char Typed;
 bool Styled;                    // a terminal that takes colour and clearing
 // NoColour: the terminal's default, as the launcher found it; UnknownColour:
 // whatever a started program left.
@@ -48,10 +53,7 @@ int32_t PutText(const char* text) {
   return Put(reinterpret_cast<const uint8_t*>(text), length);
 }
 
-int32_t PutGlyph(uint8_t c) {
-  uint8_t bytes[3];
-  return Put(bytes, Cp437Utf8(c, bytes));
-}
+int32_t PutGlyph(uint8_t c) { return Put(Glyph, Cp437Utf8(c, Glyph)); }
 
 // Standard descriptors that are closed get /dev/null, so that no file the
 // program opens later takes their number and receives console traffic.
@@ -109,15 +111,15 @@ int32_t ConsoleSetup() {
 int32_t ConsoleSetColour(int32_t colour) {
   if (!Styled || colour == CurrentColour) return 0;
   CurrentColour = colour;
-  uint8_t sequence[5] = {0x1b, '[', static_cast<uint8_t>(colour < 8 ? '3' : '9'),
-                         static_cast<uint8_t>('0' + SgrColour[colour & 7]), 'm'};
-  return Put(sequence, 5);
+  ColourSequence[2] = static_cast<uint8_t>(colour < 8 ? '3' : '9');
+  ColourSequence[3] = static_cast<uint8_t>('0' + SgrColour[colour & 7]);
+  return Put(ColourSequence, 5);
 }
 
 int32_t ConsoleWrite(const uint8_t* bytes, int32_t count) {
   for (int32_t i = 0; i < count; i++) {
     uint8_t c = bytes[i];
-    int32_t error = (c == 7 || c == 8 || c == 10 || c == 13) ? Put(&c, 1) : PutGlyph(c);
+    int32_t error = (c == 7 || c == 8 || c == 10 || c == 13) ? Put(bytes + i, 1) : PutGlyph(c);
     if (error != 0) return error;
   }
   return 0;
@@ -136,10 +138,9 @@ int32_t ConsoleReadLine() {
   // One byte at a time, so nothing after the line is taken from programs
   // that read the same input later.
   for (;;) {
-    char c;
-    ssize_t n = read(STDIN_FILENO, &c, 1);
+    ssize_t n = read(STDIN_FILENO, &Typed, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return ErrorFromErrno(errno);
-    if (n == 0 || c == '\n') return 0;
+    if (n == 0 || Typed == '\n') return 0;
   }
 }

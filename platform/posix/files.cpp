@@ -1,6 +1,11 @@
 // Byte files in the working directory, with DOS's rules for names: a name
 // holds no path, and names that differ only in ASCII case are one file.
 //
+// A file this run created is that one file for its name: once READER.EXE
+// was created, "reader.exe" means it and no other, whatever case variants
+// the folder holds, without a look through the folder. Only names the run
+// did not create are looked up in the folder.
+//
 // The directory scan reads entries with getdents64 (Linux, glibc 2.30 and
 // later) into a static buffer, because readdir's stream allocates.
 #include <dirent.h>
@@ -14,14 +19,23 @@
 
 namespace {
 
-enum : int32_t { NameSize = 256, ScanBufferSize = 4096 };
+// The launcher creates eleven names; the room to spare keeps the table from
+// deciding how a larger issue could be laid out.
+enum : int32_t { NameSize = 256, ScanBufferSize = 4096, CreatedNameCount = 16 };
 
 // Directory entries are read in pieces into this buffer; entries are 8-byte
 // aligned as the kernel lays them out.
 alignas(8) uint8_t ScanBuffer[ScanBufferSize];
 char RequestedName[NameSize];
 char ResolvedName[NameSize];
-char MatchName[NameSize];
+// The exact names of the files this run created, in the order of their
+// first creation.
+char CreatedNames[CreatedNameCount][NameSize];
+int32_t CreatedCount;
+// How the last request found its entry (FindEntry).
+enum Found { NoEntry, SeveralVariants, OneEntry, CreatedEntry } How;
+// What the last fstat or fstatat found.
+struct stat Status;
 
 uint8_t LowerAscii(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
 
@@ -30,40 +44,39 @@ void CopyName(char* target, const char* source) {
   }
 }
 
-// Looks through the working directory for an entry whose name matches
-// `wanted` ignoring ASCII case; copies it to `found`. Returns 0 when one was
-// found, ErrorFileNotFound when none, or the error of the scan.
+// Looks through the working directory for entries whose names match
+// `wanted` ignoring ASCII case and copies the first to `found`; How is
+// NoEntry, OneEntry, or SeveralVariants when more than one matches.
+// Returns 0, or the error of the scan.
 int32_t FindIgnoringCase(const char* wanted, char* found) {
+  How = NoEntry;
   int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return ErrorFromErrno(errno);
-  int32_t result = ErrorFileNotFound;
-  for (;;) {
-    ssize_t n = getdents64(dir, ScanBuffer, sizeof ScanBuffer);
-    if (n < 0) {
-      result = ErrorFromErrno(errno);
-      break;
-    }
-    if (n == 0) break;
+  int32_t result = 0;
+  for (ssize_t n = 1; n > 0 && How != SeveralVariants;) {
+    n = getdents64(dir, ScanBuffer, sizeof ScanBuffer);
+    if (n < 0) result = ErrorFromErrno(errno);
     for (ssize_t at = 0; at < n;) {
       const dirent64* entry = reinterpret_cast<const dirent64*>(ScanBuffer + at);
       if (SameIgnoringCase(entry->d_name, wanted)) {
-        CopyName(found, entry->d_name);
-        result = 0;
-        break;
+        if (How == OneEntry) How = SeveralVariants;
+        if (How == NoEntry) {
+          CopyName(found, entry->d_name);
+          How = OneEntry;
+        }
       }
       at += entry->d_reclen;
     }
-    if (result == 0) break;
   }
   close(dir);
   return result;
 }
 
-// No write permission: what DOS calls a read-only file. A file without any
+// No write permission (Status, of `name`): what DOS calls a read-only file. A file without any
 // write bit counts as read-only even for a user whom the system would let
 // write it anyway.
-bool ReadOnly(const char* name, const struct stat& status) {
-  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+bool ReadOnly(const char* name) {
+  if ((Status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
   return access(name, W_OK) != 0 && errno == EACCES;
 }
 
@@ -90,10 +103,24 @@ int32_t CopyRequest(const uint8_t* name, int32_t length, char* target) {
   return 0;
 }
 
-// Whether the folder has an entry of exactly that name (a link counts).
-bool EntryExists(const char* name) {
-  struct stat status;
-  return fstatat(AT_FDCWD, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+// Copies the request to RequestedName and finds its entry in `resolved`:
+// the file this run created under the name in any case; else the entry of
+// exactly that name; else the entries that match it ignoring case. Where
+// there is no entry, `resolved` holds the request. How says which it was.
+int32_t FindEntry(const uint8_t* name, int32_t length, char* resolved) {
+  int32_t error = CopyRequest(name, length, RequestedName);
+  if (error != 0) return error;
+  CopyName(resolved, RequestedName);
+  How = CreatedEntry;
+  for (int32_t i = 0; i < CreatedCount; i++) {
+    if (SameIgnoringCase(CreatedNames[i], RequestedName)) {
+      CopyName(resolved, CreatedNames[i]);
+      return 0;
+    }
+  }
+  How = OneEntry;
+  if (fstatat(AT_FDCWD, RequestedName, &Status, AT_SYMLINK_NOFOLLOW) == 0) return 0;
+  return FindIgnoringCase(RequestedName, resolved);
 }
 
 }  // namespace
@@ -105,28 +132,22 @@ bool SameIgnoringCase(const char* a, const char* b) {
   }
 }
 
+void ForgetCreatedNames() { CreatedCount = 0; }
+
 int32_t ResolveName(const uint8_t* name, int32_t length, char* resolved) {
-  int32_t error = CopyRequest(name, length, resolved);
-  if (error != 0) return error;
-  if (length == 0 || EntryExists(resolved)) return 0;
-  error = FindIgnoringCase(resolved, MatchName);
-  if (error == ErrorFileNotFound) return 0;
-  if (error != 0) return error;
-  CopyName(resolved, MatchName);
-  return 0;
+  return FindEntry(name, length, resolved);
 }
 
 int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
-  int32_t error = ResolveName(name, length, RequestedName);
+  int32_t error = ResolveName(name, length, ResolvedName);
   if (error != 0) return error;
   // Read-only: the launcher never writes its own file, and Linux refuses to
   // open a running program's file for writing.
   // Without blocking, so that a FIFO of that name cannot hold the launcher
   // up before it is refused as no regular file.
-  int fd = open(RequestedName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = open(ResolvedName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return ErrorFromErrno(errno);
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (fstat(fd, &Status) != 0 || !S_ISREG(Status.st_mode)) {
     close(fd);
     return ErrorAccessDenied;
   }
@@ -135,23 +156,32 @@ int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
 }
 
 int32_t FileCreate(const uint8_t* name, int32_t length, FileHandle* handle) {
-  int32_t error = CopyRequest(name, length, RequestedName);
+  // The new file replaces the entry that stands for the name: the file this
+  // run created (which keeps its spelling), the exact name, or the one case
+  // variant. Where several variants stand and none is exact, none of them
+  // is the name's file: the new file is made beside them, and from then on
+  // the name means it.
+  int32_t error = FindEntry(name, length, ResolvedName);
   if (error != 0) return error;
-  // The entry that already stands for this name, in whatever case, is
-  // replaced by a new regular file: nothing is written through a link or
-  // into the data of a file that has other names.
-  error = ResolveName(name, length, ResolvedName);
-  if (error != 0) return error;
-  struct stat status;
-  if (fstatat(AT_FDCWD, ResolvedName, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISDIR(status.st_mode)) return ErrorAccessDenied;
-    if (S_ISREG(status.st_mode) && ReadOnly(ResolvedName, status)) return ErrorAccessDenied;
-    if (unlink(ResolvedName) != 0) return ErrorFromErrno(errno);
-  } else if (errno != ENOENT) {
-    return ErrorFromErrno(errno);
+  // A name first created here is remembered once its file is made.
+  const char* target = ResolvedName;
+  if (How != CreatedEntry) {
+    if (CreatedCount == CreatedNameCount) return ErrorTooManyOpenFiles;
+    target = RequestedName;
   }
-  int fd = open(RequestedName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                ModeForName(RequestedName));
+  // The replaced entry goes and a new regular file takes its place: nothing
+  // is written through a link or into the data of a file that has other
+  // names.
+  if (How >= OneEntry) {
+    if (fstatat(AT_FDCWD, ResolvedName, &Status, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISDIR(Status.st_mode)) return ErrorAccessDenied;
+      if (S_ISREG(Status.st_mode) && ReadOnly(ResolvedName)) return ErrorAccessDenied;
+      if (unlink(ResolvedName) != 0) return ErrorFromErrno(errno);
+    } else if (errno != ENOENT) {
+      return ErrorFromErrno(errno);
+    }
+  }
+  int fd = open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ModeForName(target));
   if (fd < 0) {
     // No room for a new directory entry (no inode left, a quota reached):
     // DOS calls a full directory "access denied". A full disk met while
@@ -159,6 +189,7 @@ int32_t FileCreate(const uint8_t* name, int32_t length, FileHandle* handle) {
     if (errno == ENOSPC || errno == EDQUOT) return ErrorAccessDenied;
     return ErrorFromErrno(errno);
   }
+  if (target == RequestedName) CopyName(CreatedNames[CreatedCount++], RequestedName);
   *handle = fd;
   return 0;
 }
@@ -202,8 +233,8 @@ int32_t FileClose(FileHandle handle) {
 }
 
 int32_t FileDelete(const uint8_t* name, int32_t length) {
-  int32_t error = ResolveName(name, length, RequestedName);
+  int32_t error = ResolveName(name, length, ResolvedName);
   if (error != 0) return error;
-  if (unlink(RequestedName) != 0) return ErrorFromErrno(errno);
+  if (unlink(ResolvedName) != 0) return ErrorFromErrno(errno);
   return 0;
 }

@@ -4,6 +4,7 @@
 #ifndef PLATFORM_POSIX_POSIX_H
 #define PLATFORM_POSIX_POSIX_H
 
+#include <signal.h>
 #include <stdint.h>
 
 // The program's number for an errno value (see errors.cpp).
@@ -15,21 +16,32 @@ void ConsoleRestore();
 // so that the next colour is set whatever it is.
 void ConsoleForgetColour();
 
-// Finds the working directory's entry for `name`: the exact name when it
-// exists, else the first entry whose name matches ignoring ASCII case, else
-// the name itself. `resolved` receives a zero-terminated name of at most
-// 255 bytes. A name with "/" or a zero byte is refused with error 3.
+// Finds the working directory's entry for `name`: the file this run created
+// under that name in any case (without a look into the folder); else the
+// exact name when it exists, else the first entry whose name matches
+// ignoring ASCII case, else the name itself. `resolved` receives a
+// zero-terminated name of at most 255 bytes. A name with "/" or a zero byte
+// is refused with error 3.
 int32_t ResolveName(const uint8_t* name, int32_t length, char* resolved);
 // Whether `a` and `b` are the same ignoring ASCII case.
 bool SameIgnoringCase(const char* a, const char* b);
+// Forgets the files this run created, as at the start of a run (for tests
+// that run the file layer several times in one process).
+void ForgetCreatedNames();
 
-// The signals the launcher ignores for itself (SIGXFSZ and SIGPIPE, so that
-// a file-size limit and a closed pipe make writes fail instead of ending
-// it), as bits 1 << signal, where they were not ignored when it was
-// started. Programs it starts get these at their default action; the
-// others stay ignored, for the launcher and its programs alike.
+// The signals whose action the launcher changes (it ignores SIGXFSZ and
+// SIGPIPE, so that a file-size limit and a closed pipe make writes fail
+// instead of ending it; while a program runs, SIGINT and SIGQUIT too, and it
+// catches SIGTERM and SIGHUP), as bits 1 << signal, where they were not
+// ignored when it was started. Programs it starts get these at their
+// default action; the others stay ignored, for the launcher and its
+// programs alike.
 extern uint32_t SignalsToRestore;
 inline bool RestoresSignal(int signal) { return (SignalsToRestore >> signal & 1) != 0; }
+
+// The SIGTERM or SIGHUP that asked the launcher to end while a program ran
+// (program.cpp); 0 when none did.
+extern volatile sig_atomic_t StopSignal;
 
 extern int ArgumentCount;
 extern char** Arguments;

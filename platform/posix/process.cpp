@@ -18,14 +18,18 @@ uint32_t SignalsToRestore;
 
 namespace {
 
+// The failure line and the walk of the command tail, in module state like
+// every buffer of the launcher.
+char FailureLine[FailureLineCapacity];
+TailWalk Walk;
+
 [[noreturn]] void Fail(int32_t error, uintptr_t place) {
   // What the console still holds comes first, so the line follows the text
   // that preceded the failure; a failure to write it changes nothing now.
   (void)ConsoleFlush();
-  char line[FailureLineCapacity];
-  int32_t length = FormatFailureLine(line, static_cast<uint32_t>(error), static_cast<uint16_t>(place >> 16),
+  int32_t length = FormatFailureLine(FailureLine, static_cast<uint32_t>(error), static_cast<uint16_t>(place >> 16),
                                      static_cast<uint16_t>(place));
-  (void)!write(STDOUT_FILENO, line, static_cast<size_t>(length));
+  (void)!write(STDOUT_FILENO, FailureLine, static_cast<size_t>(length));
   ConsoleRestore();
   _exit(error & 255);
 }
@@ -42,6 +46,11 @@ __attribute__((noinline)) void Check(int32_t error) {
 void ProcessExit(int32_t status) {
   Check(ConsoleFlush());
   ConsoleRestore();
+  // Asked to end while a program ran: the signal has its default action
+  // again since the program ended, and ends the process as it would have
+  // without the launcher's wait, so that its parent sees it. Without a
+  // request StopSignal is 0, the null signal, which sends nothing.
+  kill(getpid(), StopSignal);
   _exit(status);
 }
 
@@ -49,32 +58,39 @@ void ProcessExit(int32_t status) {
 // of the tail never spans two of the process's arguments.
 namespace {
 
-TailWalk WalkTail(uint8_t* first, int32_t capacity) {
-  TailWalk walk = TailWalkStart(first, capacity);
+void WalkTail(uint8_t* first, int32_t capacity) {
+  Walk = TailWalkStart(first, capacity);
   for (int i = 1; i < ArgumentCount; i++) {
-    if (i > 1) TailWalkByte(&walk, ' ');
-    for (const char* p = Arguments[i]; *p; p++) TailWalkByte(&walk, static_cast<uint8_t>(*p));
+    if (i > 1) TailWalkByte(&Walk, ' ');
+    for (const char* p = Arguments[i]; *p; p++) TailWalkByte(&Walk, static_cast<uint8_t>(*p));
   }
-  return walk;
 }
 
 }  // namespace
 
-int32_t CommandArgCount() { return WalkTail(nullptr, 0).Count; }
+int32_t CommandArgCount() {
+  WalkTail(nullptr, 0);
+  return Walk.Count;
+}
 
-int32_t CommandFirstArg(uint8_t* text, int32_t capacity) { return WalkTail(text, capacity).FirstLength; }
+int32_t CommandFirstArg(uint8_t* text, int32_t capacity) {
+  WalkTail(text, capacity);
+  return Walk.FirstLength;
+}
 
 int main(int argc, char** argv) {
   ArgumentCount = argc;
   Arguments = argv;
   // A file-size limit must make a write come short (error 101), and a
   // closed pipe a console write fail (the failure line's path and number),
-  // not end the process before it can say so.
-  static const int changed[] = {SIGXFSZ, SIGPIPE};
+  // not end the process before it can say so. The others are changed only
+  // while a program runs (program.cpp).
+  const uint32_t changed = 1u << SIGXFSZ | 1u << SIGPIPE | 1u << SIGINT | 1u << SIGQUIT | 1u << SIGTERM | 1u << SIGHUP;
   static struct sigaction ignore, old;
   ignore.sa_handler = SIG_IGN;
-  for (int signal : changed) {
-    sigaction(signal, &ignore, &old);
+  for (int signal = 1; signal < 32; signal++) {
+    if ((changed >> signal & 1) == 0) continue;
+    sigaction(signal, signal == SIGXFSZ || signal == SIGPIPE ? &ignore : nullptr, &old);
     if (old.sa_handler != SIG_IGN) SignalsToRestore |= 1u << signal;
   }
   LauncherMain();

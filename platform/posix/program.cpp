@@ -9,6 +9,8 @@
 
 extern char** environ;
 
+volatile sig_atomic_t StopSignal;
+
 namespace {
 
 enum : int32_t { PathSize = 2 + 256 };
@@ -16,11 +18,38 @@ enum : int32_t { PathSize = 2 + 256 };
 char ProgramPath[PathSize];
 char* ProgramArguments[] = {ProgramPath, nullptr};
 // What a start and a wait need, kept here rather than on the stack.
-struct sigaction Ignore, OldInterrupt, OldQuit;
 posix_spawnattr_t Attributes;
 sigset_t Defaults;
+siginfo_t Ended;
 pid_t Child;
-int Status;
+struct sigaction RunAction;
+
+// The program that runs while the launcher waits; 0 at every other time.
+volatile sig_atomic_t RunningProgram;
+
+// SIGTERM and SIGHUP while a program runs: the launcher keeps the request
+// and passes it on, so that the program ends first and the launcher can
+// clean up after it.
+void PassOn(int signal) {
+  int savedErrno = errno;
+  StopSignal = signal;
+  if (RunningProgram > 0) kill(RunningProgram, signal);
+  errno = savedErrno;
+}
+
+// While a program runs, as system() does, Ctrl-C and Ctrl-\ reach it and
+// not the launcher, which goes on when it ends; a request to end is passed
+// on (and the wait goes on after it). Before the next program and after the
+// last, each has its default action again. Those ignored when the launcher
+// started stay ignored.
+void SetRunActions(bool running) {
+  RunAction.sa_flags = SA_RESTART;
+  for (int signal = 1; signal < 32; signal++) {
+    if (!RestoresSignal(signal) || signal == SIGXFSZ || signal == SIGPIPE) continue;
+    RunAction.sa_handler = !running ? SIG_DFL : signal == SIGINT || signal == SIGQUIT ? SIG_IGN : PassOn;
+    sigaction(signal, &RunAction, nullptr);
+  }
+}
 
 }  // namespace
 
@@ -34,34 +63,34 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   // stops the launcher here like any other console failure (platform.h).
   Check(ConsoleFlush());
 
-  // As system() does: while the program runs, Ctrl-C and Ctrl-\ reach it
-  // and not the launcher, which goes on when it ends. The program gets back
-  // the actions the launcher was started with: the default, unless they
-  // were ignored already. The same holds for the file-size and pipe
-  // signals, which the launcher ignores for itself.
-  Ignore.sa_handler = SIG_IGN;
-  sigaction(SIGINT, &Ignore, &OldInterrupt);
-  sigaction(SIGQUIT, &Ignore, &OldQuit);
-
-  posix_spawnattr_init(&Attributes);
+  SetRunActions(true);
+  // The program starts with the default action of every signal the
+  // launcher changes for itself.
   sigemptyset(&Defaults);
-  if (OldInterrupt.sa_handler != SIG_IGN) sigaddset(&Defaults, SIGINT);
-  if (OldQuit.sa_handler != SIG_IGN) sigaddset(&Defaults, SIGQUIT);
   for (int signal = 1; signal < 32; signal++) {
     if (RestoresSignal(signal)) sigaddset(&Defaults, signal);
   }
+  posix_spawnattr_init(&Attributes);
   posix_spawnattr_setsigdefault(&Attributes, &Defaults);
   posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF);
-
   int spawnError = posix_spawn(&Child, ProgramPath, nullptr, &Attributes, ProgramArguments, environ);
   posix_spawnattr_destroy(&Attributes);
   if (spawnError == 0) {
-    while (waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
-    }
+    // A request that came before the program's id was known is passed on
+    // here; one after it, by PassOn.
+    RunningProgram = Child;
+    if (StopSignal != 0) kill(Child, StopSignal);
+    // Waited for without being reaped, so that its id cannot pass to
+    // another process while a request may still be passed on to it. The
+    // waits go on after PassOn (SA_RESTART); the others are ignored.
+    waitid(P_PID, static_cast<id_t>(Child), &Ended, WEXITED | WNOWAIT);
+    RunningProgram = 0;
+    waitid(P_PID, static_cast<id_t>(Child), &Ended, WEXITED);
     // The program may have left the terminal in any colour.
     ConsoleForgetColour();
   }
-  sigaction(SIGINT, &OldInterrupt, nullptr);
-  sigaction(SIGQUIT, &OldQuit, nullptr);
+  SetRunActions(false);
   return spawnError == 0 ? 0 : ErrorFromErrno(spawnError);
 }
+
+bool ProgramStopRequested() { return StopSignal != 0; }

@@ -50,3 +50,7 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   SetConsoleCtrlHandler(IgnoreBreak, FALSE);
   return result;
 }
+
+// Ctrl-C and Ctrl-Break reach the program that runs; the launcher, which
+// ignores them meanwhile, is never asked to end by them.
+bool ProgramStopRequested() { return false; }

@@ -234,3 +234,7 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   Fake.ProgramsRun.push_back(program);
   return 0;
 }
+
+bool ProgramStopRequested() {
+  return Fake.StopDuringProgram != 0 && static_cast<int32_t>(Fake.ProgramsRun.size()) >= Fake.StopDuringProgram;
+}

@@ -41,6 +41,9 @@ struct FakeState {
   int32_t CallCount = 0;
   // Limits every FileRead to this many bytes per call (0: none).
   int32_t ReadPiece = 0;
+  // The program (1-based, counted over ProgramRun calls) during which the
+  // process is asked to end; 0 for none.
+  int32_t StopDuringProgram = 0;
 };
 
 struct FakeOutcome {

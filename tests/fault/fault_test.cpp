@@ -227,7 +227,30 @@ INSTANTIATE_TEST_SUITE_P(Planted, PlantedLinkTest, ::testing::ValuesIn(PlantedLi
                            return name;
                          });
 
-TEST_F(FaultTest, InterruptEndsTheProgramAndTheShowGoesOn) {
+struct SignalCase {
+  const char* Name;
+  int Signal;
+  bool ToGroup;  // to the whole foreground group, as the terminal sends it
+  bool ShowGoesOn;
+};
+
+// Ctrl-C reaches the program, which ends, and the show goes on. A request to
+// end sent to the launcher alone is passed on to the program; once it has
+// ended the launcher removes what it wrote, but the pictures, and ends by
+// the same signal.
+const SignalCase SignalCases[] = {
+    {"Interrupt", SIGINT, true, true},
+    {"Terminate", SIGTERM, false, false},
+    {"HangUp", SIGHUP, false, false},
+    {"HangUpToTheGroup", SIGHUP, true, false},
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.Name; }
+
+class SignalTest : public FaultTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SignalTest, WhileAProgramRuns) {
+  const SignalCase& c = GetParam();
   std::vector<TestMember> members = ShowMembers();
   for (TestMember& m : members) {
     if (m.Name == "EIGHT") m.Bytes = TextBytes(Program("eight.exe", "exec sleep 60\n"));
@@ -235,26 +258,34 @@ TEST_F(FaultTest, InterruptEndsTheProgramAndTheShowGoesOn) {
   Install(Pack(members));
 
   RunOptions options = {.NoInput = true};
-  options.WhileRunning = [&](pid_t group) {
-    // Ctrl-C reaches the whole foreground group once the first program runs.
+  options.WhileRunning = [&](pid_t launcher) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (Ran().empty() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    kill(-group, SIGINT);
+    kill(c.ToGroup ? -launcher : launcher, c.Signal);
   };
   auto start = std::chrono::steady_clock::now();
   RunResult run = Launch(options);
   auto took = std::chrono::steady_clock::now() - start;
 
   ASSERT_FALSE(run.TimedOut) << run.Out;
-  EXPECT_LT(took, std::chrono::seconds(30)) << "the interrupted program went on";
-  EXPECT_EQ(run.Status, 0) << "128 + N: the launcher was ended by signal N\n" << run.Out;
-  EXPECT_EQ(Ran(), "eight.exe\nreader.exe\n82.exe\n");
+  EXPECT_LT(took, std::chrono::seconds(30)) << "the program went on";
+  if (c.ShowGoesOn) {
+    EXPECT_EQ(run.Status, 0) << "128 + N: the launcher was ended by signal N\n" << run.Out;
+    EXPECT_EQ(Ran(), "eight.exe\nreader.exe\n82.exe\n");
+    EXPECT_TRUE(EndsWith(run.Out, Credits)) << run.Out;
+  } else {
+    EXPECT_EQ(run.Status, 128 + c.Signal) << run.Out;
+    EXPECT_EQ(Ran(), "eight.exe\n");
+    EXPECT_EQ(run.Out, ".[k3] wait...");
+  }
   EXPECT_EQ(FolderEntries(Work), (std::set<std::string>{"tolvreen.exe", "CHICK.LBM", "L3.LBM"}));
-  EXPECT_TRUE(EndsWith(run.Out, Credits)) << run.Out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::ValuesIn(SignalCases),
+                         [](const ::testing::TestParamInfo<SignalCase>& param) { return param.param.Name; });
 
 TEST_F(FaultTest, NoRoomForANewEntryStopsWith5) {
   // A file system out of inodes refuses to create a file with ENOSPC; the

@@ -132,9 +132,11 @@ std::string ClassicSignals(const std::string& status) {
 
 TEST(Launcher, ProgramsStartWithTheSignalActionsOfTheShell) {
   // The launcher ignores SIGPIPE and SIGXFSZ for itself, and SIGINT and
-  // SIGQUIT while a program runs: none of it reaches the program, which
-  // finds what it finds started directly.
-  const std::string probe = "#!/bin/sh\ngrep -E '^Sig(Ign|Cgt|Blk)' /proc/$$/status > signals.txt\n";
+  // SIGQUIT while a program runs, and catches SIGTERM and SIGHUP: none of
+  // it reaches the program, which finds what it finds started directly.
+  // The probe reads the status of the process the shell becomes by exec:
+  // what it inherited, not the shell's own mask while it waits.
+  const std::string probe = "#!/bin/sh\nexec grep -E '^Sig(Ign|Cgt|Blk)' /proc/self/status > signals.txt\n";
   std::string direct = MakeFolder();
   WriteFile(direct + "/probe.sh", probe, 0755);
   ASSERT_EQ(RunProgram(direct, {direct + "/probe.sh"}, {.NoInput = true}).Status, 0);
@@ -455,16 +457,40 @@ TEST(Launcher, AConsoleThatCannotBeWrittenStopsWhereItIsWritten) {
 }
 
 TEST(Launcher, NamesThatDifferInCaseAreOneFile) {
-  std::string folder = MakeShow(ShowMembers());
-  WriteFile(folder + "/reader.exe", "an older copy");
-  WriteFile(folder + "/Chick.Lbm", "an older picture");
-  RunResult run = Launch(folder, {}, {.NoInput = true});
-  EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
-  std::set<std::string> left = FolderEntries(folder);
-  EXPECT_EQ(left.count("reader.exe") + left.count("READER.EXE"), 0u);
-  EXPECT_EQ(left.count("Chick.Lbm"), 0u);
-  EXPECT_EQ(left.count("CHICK.LBM"), 1u);
+  // Files planted under case variants of member names: a program that logs
+  // when it is started, or an old picture. The one variant of a name is
+  // replaced; where the exact name stands too, or several variants and
+  // none exact, the launcher writes its own file, and what it did not write
+  // is neither started nor removed.
+  struct {
+    std::vector<std::string> Planted;
+    std::vector<std::string> Stay;  // planted files left as they were
+  } cases[] = {
+      {{"reader.exe", "Chick.Lbm"}, {}},
+      {{"reader.EXE"}, {}},
+      {{"READER.EXE", "reader.exe"}, {"reader.exe"}},
+      {{"reader.exe", "Reader.exe"}, {"reader.exe", "Reader.exe"}},
+      {{"eight.exe", "Eight.exe", "EIGHT.exe", "chick.lbm", "CHICK.lbm"},
+       {"eight.exe", "Eight.exe", "EIGHT.exe", "chick.lbm", "CHICK.lbm"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Planted));
+    std::string folder = MakeShow(ShowMembers());
+    for (const std::string& name : c.Planted) {
+      WriteFile(folder + "/" + name, "#!/bin/sh\necho planted " + name + " >> log.txt\n", 0755);
+    }
+    RunResult run = Launch(folder, {}, {.NoInput = true});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
+    std::set<std::string> expected = {"CHICK.LBM", "L3.LBM", "tolvreen.exe", "log.txt", "seen-eight.txt",
+                                      "seen-reader.txt", "seen-82.txt"};
+    expected.insert(c.Stay.begin(), c.Stay.end());
+    EXPECT_EQ(FolderEntries(folder), expected);
+    for (const std::string& name : c.Stay) {
+      EXPECT_EQ(ReadFileText(folder + "/" + name), "#!/bin/sh\necho planted " + name + " >> log.txt\n");
+    }
+    EXPECT_EQ(ReadFile(folder + "/CHICK.LBM"), MemberBytes(ShowMembers(), "CHICK.LBM"));
+  }
 }
 
 TEST(Launcher, ProgramsAreWrittenExecutableAndDataIsNot) {

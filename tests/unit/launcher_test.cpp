@@ -125,6 +125,39 @@ TEST(LaunchSequence, EveryLineIsFlushedBeforeTheLauncherGoesOn) {
   EXPECT_EQ(std::count(Fake.Calls.begin(), Fake.Calls.end(), "flush"), 5);
 }
 
+TEST(LaunchSequence, AStopRequestWhileAProgramRunsEndsAfterRemovingWhatWasWritten) {
+  struct {
+    std::vector<std::string> Arguments;
+    int32_t During;
+    std::vector<std::string> Members;
+    std::vector<std::string> Started;
+    std::vector<std::string> Left;
+  } cases[] = {
+      {{}, 1, ShowOrder, {"eight.exe"}, {"CHICK.LBM", "L3.LBM", "tolvreen.exe"}},
+      {{}, 3, ShowOrder, {"eight.exe", "reader.exe", "82.exe"}, {"CHICK.LBM", "L3.LBM", "tolvreen.exe"}},
+      {{"x"}, 1, ShowOrder, {"reader.exe"}, {"tolvreen.exe"}},
+      // A member that is missing was never written: nothing to remove.
+      {{}, 2, {"READER.EXE", "EIGHT.EXE", "82.EXE", "R7.BIN", "CLEAR.COM"}, {"eight.exe", "reader.exe"},
+       {"tolvreen.exe"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Arguments) + " during program " + std::to_string(c.During));
+    FakeReset();
+    Fake.CommandLine = c.Arguments;
+    Fake.StopDuringProgram = c.During;
+    InstallShow(c.Members);
+    FakeOutcome outcome = FakeRun([] { RunLaunchSequence(); });
+    // ProcessExit ends the process by the request (the platform knows it).
+    EXPECT_FALSE(outcome.Stopped);
+    EXPECT_TRUE(outcome.Exited);
+    EXPECT_EQ(outcome.Status, 0);
+    EXPECT_EQ(Fake.ProgramsRun, c.Started);
+    EXPECT_EQ(Remaining(), c.Left);
+    EXPECT_EQ(Fake.Clears, 0);
+    EXPECT_EQ(FakeConsoleText(), ".[k3] wait...");
+  }
+}
+
 TEST(StatusLine, ShowsLettersAndDigitsGreyAndEverythingElseWhite) {
   FakeReset();
   std::string text = std::string("aZ09 .,'!\x01\x7f\x80\xff") + '\0';

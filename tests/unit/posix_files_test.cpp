@@ -36,6 +36,8 @@ class PosixFiles : public ::testing::Test {
     folder_ = MakeFolder();
     ASSERT_EQ(getcwd(previous_, sizeof previous_), previous_);
     ASSERT_EQ(chdir(folder_.c_str()), 0);
+    // Each test is a run of its own, in a folder of its own.
+    ForgetCreatedNames();
   }
   void TearDown() override { ASSERT_EQ(chdir(previous_), 0); }
 
@@ -106,14 +108,73 @@ TEST_F(PosixFiles, NeverWritesThroughALinkOrIntoAnotherName) {
     EXPECT_EQ(Create(name, "member"), 0);
   }
   EXPECT_EQ(ReadFileText("target"), "precious");
-  // "link.bin" replaced "LINK.BIN": one entry for the name.
-  EXPECT_EQ(FolderEntries("."), (std::set<std::string>{"target", "link.bin", "DANGLE.BIN", "HARD.BIN"}));
+  // "link.bin" replaced the file created as "LINK.BIN", which keeps its
+  // name: one entry for the name.
+  EXPECT_EQ(FolderEntries("."), (std::set<std::string>{"target", "LINK.BIN", "DANGLE.BIN", "HARD.BIN"}));
   struct stat status;
-  for (const char* name : {"link.bin", "DANGLE.BIN", "HARD.BIN"}) {
+  for (const char* name : {"LINK.BIN", "DANGLE.BIN", "HARD.BIN"}) {
     ASSERT_EQ(lstat(name, &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode)) << name;
     EXPECT_EQ(ReadFileText(name), "member");
   }
+}
+
+// Folders with case variants of READER.EXE, the file layer creating
+// READER.EXE in them, then opening, starting and deleting "reader.exe".
+TEST_F(PosixFiles, TheFileItCreatedIsTheFileForItsName) {
+  struct {
+    std::vector<std::string> Planted;
+    std::string Replaced;  // the planted entry the create replaces, or ""
+  } cases[] = {
+      {{}, ""},
+      {{"READER.EXE"}, "READER.EXE"},
+      {{"reader.exe"}, "reader.exe"},
+      {{"READER.EXE", "reader.exe"}, "READER.EXE"},  // the exact name first
+      {{"reader.exe", "Reader.exe"}, ""},            // several variants: none is the file
+      {{"reader.EXE", "Reader.Exe", "READER.exe"}, ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Planted));
+    ASSERT_EQ(chdir(MakeFolder().c_str()), 0);
+    ForgetCreatedNames();
+    for (const std::string& name : c.Planted) WriteFile(name, "#!/bin/sh\necho " + name + " >> planted.txt\n", 0755);
+    ASSERT_EQ(Create("READER.EXE", "#!/bin/sh\necho ran > ran.txt\n"), 0);
+    std::set<std::string> expected(c.Planted.begin(), c.Planted.end());
+    expected.erase(c.Replaced);
+    expected.insert("READER.EXE");
+    EXPECT_EQ(FolderEntries("."), expected);
+
+    FileHandle handle;
+    ASSERT_EQ(FileOpen(Bytes("reader.exe"), 10, &handle), 0);
+    uint8_t buffer[10];
+    EXPECT_EQ(FileReadExact(handle, buffer, 10), 0);
+    EXPECT_EQ(std::string(buffer, buffer + 10), "#!/bin/sh\n");
+    EXPECT_EQ(FileClose(handle), 0);
+    EXPECT_EQ(ProgramRun(Bytes("reader.exe"), 10), 0);
+    EXPECT_EQ(ReadFileText("ran.txt"), "ran\n");
+    EXPECT_EQ(ReadFileText("planted.txt"), "");
+    EXPECT_EQ(FileDelete(Bytes("reader.exe"), 10), 0);
+    // The file it created is gone; the variants it did not create stay, and
+    // the name no longer reaches any of them.
+    expected.erase("READER.EXE");
+    expected.insert("ran.txt");
+    EXPECT_EQ(FolderEntries("."), expected);
+    EXPECT_EQ(FileDelete(Bytes("reader.exe"), 10), ErrorFileNotFound);
+    EXPECT_EQ(FileOpen(Bytes("Reader.Exe"), 10, &handle), ErrorFileNotFound);
+    for (const std::string& name : c.Planted) {
+      if (name != c.Replaced) {
+        EXPECT_EQ(ReadFileText(name), "#!/bin/sh\necho " + name + " >> planted.txt\n");
+      }
+    }
+    // A second create of the name replaces the file it created, which keeps
+    // the spelling of its first creation.
+    ASSERT_EQ(Create("READER.EXE", "1"), 0);
+    ASSERT_EQ(Create("reader.exe", "2"), 0);
+    EXPECT_EQ(ReadFileText("READER.EXE"), "2");
+    expected.insert("READER.EXE");
+    EXPECT_EQ(FolderEntries("."), expected);
+  }
+  ASSERT_EQ(chdir(folder_.c_str()), 0);
 }
 
 TEST_F(PosixFiles, AReadOnlyFileIsNotReplaced) {
