@@ -77,15 +77,20 @@ std::string MakeShow(const std::vector<TestMember>& members, const std::string& 
 
 // Runs `program` (a path relative to `folder`, or absolute) under Wine in
 // `folder`, in the prefix the test run shares.
-RunResult Wine(const std::string& folder, const std::string& program, const std::vector<std::string>& args = {},
-               RunOptions options = {}) {
-  std::vector<std::string> argv = {WINE_EXECUTABLE, program};
-  argv.insert(argv.end(), args.begin(), args.end());
+// `options` with the environment of the prefix the test run shares.
+RunOptions InPrefix(RunOptions options) {
   options.Environment.insert(options.Environment.end(),
                              {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all",
                               "WINEDLLOVERRIDES=mscoree,mshtml=,winemenubuilder.exe=d"});
   options.DeadlineSeconds = 60;
-  return RunProgram(folder, argv, options);
+  return options;
+}
+
+RunResult Wine(const std::string& folder, const std::string& program, const std::vector<std::string>& args = {},
+               RunOptions options = {}) {
+  std::vector<std::string> argv = {WINE_EXECUTABLE, program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(folder, argv, InPrefix(options));
 }
 
 RunResult Launch(const std::string& folder, const std::vector<std::string>& args = {}, RunOptions options = {},
@@ -157,6 +162,22 @@ TEST(WindowsLauncher, TheSwitchShowsTheNoticeAndWaitsForALine) {
     EXPECT_EQ(run.Out, notice + Waiting + CrLf(Credits));
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
   }
+}
+
+// On a console the Notice's glyphs go out through the console, and the wait
+// reads console input up to Enter: nothing goes on until it comes.
+TEST(WindowsLauncher, OnAConsoleTheSwitchWaitsForEnter) {
+  std::string folder = MakeShow(ShowMembers());
+  TerminalRun run;
+  StartOnTerminal(&run, folder, {WINE_EXECUTABLE, "tolvreen.exe", "/(C)"}, InPrefix({}));
+  ASSERT_TRUE(ReadUntil(&run, "Copy it, share it.", 30)) << run.Out;
+  EXPECT_NE(run.Out.find("\u2190[2JFerrolith V0.00\u00df"), std::string::npos) << run.Out;
+  EXPECT_FALSE(ReadUntil(&run, "wait", 1)) << "went on without Enter";
+  EXPECT_EQ(FolderEntries(folder).count("READER.EXE"), 0u);
+  ASSERT_EQ(write(run.Terminal, "\r", 1), 1);
+  FinishOnTerminal(&run, 30);
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
 }
 
 TEST(WindowsLauncher, TheSwitchIsTheFirstRunOfTheCommandTail) {
