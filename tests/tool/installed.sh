@@ -3,10 +3,12 @@
 # at hand: installed into a fresh prefix and run from a folder of copied
 # members, it writes launcher files byte for byte equal to the shows of the
 # build (which the show tests run through the real launchers, on POSIX, in
-# DOSBox and under Wine).
-# Usage: installed.sh BUILD_DIR SHOW_MEMBERS_DIR [TARGET:PROGRAMS_DIR:SHOW_FILE]...
+# DOSBox and under Wine), each behind the very launcher image the build
+# made for that target.
+# Usage: installed.sh BUILD_DIR SHOW_MEMBERS_DIR [TARGET:PROGRAMS_DIR:SHOW_FILE:IMAGE]...
 #   Each TARGET is packed from the programs of PROGRAMS_DIR and the other
-#   members of SHOW_MEMBERS_DIR, and compared with SHOW_FILE.
+#   members of SHOW_MEMBERS_DIR, and compared with SHOW_FILE; its first
+#   bytes must be IMAGE.
 set -euo pipefail
 build=$1 members=$2
 shift 2
@@ -20,13 +22,14 @@ order=(READER.EXE EIGHT.EXE 82.EXE R7.BIN CHICK.LBM L3.LBM CLEAR.COM THICK.COM A
 mkdir "$work/out"
 packed=()
 for show in "$@"; do
-  IFS=: read -r target programs file <<<"$show"
+  IFS=: read -r target programs file image <<<"$show"
   mkdir "$work/$target"
   for name in "${order[@]}"; do
     if [ -f "$programs/$name" ]; then cp "$programs/$name" "$work/$target/"; else cp "$members/$name" "$work/$target/"; fi
   done
   (cd "$work/$target" && "$tool" pack --target "$target" -o "$work/out/$target.exe" "${order[@]}")
   cmp "$work/out/$target.exe" "$file"
+  cmp -n "$(stat -c %s "$image")" "$work/out/$target.exe" "$image"
   "$tool" check "$work/out/$target.exe"
   packed+=("$target")
 done
