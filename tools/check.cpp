@@ -16,7 +16,12 @@ namespace {
 
 // The launcher upper-cases a request before it compares, so an entry name
 // that upper-casing changes can never match.
-bool HasLowerCase(const std::string& text) { return UpperAscii(text) != text; }
+bool HasLowerCase(const std::string& text) {
+  for (unsigned char c : text) {
+    if (UpperCaseLetter(c) != c) return true;
+  }
+  return false;
+}
 
 // Whether the file names `a` and `b` reach one file where names ignore case.
 bool SameFile(const char* a, const std::string& b) { return UpperAscii(a) == UpperAscii(b); }
@@ -28,10 +33,11 @@ bool OnList(const NameList& list, const std::string& name) {
   return false;
 }
 
-// Why extract refuses an entry's name, or an empty string.
-std::string EntryNameProblem(const MemberEntry& entry) {
+// Why extract refuses an entry's name (`name`, its EntryFileName), or an
+// empty string.
+std::string EntryNameProblem(const MemberEntry& entry, const std::string& name) {
   if (entry.Name.Length > NameCapacity || entry.Ext.Length > ExtCapacity) return "its name field is damaged";
-  return UnsafeNameReason(EntryFileName(entry));
+  return UnsafeNameReason(name);
 }
 
 // The faults of a verdict, or only their number: the title search weighs
@@ -59,13 +65,16 @@ void CheckField(FaultList* found, int32_t index, const char* field, const Counte
   if (s.Length > Capacity) {
     found->Add([&] { return where() + ": " + field + ": length " + std::to_string(s.Length) + " is over " +
                      std::to_string(Capacity); });
-  } else if (HasLowerCase(FieldText(s))) {
-    found->Add([&] { return where() + ": " + field + ": \"" + Printable(FieldText(s)) +
+    return;
+  }
+  const std::string text = FieldText(s);
+  if (HasLowerCase(text)) {
+    found->Add([&] { return where() + ": " + field + ": \"" + Printable(text) +
                      "\" has lower-case letters, so the launcher can never find it"; });
-  } else if (Capacity == NameCapacity && FieldText(s).find('.') != std::string::npos) {
+  } else if (Capacity == NameCapacity && text.find('.') != std::string::npos) {
     // A request is split at its first dot, so its stem never holds one (an
     // extension may).
-    found->Add([&] { return where() + ": " + field + ": \"" + Printable(FieldText(s)) +
+    found->Add([&] { return where() + ": " + field + ": \"" + Printable(text) +
                      "\" holds a dot, so the launcher can never find it"; });
   }
 }
@@ -181,7 +190,7 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
     judged.Index = i;
     judged.Entry = entry;
     judged.Name = EntryFileName(entry);
-    judged.Unsafe = EntryNameProblem(entry);
+    judged.Unsafe = EntryNameProblem(entry, judged.Name);
     bool damaged = entry.Name.Length > NameCapacity || entry.Ext.Length > ExtCapacity;
     // With MemberCount over 100 the slots past the real members count as
     // used; an empty one among them is said once, by the count.
