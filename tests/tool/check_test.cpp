@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t Base = 9008;
+constexpr int32_t Base = ferrolith::DefaultBase;
 
 // Three members back to back: A.EXE 100 bytes at 2437, B.COM 50 at 2537,
 // C.TXT 30 at 2587; the data file is 2617 bytes long.
@@ -80,7 +80,7 @@ const BrokenHeader BrokenHeaders[] = {
     {"BytesAfterTheLastMember", {}, [](Bytes& f) { f.insert(f.end(), 3, 0); },
      {"header: NextOffset: 2617 is not 2620, the length of the data file"}},
     {"DataFileAwayFromTheBase", {"--base", "4096"}, [](Bytes&) {},
-     {"data file: DataFileBase: the data file starts at 9008, not at the base 4096"}},
+     {"data file: DataFileBase: the data file starts at " + DefaultBaseText + ", not at the base 4096"}},
     {"HeaderCutShort", {}, [](Bytes& f) { f.resize(Base + 1000); },
      {"header: cut short: the file ends 1000 bytes into the 2437-byte header"}},
     // A header that holds together in a file cut inside its members: one
@@ -121,7 +121,7 @@ TEST_P(CheckBrokenHeader, PrintsEachViolationExactly) {
   EXPECT_EQ(run.Err, "");
   if (c.Expected.empty()) {
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(verdict, path + ": sound: 3 members, data file at base 9008");
+    EXPECT_EQ(verdict, path + ": sound: 3 members, data file at base " + DefaultBaseText);
   } else {
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(verdict.rfind(path + ": not sound: " + std::to_string(c.Expected.size()) + " problem", 0), 0u)
@@ -225,11 +225,11 @@ TEST_P(ShowMembers, CheckReportsWhatTheLauncherMisses) {
   size_t members = Files.size();
   if (c.Missing.empty()) {
     EXPECT_EQ(run.Status, 0);
-    expected += path + ": sound: " + std::to_string(members) + " members, data file at base 4096, found by its title (none at base 9008)\n";
+    expected += path + ": sound: " + std::to_string(members) + " members, data file at base 4096, found by its title (none at base " + DefaultBaseText + ")\n";
   } else {
     EXPECT_EQ(run.Status, 1);
     expected += path + ": not sound: " + std::to_string(c.Missing.size()) + (c.Missing.size() == 1 ? " problem" : " problems") +
-                ", data file at base 4096, found by its title (none at base 9008)\n";
+                ", data file at base 4096, found by its title (none at base " + DefaultBaseText + ")\n";
   }
   EXPECT_EQ(run.Out, expected);
 }
@@ -262,16 +262,16 @@ TEST(Check, ADosImageWithItsDataFileAtAnotherBase) {
 #endif
   TempDir dir;
   Bytes show = ReadFile(DOS_SHOW_FILE);
-  // The DOS show moved from 9008 to 12800: the image, more padding, the
+  // The DOS show moved from its base to 12800: the image, more padding, the
   // same data file.
-  Bytes moved(show.begin(), show.begin() + 9008);
+  Bytes moved(show.begin(), show.begin() + ferrolith::DefaultBase);
   moved.resize(12800, 0);
-  moved.insert(moved.end(), show.begin() + 9008, show.end());
+  moved.insert(moved.end(), show.begin() + ferrolith::DefaultBase, show.end());
   WriteFile(dir / "moved.exe", moved);
   RunResult run = RunTool({"check", dir / "moved.exe"});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out, dir / "moved.exe" + ": data file: DataFileBase: this launcher reads its data file at 9008; this one is at 12800\n" +
-                         dir / "moved.exe" + ": not sound: 1 problem, data file at base 12800, found by its title (none at base 9008), dos launcher\n");
+  EXPECT_EQ(run.Out, dir / "moved.exe" + ": data file: DataFileBase: this launcher reads its data file at " + DefaultBaseText + "; this one is at 12800\n" +
+                         dir / "moved.exe" + ": not sound: 1 problem, data file at base 12800, found by its title (none at base " + DefaultBaseText + "), dos launcher\n");
 
   // pack makes no such file, from the carried image nor from its file.
   WriteFile(dir / "A.TXT", TextBytes("a"));
@@ -282,7 +282,7 @@ TEST(Check, ADosImageWithItsDataFileAtAnotherBase) {
     RunResult pack = RunTool(args);
     EXPECT_EQ(pack.Status, 1) << image[0];
     EXPECT_EQ(pack.Err, "ferrolith: " + dir / "again.exe" +
-                            ": the dos launcher reads its data file at 9008, so a data file at 12800 is never found\n");
+                            ": the dos launcher reads its data file at " + DefaultBaseText + ", so a data file at 12800 is never found\n");
   }
   EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"A.TXT", "moved.exe"}));
 }
@@ -304,7 +304,7 @@ TEST(Check, FindsADataFileAtAnotherBaseByItsTitle) {
   RunResult run = RunTool({"check", "--partial", dir / "posix.exe"});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Out, dir / "posix.exe" + ": sound: 1 member, data file at base 12800, found by its title (none "
-                                         "at base 9008)\n");
+                                         "at base " + DefaultBaseText + ")\n");
 }
 
 // A launcher image may carry the title text itself (an unstripped build
@@ -318,7 +318,7 @@ TEST(Check, PassesOverATitleInsideTheLauncherImage) {
   RunResult run = RunTool({"check", "--partial", dir / "posix.exe"});
   EXPECT_EQ(run.Status, 0) << run.Out;
   EXPECT_EQ(run.Out, dir / "posix.exe" + ": sound: 1 member, data file at base 12800, found by its title (none "
-                                         "at base 9008)\n");
+                                         "at base " + DefaultBaseText + ")\n");
 }
 
 TEST(Check, TheShowsPosixLauncherFileIsSound) {
@@ -333,7 +333,7 @@ TEST(Check, TheShowsDosLauncherFileIsSound) {
 #endif
   RunResult run = RunTool({"check", DOS_SHOW_FILE});
   EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
-  EXPECT_EQ(run.Out, std::string(DOS_SHOW_FILE) + ": sound: 11 members, data file at base 9008, dos launcher\n");
+  EXPECT_EQ(run.Out, std::string(DOS_SHOW_FILE) + ": sound: 11 members, data file at base " + DefaultBaseText + ", dos launcher\n");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ class CommandLine : public testing::Test {
  protected:
   void SetUp() override {
     File = Dir / "issue.exe";
-    WriteFile(File, BuildLauncherFile(9008, {{"A", "TXT", TextBytes("a")}}));
+    WriteFile(File, BuildLauncherFile(ferrolith::DefaultBase, {{"A", "TXT", TextBytes("a")}}));
   }
   TempDir Dir;
   std::string File;
@@ -68,8 +68,8 @@ TEST_F(CommandLine, FileErrorsEndWithStatus1AndNameTheFile) {
       // A FIFO is refused at once instead of waiting for a writer.
       {{"extract", Dir / "fifo"}, Dir / "fifo" + ": not a regular file"},
       // The same for what pack reads: the launcher image and each member.
-      {{"pack", "-o", Dir / "out.exe", "--launcher", Dir.Path(), "--base", "9008", File}, Dir.Path() + ": is a directory"},
-      {{"pack", "-o", Dir / "out.exe", "--launcher", Dir / "image", "--base", "9008", Dir / "fifo"},
+      {{"pack", "-o", Dir / "out.exe", "--launcher", Dir.Path(), "--base", DefaultBaseText, File}, Dir.Path() + ": is a directory"},
+      {{"pack", "-o", Dir / "out.exe", "--launcher", Dir / "image", "--base", DefaultBaseText, Dir / "fifo"},
        Dir / "fifo" + ": not a regular file"},
   };
   for (const Case& c : cases) {
@@ -102,7 +102,7 @@ TEST_F(CommandLine, VersionAndHelpNameTheTargetsCarried) {
     EXPECT_NE(run.Out.find("-byte launcher image, data file at "), std::string::npos) << run.Out;
 #ifdef DOS_SHOW_BUILT
     EXPECT_NE(run.Out.find("\n  dos  ("), std::string::npos) << run.Out;
-    EXPECT_NE(run.Out.find("data file at 9008)"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("data file at " + DefaultBaseText + ")"), std::string::npos) << run.Out;
 #endif
   }
 }
@@ -111,8 +111,8 @@ TEST_F(CommandLine, VersionAndHelpNameTheTargetsCarried) {
 // standard error, and the status is the worst of them.
 TEST_F(CommandLine, ListAndCheckTakeSeveralFilesAndEndWithTheWorstStatus) {
   WriteFile(Dir / "foreign.bin", TextBytes("no launcher here"));
-  Bytes broken = BuildLauncherFile(9008, {{"B", "TXT", TextBytes("b")}});
-  PutLe16(broken.data() + 9008 + MemberCountField, 101);
+  Bytes broken = BuildLauncherFile(ferrolith::DefaultBase, {{"B", "TXT", TextBytes("b")}});
+  PutLe16(broken.data() + ferrolith::DefaultBase + MemberCountField, 101);
   WriteFile(Dir / "broken.exe", broken);
 
   RunResult check = RunTool({"check", "--partial", File, Dir / "foreign.bin", Dir / "broken.exe"});
@@ -120,7 +120,7 @@ TEST_F(CommandLine, ListAndCheckTakeSeveralFilesAndEndWithTheWorstStatus) {
   EXPECT_EQ(check.Err, "ferrolith: " + Dir / "foreign.bin" + ": not a launcher file (no data file found)\n");
   std::vector<std::string> lines = Lines(check.Out);
   ASSERT_EQ(lines.size(), 3u) << check.Out;
-  EXPECT_EQ(lines[0], File + ": sound: 1 member, data file at base 9008");
+  EXPECT_EQ(lines[0], File + ": sound: 1 member, data file at base " + DefaultBaseText);
   EXPECT_EQ(lines[1], Dir / "broken.exe" + ": header: MemberCount: 101 is over 100");
 
   RunResult sound = RunTool({"check", "--partial", File, File});
@@ -137,7 +137,7 @@ TEST_F(CommandLine, ListAndCheckTakeSeveralFilesAndEndWithTheWorstStatus) {
 // The SHA-256 of each member, checked against the standard's examples.
 TEST_F(CommandLine, ListShowsEachMembersSha256) {
   Bytes million(1000000, 'a');
-  WriteFile(File, BuildLauncherFile(9008, {{"ABC", "", TextBytes("abc")},
+  WriteFile(File, BuildLauncherFile(ferrolith::DefaultBase, {{"ABC", "", TextBytes("abc")},
                                            {"EMPTY", "", {}},
                                            {"TWO", "BLK", TextBytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")},
                                            {"MILLION", "A", million}}));
@@ -156,7 +156,7 @@ TEST_F(CommandLine, ListShowsEachMembersSha256) {
 }
 
 TEST_F(CommandLine, ListMarksAMemberPastTheEnd) {
-  Bytes bytes = BuildLauncherFile(9008, {{"A", "TXT", TextBytes("a")}, {"B", "TXT", TextBytes("bb")}});
+  Bytes bytes = BuildLauncherFile(ferrolith::DefaultBase, {{"A", "TXT", TextBytes("a")}, {"B", "TXT", TextBytes("bb")}});
   bytes.pop_back();
   WriteFile(File, bytes);
   RunResult run = RunTool({"list", "--sha256", File});
@@ -169,7 +169,7 @@ TEST_F(CommandLine, ListMarksAMemberPastTheEnd) {
 
 TEST_F(CommandLine, OptionsMayFollowOperandsAndTakeAttachedValues) {
   ASSERT_EQ(mkdir((Dir / "out").c_str(), 0755), 0);
-  RunResult run = RunTool({"extract", File, "-C" + Dir / "out", "--base=9008", "--", "a.txt"});
+  RunResult run = RunTool({"extract", File, "-C" + Dir / "out", "--base=" + DefaultBaseText, "--", "a.txt"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(ReadFile(Dir / "out/A.TXT"), TextBytes("a"));
   RunResult hex = RunTool({"check", File, "--base", "0x2330", "--partial"});

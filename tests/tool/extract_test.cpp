@@ -67,9 +67,9 @@ TEST_P(ExtractName, RefusesEveryDangerousNameAndWritesTheRest) {
   const NameCase& c = GetParam();
   TempDir dir;
   std::string file = dir / "issue.exe";
-  Bytes bytes = BuildLauncherFile(9008, {{c.Stem, c.Ext, TextBytes("evil")}, {"OK", "TXT", TextBytes("fine")}});
+  Bytes bytes = BuildLauncherFile(ferrolith::DefaultBase, {{c.Stem, c.Ext, TextBytes("evil")}, {"OK", "TXT", TextBytes("fine")}});
   // A stem too long for its field keeps its length byte, as in a damaged file.
-  if (c.Stem.size() > NameCapacity) bytes[9008 + EntriesField + EntryNameField] = static_cast<uint8_t>(c.Stem.size());
+  if (c.Stem.size() > NameCapacity) bytes[ferrolith::DefaultBase + EntriesField + EntryNameField] = static_cast<uint8_t>(c.Stem.size());
   WriteFile(file, bytes);
   ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
   RunResult run = RunTool({"extract", file, "-C", dir / "out"});
@@ -91,8 +91,8 @@ TEST_P(ExtractName, CheckJudgesTheNameAsExtractDoes) {
   const NameCase& c = GetParam();
   TempDir dir;
   std::string file = dir / "issue.exe";
-  Bytes bytes = BuildLauncherFile(9008, {{c.Stem, c.Ext, TextBytes("evil")}, {"OK", "TXT", TextBytes("fine")}});
-  if (c.Stem.size() > NameCapacity) bytes[9008 + EntriesField + EntryNameField] = static_cast<uint8_t>(c.Stem.size());
+  Bytes bytes = BuildLauncherFile(ferrolith::DefaultBase, {{c.Stem, c.Ext, TextBytes("evil")}, {"OK", "TXT", TextBytes("fine")}});
+  if (c.Stem.size() > NameCapacity) bytes[ferrolith::DefaultBase + EntriesField + EntryNameField] = static_cast<uint8_t>(c.Stem.size());
   WriteFile(file, bytes);
   RunResult run = RunTool({"check", "--partial", file});
   std::vector<std::string> lines = Lines(run.Out);
@@ -117,7 +117,7 @@ class Extract : public testing::Test {
  protected:
   void SetUp() override {
     File = Dir / "issue.exe";
-    WriteFile(File, BuildLauncherFile(9008, {{"READER", "EXE", TextBytes("reader")},
+    WriteFile(File, BuildLauncherFile(ferrolith::DefaultBase, {{"READER", "EXE", TextBytes("reader")},
                                              {"TEXT", "PAS", TextBytes("text")},
                                              {"TEXT", "PAS", TextBytes("later text")}}));
     ASSERT_EQ(mkdir((Dir / "out").c_str(), 0755), 0);
@@ -145,14 +145,14 @@ TEST_F(Extract, WritesAllMembersIntoTheDirectoryAndTheLaterOfTwoNames) {
 TEST_F(Extract, WritesOnlyTheNamedMembersInAnyCase) {
   RunResult run = RunTool({"extract", "-v", File, "reader.exe", "-C", Dir / "out"});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out, File + ": data file at base 9008\n" + Dir / "out/READER.EXE" + "\n");
+  EXPECT_EQ(run.Out, File + ": data file at base " + DefaultBaseText + "\n" + Dir / "out/READER.EXE" + "\n");
   EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"READER.EXE"}));
 }
 
 TEST_F(Extract, SaysSoWhenTheDataFileIsNotAtTheBaseGiven) {
   RunResult run = RunTool({"extract", "--base", "12800", File, "TEXT.PAS", "-C", Dir / "out"});
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Err, "ferrolith: " + File + ": note: data file at base 9008, found by its title (none at base 12800)\n");
+  EXPECT_EQ(run.Err, "ferrolith: " + File + ": note: data file at base " + DefaultBaseText + ", found by its title (none at base 12800)\n");
   EXPECT_EQ(ReadFile(Dir / "out/TEXT.PAS"), TextBytes("later text"));
 }
 
@@ -191,7 +191,7 @@ TEST_F(Extract, ForceReplacesALinkItselfNotWhatItPointsTo) {
 TEST_F(Extract, RefusesAMemberOutsideTheFile) {
   Bytes bytes = ReadFile(File);
   // Entry 1's Size, far past the end of the file.
-  PutLe32(bytes.data() + 9008 + EntriesField + EntrySizeField, 1 << 30);
+  PutLe32(bytes.data() + ferrolith::DefaultBase + EntriesField + EntrySizeField, 1 << 30);
   WriteFile(File, bytes);
   RunResult run = RunTool({"extract", File, "-C", Dir / "out"});
   EXPECT_EQ(run.Status, 1);
@@ -202,7 +202,7 @@ TEST_F(Extract, RefusesAMemberOutsideTheFile) {
 // A write that fails half way (here a file-size limit) leaves neither a
 // half member nor the temporary file.
 TEST_F(Extract, AFailedWriteLeavesNoHalfFile) {
-  WriteFile(File, BuildLauncherFile(9008, {{"BIG", "BIN", Bytes(200000, 'b')}}));
+  WriteFile(File, BuildLauncherFile(ferrolith::DefaultBase, {{"BIG", "BIN", Bytes(200000, 'b')}}));
   // Only the soft limit, so that it can be raised again without privilege.
   struct rlimit old;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -225,8 +225,8 @@ TEST_F(Extract, RefusesAFileTheLauncherStopsOnUnlessForced) {
     std::string Why;
   };
   const Case cases[] = {
-      {[](Bytes& f) { PutLe16(f.data() + 9008 + MemberCountField, 101); }, "MemberCount 101 is over 100"},
-      {[](Bytes& f) { PutLe32(f.data() + 9008 + EntriesField + EntrySize + EntrySizeField, -1); },
+      {[](Bytes& f) { PutLe16(f.data() + ferrolith::DefaultBase + MemberCountField, 101); }, "MemberCount 101 is over 100"},
+      {[](Bytes& f) { PutLe32(f.data() + ferrolith::DefaultBase + EntriesField + EntrySize + EntrySizeField, -1); },
        "entry 2 has a negative offset or size"},
   };
   Bytes sound = ReadFile(File);

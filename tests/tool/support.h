@@ -10,6 +10,11 @@
 #include "tests/support/datafile.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tools/ferrolith.h"
+
+// Where the tool looks for a data file when nothing else tells it, as the
+// tool writes it.
+inline const std::string DefaultBaseText = std::to_string(ferrolith::DefaultBase);
 
 // Runs build/ferrolith with `args` in the working directory, standard input
 // from /dev/null; Out and Err hold its two output streams.
