@@ -2,7 +2,9 @@
 """Reads `ferrolith list --json` back with Python's json module: a packed
 file, a file with hostile name bytes, an empty data file and the show's
 launcher file, whose members' SHA-256 are computed again by hashlib.
-Usage: list_json.py FERROLITH SHOW_FILE"""
+Usage: list_json.py FERROLITH SHOW_FILE DEFAULT_BASE
+DEFAULT_BASE is where the tool looks for a data file when nothing else tells
+it."""
 import hashlib
 import json
 import os
@@ -11,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-FERROLITH, SHOW = sys.argv[1], sys.argv[2]
+FERROLITH, SHOW, DEFAULT_BASE = sys.argv[1], sys.argv[2], int(sys.argv[3])
 HEADER_SIZE, ENTRIES, ENTRY_SIZE = 2437, 337, 21
 
 
@@ -58,7 +60,7 @@ with tempfile.TemporaryDirectory() as work:
 
     # Found by its title away from the default base, and at the base given.
     doc = list_json(packed)
-    assert (doc["base"], doc["requested_base"], doc["found_by_title"]) == (4096, 9008, True), doc
+    assert (doc["base"], doc["requested_base"], doc["found_by_title"]) == (4096, DEFAULT_BASE, True), doc
     assert doc["file"] == packed and doc["file_size"] == os.path.getsize(packed)
     assert text_bytes(doc["banner"]) == banner.encode("utf-8")
     assert doc["title"] == "Kordwain All-In-1 Ferrolith [FRL] - Data File"
@@ -80,7 +82,7 @@ with tempfile.TemporaryDirectory() as work:
 
     # No members at all.
     empty = os.path.join(work, "empty.exe")
-    subprocess.run([FERROLITH, "pack", "-o", empty, "--launcher", image, "--base", "9008", "--partial"], check=True)
+    subprocess.run([FERROLITH, "pack", "-o", empty, "--launcher", image, "--base", "4096", "--partial"], check=True)
     doc = list_json(empty)
     assert doc["members"] == [] and doc["member_count"] == 0 and doc["next_offset"] == HEADER_SIZE
 
