@@ -12,14 +12,13 @@ constexpr char NoticeText[] =
     "Copy it, share it.\r\n"
     "\x1a";
 
-constexpr int32_t NoticeLength = sizeof(NoticeText) - 1;
-static_assert(NoticeLength == 92, "the Notice is 92 characters");
+static_assert(sizeof(NoticeText) - 1 == NoticeLength, "the Notice is 92 characters");
 
 constexpr char TitleText[] = "Kordwain All-In-1 Ferrolith [FRL] - Data File";
 
 }  // namespace
 
-constexpr CountedString<BannerCapacity> Notice = FromText<BannerCapacity>(NoticeText);
+constexpr CountedString<NoticeLength> Notice = FromText<NoticeLength>(NoticeText);
 constexpr CountedString<TitleCapacity> DataFileTitle = FromText<TitleCapacity>(TitleText);
 
 MemberEntry DecodeEntry(const uint8_t* header, int32_t index) {

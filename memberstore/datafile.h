@@ -51,7 +51,15 @@ enum : int32_t {
   EntrySize = 21,
 
   MaxMembers = 100,
+
+  NoticeLength = 92,
 };
+
+// Where the data file begins in the launcher files this project builds for
+// DOS and for Linux x86-64, and where ferrolith looks for it first: the
+// length that the format leaves the launcher's own image. The build reads
+// the number from this line.
+constexpr int32_t DefaultDataFileBase = 9008;
 
 static_assert(EntriesField + MaxMembers * EntrySize == HeaderSize, "header size");
 
@@ -88,7 +96,7 @@ inline void PutLe32(uint8_t* p, int32_t value) {
 // The Notice: the default Banner, and the text shown by the "/(C)" switch.
 // An escape sequence, the format name and version, two notice lines and the
 // end-of-file character.
-extern const CountedString<BannerCapacity> Notice;
+extern const CountedString<NoticeLength> Notice;
 // The format's name, the Title of every data file written.
 extern const CountedString<TitleCapacity> DataFileTitle;
 

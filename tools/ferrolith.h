@@ -23,9 +23,9 @@
 namespace ferrolith {
 
 // Where the data file is looked for when no --base is given and the file
-// does not start with a carried launcher image: the data file base of the
-// DOS build.
-constexpr int32_t DefaultBase = DEFAULT_DATA_FILE_BASE;
+// does not start with a carried launcher image: the base of the DOS, Windows
+// and lean Linux launcher images.
+constexpr int32_t DefaultBase = DefaultDataFileBase;
 
 // Exit statuses.
 enum : int { ExitOk = 0, ExitUnsound = 1, ExitUsage = 2 };

@@ -6,9 +6,10 @@
 
 namespace {
 
+// Bytes, as every errno value and error number here is below 256.
 struct ErrnoMapping {
-  int Errno;
-  int32_t Error;
+  uint8_t Errno;
+  uint8_t Error;
 };
 
 const ErrnoMapping ErrnoTable[] = {

@@ -1,0 +1,284 @@
+/* The few C-library functions the POSIX platform calls, on raw Linux
+   x86-64 system calls, for the lean launcher image: each does what the C
+   library's function of that name does for the arguments the platform
+   passes, sets errno the same way, and nothing more. The platform's
+   sources are compiled against the system's headers unchanged; this file
+   provides the definitions behind them. Linked only into the lean image. */
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "runtime/linux/syscall.h"
+
+char** environ;
+
+/* errno: one thread, one variable. */
+__attribute__((used)) static int ErrorNumber;
+
+int* __errno_location(void) { return &ErrorNumber; }
+
+/* The plain wrappers: each loads its call's number and joins the common
+   tail, which moves the fourth argument where the kernel takes it and turns
+   a negated error number into -1 with errno set, as the C library does.
+   The arguments arrive in the registers the kernel reads them from; open
+   and fcntl pass their optional third argument on as it came (the kernel
+   ignores it where the flags or the command take none). waitpid is wait4
+   without a usage record. */
+#define WRAPPER(name, number) \
+  ".globl " #name "\n.type " #name ",@function\n" #name ":\n  mov $" #number ", %eax\n  jmp 1f\n"
+__asm__(
+    ".pushsection .text.LinuxSystemCalls,\"ax\",@progbits\n"
+    WRAPPER(read, 0)
+    WRAPPER(write, 1)
+    WRAPPER(open, 2)
+    WRAPPER(close, 3)
+    WRAPPER(fstat, 5)
+    WRAPPER(lseek, 8)
+    WRAPPER(access, 21)
+    WRAPPER(fcntl, 72)
+    WRAPPER(unlink, 87)
+    WRAPPER(getdents64, 217)
+    WRAPPER(fstatat, 262)
+    ".globl waitpid\n.type waitpid,@function\nwaitpid:\n"
+    "  xor %ecx, %ecx\n"
+    "  mov $61, %eax\n"
+    "1:\n"
+    "  mov %rcx, %r10\n"
+    "  syscall\n"
+    "  cmp $-4095, %rax\n"
+    "  jae 2f\n"
+    "  ret\n"
+    "2:\n"
+    "  neg %eax\n"
+    "  mov %eax, ErrorNumber(%rip)\n"
+    "  or $-1, %rax\n"
+    "  ret\n"
+    ".popsection\n");
+
+int isatty(int fd) {
+  /* Static, as nothing else runs meanwhile: no frame to protect. */
+  static struct termios modes;
+  long result = SystemCall(SYS_ioctl, fd, TCGETS, &modes);
+  if (result == 0) return 1;
+  ErrorNumber = (int)-result;
+  return 0;
+}
+
+char* getenv(const char* name) {
+  for (char** entry = environ; *entry; entry++) {
+    const char* a = name;
+    const char* b = *entry;
+    while (*a && *a == *b) a++, b++;
+    if (*a == 0 && *b == '=') return (char*)b + 1;
+  }
+  return 0;
+}
+
+void _exit(int status) {
+  for (;;) SystemCall(SYS_exit_group, status, 0, 0);
+}
+
+/* --- Signals ---------------------------------------------------------------
+   The kernel's record of an action differs from the C library's: flags
+   before the restorer, and a mask of 64 bits. On x86-64 a handler needs a
+   restorer, the code that returns from it through rt_sigreturn. */
+
+struct KernelAction {
+  void (*Handler)(int);
+  unsigned long Flags;
+  void (*Restorer)(void);
+  uint64_t Mask;
+};
+
+#define KernelRestorerFlag 0x04000000
+
+void LinuxRestore(void);
+__asm__(
+    ".pushsection .text.LinuxRestore,\"ax\",@progbits\n"
+    "LinuxRestore:\n"
+    "  mov $15, %eax\n" /* rt_sigreturn */
+    "  syscall\n"
+    ".popsection\n");
+
+/* The signals the program gave a handler of its own; a child resets them
+   before it runs another program. */
+static uint64_t HandledSignals;
+
+static uint64_t SignalBit(int signal) { return (uint64_t)1 << (signal - 1); }
+
+int sigaction(int signal, const struct sigaction* action, struct sigaction* old) {
+  struct KernelAction set, got;
+  if (action != 0) {
+    set.Handler = action->sa_handler;
+    set.Flags = (unsigned long)action->sa_flags | KernelRestorerFlag;
+    set.Restorer = LinuxRestore;
+    set.Mask = action->sa_mask.__val[0];
+  }
+  long result = SystemCall4(SYS_rt_sigaction, signal, action ? (long)&set : 0, old ? (long)&got : 0, 8);
+  if (result != 0) {
+    ErrorNumber = (int)-result;
+    return -1;
+  }
+  if (action != 0) {
+    uint64_t bit = SignalBit(signal);
+    HandledSignals &= ~bit;
+    if (set.Handler != SIG_DFL && set.Handler != SIG_IGN) HandledSignals |= bit;
+  }
+  /* Only the first 64 bits of a mask mean anything to Linux, and only
+     those are read back. */
+  if (old != 0) {
+    old->sa_handler = got.Handler;
+    old->sa_flags = (int)(got.Flags & ~(unsigned long)KernelRestorerFlag);
+    old->sa_mask.__val[0] = got.Mask;
+  }
+  return 0;
+}
+
+int sigemptyset(sigset_t* set) {
+  memset(set, 0, sizeof *set);
+  return 0;
+}
+
+int sigaddset(sigset_t* set, int signal) {
+  if (signal < 1 || signal > 64) {
+    ErrorNumber = EINVAL;
+    return -1;
+  }
+  set->__val[0] |= SignalBit(signal);
+  return 0;
+}
+
+/* --- Starting programs ----------------------------------------------------- */
+
+int posix_spawnattr_init(posix_spawnattr_t* attributes) {
+  memset(attributes, 0, sizeof *attributes);
+  return 0;
+}
+
+int posix_spawnattr_destroy(posix_spawnattr_t* attributes) {
+  (void)attributes;
+  return 0;
+}
+
+int posix_spawnattr_setflags(posix_spawnattr_t* attributes, short flags) {
+  attributes->__flags = flags;
+  return 0;
+}
+
+int posix_spawnattr_setsigdefault(posix_spawnattr_t* attributes, const sigset_t* defaults) {
+  attributes->__sd = *defaults;
+  return 0;
+}
+
+struct Spawn {
+  const char* Path;
+  char* const* Arguments;
+  char* const* Environment;
+  uint64_t Defaults;   /* signals that get their default action */
+  uint64_t Mask;       /* the signal mask the program starts with */
+  int Error;           /* why the program could not be started */
+};
+
+/* The child's stack while it shares the parent's memory, until it runs
+   the program. */
+static _Alignas(16) unsigned char ChildStack[2048];
+
+/* Starts `run(argument)` in a new process that shares this one's memory and
+   runs on `stack` (its top); the caller waits until that process runs
+   another program or ends. Returns its id, or a negated error number. */
+long LinuxSpawnClone(void* stack, int (*run)(void*), void* argument);
+__asm__(
+    ".pushsection .text.LinuxSpawnClone,\"ax\",@progbits\n"
+    "LinuxSpawnClone:\n"
+    "  mov %rsi, -16(%rdi)\n"           /* run and its argument on the new stack */
+    "  mov %rdx, -8(%rdi)\n"
+    "  lea -16(%rdi), %rsi\n"
+    "  mov $0x4111, %edi\n"             /* CLONE_VM | CLONE_VFORK | SIGCHLD */
+    "  xor %edx, %edx\n"
+    "  xor %r10d, %r10d\n"
+    "  xor %r8d, %r8d\n"
+    "  mov $56, %eax\n"                 /* clone */
+    "  syscall\n"
+    "  test %rax, %rax\n"
+    "  jnz 1f\n"
+    "  pop %rax\n"
+    "  pop %rdi\n"
+    "  call *%rax\n"
+    "  mov %eax, %edi\n"
+    "  mov $60, %eax\n"                 /* exit: this thread of the shared memory only */
+    "  syscall\n"
+    "1:\n"
+    "  ret\n"
+    ".popsection\n");
+
+/* In the child: until it runs the program it shares the parent's memory,
+   so it writes nothing but the error, and a signal must not reach one of
+   the parent's handlers. Every signal is blocked on entry. */
+static int SpawnChild(void* argument) {
+  struct Spawn* spawn = argument;
+  struct KernelAction reset = {SIG_DFL, KernelRestorerFlag, LinuxRestore, 0};
+  uint64_t defaults = spawn->Defaults | HandledSignals;
+  for (int signal = 1; signal <= 64; signal++) {
+    if (defaults & SignalBit(signal)) SystemCall4(SYS_rt_sigaction, signal, (long)&reset, 0, 8);
+  }
+  SystemCall4(SYS_rt_sigprocmask, SIG_SETMASK, (long)&spawn->Mask, 0, 8);
+  spawn->Error = (int)-SystemCall(SYS_execve, spawn->Path, spawn->Arguments, spawn->Environment);
+  return 127;
+}
+
+int posix_spawn(pid_t* child, const char* path, const posix_spawn_file_actions_t* actions,
+                const posix_spawnattr_t* attributes, char* const arguments[], char* const environment[]) {
+  (void)actions;
+  struct Spawn spawn = {path, arguments, environment, 0, 0, 0};
+  if (attributes != 0 && (attributes->__flags & POSIX_SPAWN_SETSIGDEF)) spawn.Defaults = attributes->__sd.__val[0];
+  uint64_t all = ~(uint64_t)0;
+  SystemCall4(SYS_rt_sigprocmask, SIG_SETMASK, (long)&all, (long)&spawn.Mask, 8);
+  long id = LinuxSpawnClone(ChildStack + sizeof ChildStack, SpawnChild, &spawn);
+  SystemCall4(SYS_rt_sigprocmask, SIG_SETMASK, (long)&spawn.Mask, 0, 8);
+  if (id < 0) return (int)-id;
+  if (spawn.Error != 0) {
+    /* The child ended without running the program: collect it. */
+    while (SystemCall4(SYS_wait4, id, 0, 0, 0) == -EINTR) {
+    }
+    return spawn.Error;
+  }
+  *child = (pid_t)id;
+  return 0;
+}
+
+/* --- What the compiler calls ------------------------------------------------ */
+
+void* memcpy(void* target, const void* source, size_t count) {
+  void* result = target;
+  __asm__ volatile("rep movsb" : "+D"(target), "+S"(source), "+c"(count) : : "memory");
+  return result;
+}
+
+void* memset(void* target, int value, size_t count) {
+  void* result = target;
+  __asm__ volatile("rep stosb" : "+D"(target), "+c"(count) : "a"(value) : "memory");
+  return result;
+}
+
+/* A corrupted stack frame: the process ends at once by SIGABRT, as the C
+   library ends it. */
+void __stack_chk_fail(void) {
+  static const char message[] = "*** stack smashing detected ***: terminated\n";
+  SystemCall(SYS_write, 2, message, sizeof message - 1);
+  SystemCall(SYS_kill, SystemCall(SYS_getpid, 0, 0, 0), SIGABRT, 0);
+  _exit(127);
+}
