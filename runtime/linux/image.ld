@@ -27,11 +27,11 @@ PHDRS {
 SECTIONS {
   PROVIDE_HIDDEN(__executable_start = 0);
   . = SIZEOF_HEADERS;
-  .text : { *(.text._start) *(.text .text.*) } :text
-  .rodata : { *(.rodata .rodata.*) } :text
   .relr.dyn : { PROVIDE_HIDDEN(__relr_start = .); *(.relr.dyn) PROVIDE_HIDDEN(__relr_end = .); } :text
   .rela.dyn : { *(.rela.dyn .rela.*) } :text
   ASSERT(SIZEOF(.rela.dyn) == 0, "the lean launcher image relocates only packed relative relocations")
+  .text : { *(.text._start) *(.text .text.*) } :text
+  .rodata : { *(.rodata .rodata.*) } :text
 
   /* The same offset within the next page: the file stays contiguous. */
   . = ALIGN(4096) + (. & 4095);

@@ -1,5 +1,6 @@
 // The real launcher, run in temporary folders with fixture programs that
 // log that they ran and what they found in the folder.
+#include <elf.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -542,6 +543,80 @@ TEST(Launcher, AFullRunCallsNoAllocator) {
   EXPECT_NE(run.Out.find("total heap usage: 0 allocs, 0 frees, 0 bytes allocated"), std::string::npos)
       << run.Out;
   EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
+}
+
+// The launcher's memory as a program it started sees it, in /proc.
+struct Mapping {
+  uint64_t Start;
+  std::string Modes;  // "r-xp" and the like
+  std::string Name;
+};
+
+std::vector<Mapping> LauncherMappings(const std::string& folder) {
+  std::vector<TestMember> members = ShowMembers({"EIGHT.EXE"});
+  members.push_back(Member("EIGHT.EXE", ToBytes("#!/bin/sh\ncat /proc/$PPID/maps > maps.txt\n")));
+  WriteLauncher(folder + "/tolvreen.exe", BuildLauncherFile(DATA_FILE_BASE, members));
+  EXPECT_EQ(Launch(folder, {}, {.NoInput = true}).Status, 0);
+  std::vector<Mapping> mappings;
+  std::stringstream maps(ReadFileText(folder + "/maps.txt"));
+  for (std::string line; std::getline(maps, line);) {
+    std::stringstream fields(line);
+    std::string range, modes, offset, device, inode, name;
+    fields >> range >> modes >> offset >> device >> inode >> name;
+    mappings.push_back({std::stoull(range, nullptr, 16), modes, name});
+  }
+  return mappings;
+}
+
+// Hardened as a program of the C library is: loaded at a random base, no
+// memory both writable and executable, the stack not executable, and the
+// relocated constants read-only while it runs.
+TEST(Launcher, RunsHardened) {
+  std::vector<uint64_t> bases;
+  for (int run = 0; run < 2; run++) {
+    std::string folder = MakeFolder();
+    std::vector<Mapping> mappings = LauncherMappings(folder);
+    std::string image = folder + "/tolvreen.exe";
+    bool readOnly = false, executable = false;
+    uint64_t base = 0;
+    for (const Mapping& m : mappings) {
+      SCOPED_TRACE(m.Modes + " " + m.Name);
+      EXPECT_FALSE(m.Modes[1] == 'w' && m.Modes[2] == 'x');
+      if (m.Name == "[stack]") EXPECT_EQ(m.Modes[2], '-');
+      if (m.Name != image) continue;
+      if (base == 0) base = m.Start;
+      readOnly = readOnly || m.Modes.substr(0, 3) == "r--";
+      executable = executable || m.Modes[2] == 'x';
+    }
+    EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(executable);
+    EXPECT_NE(base, 0u);
+    bases.push_back(base);
+  }
+  EXPECT_NE(bases[0], bases[1]);
+}
+
+// The same seen in the image's program headers: a position-independent
+// executable whose segments are never writable and executable at once, with
+// a stack that is not executable.
+TEST(Launcher, TheImageAsksForNoWritableCode) {
+  std::vector<uint8_t> image = LauncherImage();
+  ASSERT_GE(image.size(), sizeof(Elf64_Ehdr));
+  Elf64_Ehdr header;
+  memcpy(&header, image.data(), sizeof header);
+  EXPECT_EQ(header.e_type, ET_DYN);
+  bool stack = false;
+  for (int i = 0; i < header.e_phnum; i++) {
+    Elf64_Phdr segment;
+    ASSERT_LE(header.e_phoff + (i + 1) * sizeof segment, image.size());
+    memcpy(&segment, image.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    EXPECT_FALSE((segment.p_flags & PF_W) && (segment.p_flags & PF_X)) << "segment " << i;
+    if (segment.p_type == PT_GNU_STACK) {
+      stack = true;
+      EXPECT_EQ(segment.p_flags & PF_X, 0u);
+    }
+  }
+  EXPECT_TRUE(stack);
 }
 
 }  // namespace
