@@ -41,8 +41,22 @@ SECTIONS {
   .rodata : { *(.rodata .rodata.*) }
   .data : { *(.data .data.* .data.rel.ro .data.rel.ro.*) *(.got .got.plt) }
   DosImageEnd = .;
+  . = ALIGN(4);
+  DosBssStart = .;
+  /* The launcher's buffers whose lives never overlap share their bytes,
+     so that it keeps less memory while a program runs. The member store's
+     CopyBuffer holds bytes only between a read and the write after it,
+     while no name is copied, no line read and no program started; the
+     file layer's DosName lives within one open, create or delete, the
+     console's LineBuffer within one ConsoleReadLine, and ProgramName
+     within one EXEC. In other programs these match nothing. */
+  OVERLAY : NOCROSSREFS {
+    .bss.shared.copy { *(.bss.*CopyBuffer*) }
+    .bss.shared.name { *(.bss.*DosName*) }
+    .bss.shared.line { *(.bss.*LineBuffer*) }
+    .bss.shared.program { *(.bss.*ProgramName*) }
+  }
   .bss (NOLOAD) : ALIGN(4) {
-    DosBssStart = .;
     *(.bss .bss.*) *(COMMON)
     DosBssEnd = .;
   }

@@ -185,9 +185,10 @@ TEST(DosLauncher, FullShowStartsThreeProgramsAndLeavesThePictures) {
   std::vector<Start> starts = Starts(box.ReadText("OUT.TXT"), &rest);
   EXPECT_EQ(starts, expected);
   EXPECT_EQ(rest, "");
-  // While a program runs the launcher keeps its prefix, its image of at most
-  // 9008 bytes, its static buffers and a stack of 4000 bytes, no more.
-  const int mostKept = (256 + 9008 + 4500 + 4000) / 16;
+  // While a program runs the launcher keeps its prefix, its image, its
+  // static buffers (those whose lives never overlap in the same bytes) and
+  // a stack of 4000 bytes: at most 905 paragraphs.
+  const int mostKept = 905;
   for (const Start& start : starts) {
     EXPECT_EQ(start.Fcbs, BlankFcbs) << start.Program;
     EXPECT_GT(start.Kept, 0) << start.Program;
