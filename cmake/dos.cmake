@@ -20,7 +20,7 @@ set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/runtime/dos/tiny.ld)
 # on, and DOSBox emulates no later instructions (cmov) than it needs; and
 # every call of Check keeps a place of its own.
 set(DOS_COMPILE_OPTIONS
-  -m16 -march=i386 -Os -g0 -ffreestanding -fno-exceptions -fno-rtti
+  -m16 -march=i386 -mregparm=3 -malign-data=abi -Os -g0 -ffreestanding -fno-exceptions -fno-rtti
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pie -fno-stack-protector
   -fcf-protection=none -fno-tree-loop-distribute-patterns --param=min-pagesize=0
   -fno-delete-null-pointer-checks -fno-threadsafe-statics -ffunction-sections -fdata-sections

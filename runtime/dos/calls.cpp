@@ -1,6 +1,69 @@
 // The DOS calls every program of this project shares (see dos.h).
 #include "runtime/dos/dos.h"
 
+// Int21 and Int10 (see dos.h), in assembly: both load the six registers
+// from the block, run their interrupt and store the registers back, through
+// one shared loader and one shared tail. The compiler, left to move six
+// registers through a pointer, spills every one of them and spends more
+// than twice the bytes. The block's address arrives in EAX (-mregparm=3)
+// and is kept in EBP, which addresses the program's segment through SS as
+// DS does; EBX, ESI, EDI and EBP are the caller's and are put back.
+asm(R"(
+  .pushsection .text.DosInterrupts,"ax",@progbits
+  .globl Int21
+  .type Int21, @function
+Int21:
+  calll DosLoadRegisters
+  int $0x21
+  jmp DosStoreRegisters
+
+  .globl Int10
+  .type Int10, @function
+Int10:
+  calll DosLoadRegisters
+  int $0x10
+  jmp DosStoreRegisters
+
+# Under its return address: the caller's EBX, ESI, EDI, EBP and DS, then
+# the block's address, which stays on the stack for DosStoreRegisters.
+DosLoadRegisters:
+  popl %edx
+  pushl %ebx
+  pushl %esi
+  pushl %edi
+  pushl %ebp
+  pushw %ds
+  pushl %eax
+  pushl %edx
+  movl %eax, %ebp
+  movw (%ebp), %ax
+  movw 2(%ebp), %bx
+  movw 4(%ebp), %cx
+  movw 6(%ebp), %dx
+  movw 8(%ebp), %si
+  movw 10(%ebp), %di
+  retl
+
+# Neither the moves nor the pops change the carry flag the interrupt left.
+DosStoreRegisters:
+  popl %ebp
+  movw %ax, (%ebp)
+  movw %bx, 2(%ebp)
+  movw %cx, 4(%ebp)
+  movw %dx, 6(%ebp)
+  movw %si, 8(%ebp)
+  movw %di, 10(%ebp)
+  setc %al
+  movzbl %al, %eax
+  popw %ds
+  popl %ebp
+  popl %edi
+  popl %esi
+  popl %ebx
+  retl
+  .popsection
+)");
+
 namespace {
 
 // Runs `r` through DOS: its error number when DOS set the carry flag, else 0.

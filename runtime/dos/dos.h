@@ -26,24 +26,11 @@ struct DosRegisters {
 
 // INT 21h with `r`; `r` receives the registers as DOS leaves them. Returns
 // true when DOS set the carry flag (a failure; AX holds the error number).
-inline bool Int21(DosRegisters* r) {
-  bool carry;
-  asm volatile("int $0x21"
-               : "=@ccc"(carry), "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx),
-                 "+S"(r->si), "+D"(r->di)
-               :
-               : "memory");
-  return carry;
-}
+extern "C" bool Int21(DosRegisters* r);
 
-// INT 10h with `r`. Some BIOSes destroy BP and DS in the scroll functions,
-// so both are saved around the call.
-inline void Int10(DosRegisters* r) {
-  asm volatile("pushl %%ebp\n\tpushw %%ds\n\tint $0x10\n\tpopw %%ds\n\tpopl %%ebp"
-               : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "+S"(r->si), "+D"(r->di)
-               :
-               : "memory", "cc");
-}
+// INT 10h with `r`, likewise. Some BIOSes destroy BP and DS in the scroll
+// functions, so both are saved around every interrupt.
+extern "C" void Int10(DosRegisters* r);
 
 // The 16-bit offset of `p` in the program's segment.
 inline uint16_t Offset(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
