@@ -18,25 +18,9 @@ int32_t FileReadExact(FileHandle handle, uint8_t* buffer, int32_t count) {
   return 0;
 }
 
-namespace {
-
-char* PutText(char* out, const char* text) {
-  while (*text) *out++ = *text++;
-  return out;
-}
-
-char* PutHex(char* out, uint16_t value) {
-  for (int i = 3; i >= 0; i--) {
-    out[i] = "0123456789ABCDEF"[value & 15];
-    value = static_cast<uint16_t>(value >> 4);
-  }
-  return out + 4;
-}
-
-}  // namespace
-
 int32_t FormatFailureLine(char* line, uint32_t error, uint16_t segment, uint16_t offset) {
-  char* out = PutText(line, "Runtime error ");
+  char* out = line;
+  for (const char* head = "Runtime error "; *head;) *out++ = *head++;
   // A number above 999 is written whole: cut to three digits it would name
   // another error.
   int digits = 3;
@@ -45,11 +29,18 @@ int32_t FormatFailureLine(char* line, uint32_t error, uint16_t segment, uint16_t
     out[i] = static_cast<char>('0' + error % 10);
     error /= 10;
   }
-  out = PutText(out + digits, " at ");
-  out = PutHex(out, segment);
-  *out++ = ':';
-  out = PutHex(out, offset);
-  out = PutText(out, ".\r\n");
+  out += digits;
+  // The place fills the zeros of the tail, four hexadecimal digits each.
+  const char* tail = " at 0000:0000.\r\n";
+  uint32_t place = static_cast<uint32_t>(segment) << 16 | offset;
+  for (int i = 0; tail[i] != 0; i++) {
+    char c = tail[i];
+    if (c == '0') {
+      c = "0123456789ABCDEF"[place >> 28];
+      place <<= 4;
+    }
+    *out++ = c;
+  }
   return static_cast<int32_t>(out - line);
 }
 

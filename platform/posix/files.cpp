@@ -7,10 +7,14 @@
 // did not create are looked up in the folder.
 //
 // The directory scan reads entries with getdents64 (Linux, glibc 2.30 and
-// later) into a static buffer, because readdir's stream allocates.
+// later) into a static buffer, because readdir's stream allocates. A run
+// reads the folder once: what it saw is kept as a filter of names, so that
+// a crowded folder costs one scan, not one for every file the launcher
+// makes.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +25,7 @@ namespace {
 
 // The launcher creates eleven names; the room to spare keeps the table from
 // deciding how a larger issue could be laid out.
-enum : int32_t { NameSize = 256, ScanBufferSize = 4096, CreatedNameCount = 16 };
+enum : int32_t { NameSize = 256, ScanBufferSize = 32 * 1024, CreatedNameCount = 16 };
 
 // Directory entries are read in pieces into this buffer; entries are 8-byte
 // aligned as the kernel lays them out.
@@ -44,21 +48,50 @@ void CopyName(char* target, const char* source) {
   }
 }
 
+// The folder's names, folded to lower case, as bits of a filter: those of
+// the first scan and of the files this process made since. A name whose
+// bit is clear has no entry in any case, and it takes no further scan to
+// know that; a set bit may be another name's (for a name not there, about
+// once in 500 looks in a folder of 1000 files), and only then is the folder
+// read again. An entry someone else makes in the folder while the launcher
+// runs is found by its exact name, but by another case only when a scan
+// happens to see it.
+enum : uint32_t { FilterOrder = 19, FilterBits = 1u << FilterOrder };
+uint8_t Filter[FilterBits / 8];
+bool FilterFilled;
+
+// Sets the bit of `name` when `set`, and tells whether it was set before.
+bool FilterBit(const char* name, bool set) {
+  uint32_t hash = 2166136261u;
+  for (; *name; name++) hash = (hash ^ LowerAscii(static_cast<uint8_t>(*name))) * 16777619u;
+  hash >>= 32 - FilterOrder;
+  uint8_t* byte = &Filter[hash >> 3];
+  uint8_t bit = static_cast<uint8_t>(1 << (hash & 7));
+  bool was = (*byte & bit) != 0;
+  if (set) *byte = static_cast<uint8_t>(*byte | bit);
+  return was;
+}
+
 // Looks through the working directory for entries whose names match
 // `wanted` ignoring ASCII case and copies the first to `found`; How is
 // NoEntry, OneEntry, or SeveralVariants when more than one matches.
-// Returns 0, or the error of the scan.
+// Returns 0, or the error of the scan. Once the folder was read, a name the
+// filter does not know is NoEntry without a scan; a scan reads the whole
+// folder, to fill the filter afresh.
 int32_t FindIgnoringCase(const char* wanted, char* found) {
   How = NoEntry;
+  if (FilterFilled && !FilterBit(wanted, false)) return 0;
   int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return ErrorFromErrno(errno);
+  FilterFilled = false;
+  memset(Filter, 0, sizeof Filter);
   int32_t result = 0;
-  for (ssize_t n = 1; n > 0 && How != SeveralVariants;) {
-    n = getdents64(dir, ScanBuffer, sizeof ScanBuffer);
-    if (n < 0) result = ErrorFromErrno(errno);
+  ssize_t n;
+  while ((n = getdents64(dir, ScanBuffer, sizeof ScanBuffer)) > 0) {
     for (ssize_t at = 0; at < n;) {
       const dirent64* entry = reinterpret_cast<const dirent64*>(ScanBuffer + at);
-      if (SameIgnoringCase(entry->d_name, wanted)) {
+      FilterBit(entry->d_name, true);
+      if (How != SeveralVariants && SameIgnoringCase(entry->d_name, wanted)) {
         if (How == OneEntry) How = SeveralVariants;
         if (How == NoEntry) {
           CopyName(found, entry->d_name);
@@ -68,6 +101,8 @@ int32_t FindIgnoringCase(const char* wanted, char* found) {
       at += entry->d_reclen;
     }
   }
+  if (n < 0) result = ErrorFromErrno(errno);
+  FilterFilled = n == 0;
   close(dir);
   return result;
 }
@@ -123,6 +158,53 @@ int32_t FindEntry(const uint8_t* name, int32_t length, char* resolved) {
   return FindIgnoringCase(RequestedName, resolved);
 }
 
+// Member bytes move in pieces of 1024 bytes, far too small for one system
+// call each. Reads of one file are served from a read-ahead buffer, and
+// writes to one file gathered in a write buffer, each of TransferSize
+// bytes, so that a large member costs a few hundred calls. The read buffer
+// belongs to a file opened or positioned while it was free, until that file
+// is closed; other files are read straight. The write buffer is written out
+// when it is full, when another file is written, and when its file is
+// closed or positioned. A failure to write it out is reported by the call
+// that does so, as the write that stored less would have reported it.
+enum : int32_t { TransferSize = 128 * 1024 };
+
+uint8_t ReadBuffer[TransferSize];
+// The file the read buffer follows, the position of its first byte in that
+// file, how many bytes it holds and which of them comes next.
+FileHandle ReadHandle = -1;
+uint32_t ReadStart;
+int32_t ReadLength;
+int32_t ReadAt;
+
+uint8_t WriteBuffer[TransferSize];
+FileHandle WriteHandle = -1;
+int32_t WriteUsed;
+
+// Writes out what the write buffer holds; it is empty afterwards either way.
+int32_t WriteOut() {
+  int32_t done = 0, used = WriteUsed;
+  WriteUsed = 0;
+  while (done < used) {
+    ssize_t n = write(WriteHandle, WriteBuffer + done, static_cast<size_t>(used - done));
+    if (n < 0 && errno == EINTR) continue;
+    // A full disk or a size limit stores less than was given: the errno
+    // table makes that ErrorWriteShort.
+    if (n < 0) return ErrorFromErrno(errno);
+    if (n == 0) return ErrorWriteShort;
+    done += static_cast<int32_t>(n);
+  }
+  return 0;
+}
+
+// Makes the read buffer follow `handle` from `position` on, empty.
+void ReadFollow(FileHandle handle, uint32_t position) {
+  ReadHandle = handle;
+  ReadStart = position;
+  ReadLength = 0;
+  ReadAt = 0;
+}
+
 }  // namespace
 
 bool SameIgnoringCase(const char* a, const char* b) {
@@ -152,6 +234,7 @@ int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
     return ErrorAccessDenied;
   }
   *handle = fd;
+  if (ReadHandle < 0) ReadFollow(fd, 0);
   return 0;
 }
 
@@ -190,46 +273,96 @@ int32_t FileCreate(const uint8_t* name, int32_t length, FileHandle* handle) {
     return ErrorFromErrno(errno);
   }
   if (target == RequestedName) CopyName(CreatedNames[CreatedCount++], RequestedName);
+  FilterBit(target, true);
   *handle = fd;
   return 0;
 }
 
 int32_t FileSeek(FileHandle handle, uint32_t position) {
+  if (handle == WriteHandle) {
+    int32_t error = WriteOut();
+    if (error != 0) return error;
+  }
+  if (handle == ReadHandle) {
+    // Within what the read buffer holds, the position moves there.
+    if (position - ReadStart <= static_cast<uint32_t>(ReadLength)) {
+      ReadAt = static_cast<int32_t>(position - ReadStart);
+      return 0;
+    }
+    ReadHandle = -1;
+  }
   if (lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0) return ErrorFromErrno(errno);
+  if (ReadHandle < 0) ReadFollow(handle, position);
   return 0;
 }
 
 int32_t FileRead(FileHandle handle, uint8_t* buffer, int32_t count, int32_t* got) {
+  // A file the read buffer does not follow is read straight: the buffer
+  // stays with its own file, whose position the system then still holds
+  // ahead of the one the caller sees.
+  if (handle != ReadHandle) {
+    for (;;) {
+      ssize_t n = read(handle, buffer, static_cast<size_t>(count));
+      if (n >= 0) {
+        *got = static_cast<int32_t>(n);
+        return 0;
+      }
+      if (errno != EINTR) return ErrorFromErrno(errno);
+    }
+  }
   int32_t done = 0;
   while (done < count) {
-    ssize_t n = read(handle, buffer + done, static_cast<size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ErrorFromErrno(errno);
-    if (n == 0) break;
-    done += static_cast<int32_t>(n);
+    if (ReadAt == ReadLength) {
+      ssize_t n = read(handle, ReadBuffer, sizeof ReadBuffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ReadHandle = -1;
+        return ErrorFromErrno(errno);
+      }
+      if (n == 0) break;
+      ReadStart += static_cast<uint32_t>(ReadLength);
+      ReadLength = static_cast<int32_t>(n);
+      ReadAt = 0;
+    }
+    int32_t piece = ReadLength - ReadAt < count - done ? ReadLength - ReadAt : count - done;
+    memcpy(buffer + done, ReadBuffer + ReadAt, static_cast<size_t>(piece));
+    ReadAt += piece;
+    done += piece;
   }
   *got = done;
   return 0;
 }
 
 int32_t FileWrite(FileHandle handle, const uint8_t* buffer, int32_t count) {
-  int32_t done = 0;
-  while (done < count) {
-    ssize_t n = write(handle, buffer + done, static_cast<size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    // A full disk or a size limit stores less than was given: the errno
-    // table makes that ErrorWriteShort.
-    if (n < 0) return ErrorFromErrno(errno);
-    if (n == 0) return ErrorWriteShort;
-    done += static_cast<int32_t>(n);
+  if (handle != WriteHandle) {
+    int32_t error = WriteOut();
+    if (error != 0) return error;
+    WriteHandle = handle;
+  }
+  while (count > 0) {
+    if (WriteUsed == TransferSize) {
+      int32_t error = WriteOut();
+      if (error != 0) return error;
+    }
+    int32_t piece = TransferSize - WriteUsed < count ? TransferSize - WriteUsed : count;
+    memcpy(WriteBuffer + WriteUsed, buffer, static_cast<size_t>(piece));
+    WriteUsed += piece;
+    buffer += piece;
+    count -= piece;
   }
   return 0;
 }
 
 int32_t FileClose(FileHandle handle) {
+  int32_t error = 0;
+  if (handle == WriteHandle) {
+    error = WriteOut();
+    WriteHandle = -1;
+  }
+  if (handle == ReadHandle) ReadHandle = -1;
   // Linux releases the descriptor even when close reports EINTR.
-  if (close(handle) != 0 && errno != EINTR) return ErrorFromErrno(errno);
-  return 0;
+  if (close(handle) != 0 && errno != EINTR && error == 0) error = ErrorFromErrno(errno);
+  return error;
 }
 
 int32_t FileDelete(const uint8_t* name, int32_t length) {

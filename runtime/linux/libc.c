@@ -36,8 +36,8 @@ int* __errno_location(void) { return &ErrorNumber; }
    a negated error number into -1 with errno set, as the C library does.
    The arguments arrive in the registers the kernel reads them from; open
    and fcntl pass their optional third argument on as it came (the kernel
-   ignores it where the flags or the command take none). waitpid is wait4
-   without a usage record. */
+   ignores it where the flags or the command take none). waitid is the
+   system call of that name without a usage record. */
 #define WRAPPER(name, number) \
   ".globl " #name "\n.type " #name ",@function\n" #name ":\n  mov $" #number ", %eax\n  jmp 1f\n"
 __asm__(
@@ -53,9 +53,12 @@ __asm__(
     WRAPPER(unlink, 87)
     WRAPPER(getdents64, 217)
     WRAPPER(fstatat, 262)
-    ".globl waitpid\n.type waitpid,@function\nwaitpid:\n"
-    "  xor %ecx, %ecx\n"
-    "  mov $61, %eax\n"
+    WRAPPER(getpid, 39)
+    WRAPPER(kill, 62)
+    ".globl waitid\n.type waitid,@function\nwaitid:\n"
+    "  xor %r8d, %r8d\n"
+    "  mov $247, %eax\n"
+    "  jmp 1f\n"
     "1:\n"
     "  mov %rcx, %r10\n"
     "  syscall\n"
@@ -120,6 +123,18 @@ static uint64_t HandledSignals;
 
 static uint64_t SignalBit(int signal) { return (uint64_t)1 << (signal - 1); }
 
+/* rt_sigaction with the kernel's records, either of them null, and
+   rt_sigprocmask (SIG_SETMASK) with 64-bit masks: one place for each, so
+   that the compiler does not copy the call for every caller and case. */
+__attribute__((noinline)) static long KernelSigaction(int signal, const struct KernelAction* set,
+                                                      struct KernelAction* got) {
+  return SystemCall4(SYS_rt_sigaction, signal, (long)set, (long)got, 8);
+}
+
+__attribute__((noinline)) static void KernelSetMask(const uint64_t* mask, uint64_t* old) {
+  SystemCall4(SYS_rt_sigprocmask, SIG_SETMASK, (long)mask, (long)old, 8);
+}
+
 int sigaction(int signal, const struct sigaction* action, struct sigaction* old) {
   struct KernelAction set, got;
   if (action != 0) {
@@ -128,7 +143,7 @@ int sigaction(int signal, const struct sigaction* action, struct sigaction* old)
     set.Restorer = LinuxRestore;
     set.Mask = action->sa_mask.__val[0];
   }
-  long result = SystemCall4(SYS_rt_sigaction, signal, action ? (long)&set : 0, old ? (long)&got : 0, 8);
+  long result = KernelSigaction(signal, action ? &set : 0, old ? &got : 0);
   if (result != 0) {
     ErrorNumber = (int)-result;
     return -1;
@@ -233,9 +248,9 @@ static int SpawnChild(void* argument) {
   struct KernelAction reset = {SIG_DFL, KernelRestorerFlag, LinuxRestore, 0};
   uint64_t defaults = spawn->Defaults | HandledSignals;
   for (int signal = 1; signal <= 64; signal++) {
-    if (defaults & SignalBit(signal)) SystemCall4(SYS_rt_sigaction, signal, (long)&reset, 0, 8);
+    if (defaults & SignalBit(signal)) KernelSigaction(signal, &reset, 0);
   }
-  SystemCall4(SYS_rt_sigprocmask, SIG_SETMASK, (long)&spawn->Mask, 0, 8);
+  KernelSetMask(&spawn->Mask, 0);
   spawn->Error = (int)-SystemCall(SYS_execve, spawn->Path, spawn->Arguments, spawn->Environment);
   return 127;
 }
@@ -246,9 +261,9 @@ int posix_spawn(pid_t* child, const char* path, const posix_spawn_file_actions_t
   struct Spawn spawn = {path, arguments, environment, 0, 0, 0};
   if (attributes != 0 && (attributes->__flags & POSIX_SPAWN_SETSIGDEF)) spawn.Defaults = attributes->__sd.__val[0];
   uint64_t all = ~(uint64_t)0;
-  SystemCall4(SYS_rt_sigprocmask, SIG_SETMASK, (long)&all, (long)&spawn.Mask, 8);
+  KernelSetMask(&all, &spawn.Mask);
   long id = LinuxSpawnClone(ChildStack + sizeof ChildStack, SpawnChild, &spawn);
-  SystemCall4(SYS_rt_sigprocmask, SIG_SETMASK, (long)&spawn.Mask, 0, 8);
+  KernelSetMask(&spawn.Mask, 0);
   if (id < 0) return (int)-id;
   if (spawn.Error != 0) {
     /* The child ended without running the program: collect it. */

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/platform.h"
@@ -238,11 +239,12 @@ TEST_F(PosixFiles, SystemErrorsComeBackAsDosNumbers) {
     WriteFile("LOCKED.BIN", "x", 0);
     EXPECT_EQ(FileOpen(Bytes("LOCKED.BIN"), 10, &handle), ErrorAccessDenied);
   }
-  // ENOSPC: a full device.
+  // ENOSPC: a full device. Writes are gathered: the close that writes
+  // them out reports it.
   int full = open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
-  EXPECT_EQ(FileWrite(full, Bytes("data"), 4), ErrorWriteShort);
-  close(full);
+  EXPECT_EQ(FileWrite(full, Bytes("data"), 4), 0);
+  EXPECT_EQ(FileClose(full), ErrorWriteShort);
   // EFBIG: the file size limit, its signal ignored.
   ASSERT_EQ(FileCreate(Bytes("BIG.BIN"), 7, &handle), 0);
   struct rlimit size;
@@ -251,20 +253,158 @@ TEST_F(PosixFiles, SystemErrorsComeBackAsDosNumbers) {
   void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   ASSERT_EQ(FileSeek(handle, 2), 0);
-  error = FileWrite(handle, Bytes("data"), 4);
+  EXPECT_EQ(FileWrite(handle, Bytes("data"), 4), 0);
+  error = FileClose(handle);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &size), 0);
   signal(SIGXFSZ, previous);
   EXPECT_EQ(error, ErrorWriteShort);
-  EXPECT_EQ(FileClose(handle), 0);
   // EPIPE and ESPIPE are not in the table: a general failure.
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   close(ends[0]);
-  previous = signal(SIGPIPE, SIG_IGN);
-  EXPECT_EQ(FileWrite(ends[1], Bytes("data"), 4), ErrorGeneralFailure);
-  signal(SIGPIPE, previous);
   EXPECT_EQ(FileSeek(ends[1], 1), ErrorGeneralFailure);
-  close(ends[1]);
+  previous = signal(SIGPIPE, SIG_IGN);
+  EXPECT_EQ(FileWrite(ends[1], Bytes("data"), 4), 0);
+  EXPECT_EQ(FileClose(ends[1]), ErrorGeneralFailure);
+  signal(SIGPIPE, previous);
+}
+
+// Bytes that tell every position apart, well beyond one read-ahead.
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; i++) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+TEST_F(PosixFiles, ReadsEveryByteWhereverItIsPositioned) {
+  const std::string bytes = Pattern(300 * 1024 + 17);
+  WriteFile("DATA.BIN", bytes);
+  WriteFile("OTHER.BIN", bytes.substr(1000));
+  FileHandle data, other;
+  ASSERT_EQ(FileOpen(Bytes("DATA.BIN"), 8, &data), 0);
+  ASSERT_EQ(FileOpen(Bytes("OTHER.BIN"), 9, &other), 0);
+  // Each step reads `Count` bytes of one file, after positioning it when
+  // `Seek` is not negative; `Other` reads the second file, which is open at
+  // the same time, between reads of the first.
+  struct {
+    bool Other;
+    int64_t Seek;
+    int32_t Count;
+  } steps[] = {
+      {false, -1, 2437},            // the header's read, from the start
+      {false, 9008, 1024},          // forward, within what was read ahead
+      {true, -1, 5000},             // the other file, meanwhile
+      {false, 100, 3000},           // back
+      {false, -1, 128 * 1024},      // across the end of a read-ahead
+      {true, 200000, 1024},         // the other file, positioned
+      {false, 250000, 1024},        // far forward
+      {false, 250000 - 1, 2},       // one byte back
+      {false, 131072, 1024},        // back to a buffer's boundary
+      {true, -1, 70000},            // the other file runs on
+      {false, 300 * 1024, 64},      // the last bytes: fewer than asked
+      {false, 400 * 1024, 1024},    // past the end
+      {false, 0, 16},               // and back to the start
+  };
+  size_t at[2] = {0, 0};
+  const std::string contents[2] = {bytes, bytes.substr(1000)};
+  for (auto& step : steps) {
+    SCOPED_TRACE(std::to_string(step.Seek) + " " + std::to_string(step.Count));
+    int which = step.Other ? 1 : 0;
+    FileHandle handle = step.Other ? other : data;
+    if (step.Seek >= 0) {
+      ASSERT_EQ(FileSeek(handle, static_cast<uint32_t>(step.Seek)), 0);
+      at[which] = static_cast<size_t>(step.Seek);
+    }
+    std::string got(static_cast<size_t>(step.Count), '\0');
+    int32_t done = 0;
+    while (done < step.Count) {
+      int32_t n;
+      ASSERT_EQ(FileRead(handle, reinterpret_cast<uint8_t*>(&got[done]), step.Count - done, &n), 0);
+      if (n == 0) break;
+      done += n;
+    }
+    const std::string& all = contents[which];
+    std::string expected = at[which] < all.size() ? all.substr(at[which], static_cast<size_t>(step.Count)) : "";
+    EXPECT_EQ(got.substr(0, static_cast<size_t>(done)), expected);
+    at[which] += static_cast<size_t>(done);
+  }
+  EXPECT_EQ(FileClose(data), 0);
+  EXPECT_EQ(FileClose(other), 0);
+}
+
+TEST_F(PosixFiles, WritesEveryPieceOfFilesWrittenInTurn) {
+  const std::string bytes = Pattern(600 * 1024);
+  FileHandle first, second;
+  ASSERT_EQ(FileCreate(Bytes("FIRST.BIN"), 9, &first), 0);
+  ASSERT_EQ(FileCreate(Bytes("SECOND.BIN"), 10, &second), 0);
+  // Pieces of many sizes, some larger than the write buffer, to both files
+  // in turn.
+  const int32_t sizes[] = {1024, 1, 1000, 200 * 1024, 3, 1024, 129 * 1024, 7, 65536};
+  std::string written[2];
+  size_t at = 0;
+  for (int round = 0; at < bytes.size(); round++) {
+    int32_t size = sizes[round % (sizeof sizes / sizeof sizes[0])];
+    size_t n = std::min(static_cast<size_t>(size), bytes.size() - at);
+    int which = round % 2;
+    ASSERT_EQ(FileWrite(which ? second : first, Bytes(bytes) + at, static_cast<int32_t>(n)), 0);
+    written[which] += bytes.substr(at, n);
+    at += n;
+  }
+  EXPECT_EQ(FileClose(first), 0);
+  EXPECT_EQ(FileClose(second), 0);
+  EXPECT_EQ(ReadFileText("FIRST.BIN"), written[0]);
+  EXPECT_EQ(ReadFileText("SECOND.BIN"), written[1]);
+}
+
+TEST_F(PosixFiles, AWriteThatFailsWhenTheBufferGoesOutIsReported) {
+  // A full device takes nothing: the write that is only gathered succeeds,
+  // and the close that writes it out reports the short write.
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  EXPECT_EQ(FileWrite(full, Bytes("member bytes"), 12), 0);
+  EXPECT_EQ(FileClose(full), ErrorWriteShort);
+  // So does the write that finds the buffer full.
+  full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const std::string piece(1024, 'x');
+  int32_t error = 0;
+  for (int i = 0; i < 1000 && error == 0; i++) error = FileWrite(full, Bytes(piece), 1024);
+  EXPECT_EQ(error, ErrorWriteShort);
+  EXPECT_EQ(FileClose(full), 0);
+}
+
+TEST_F(PosixFiles, NamesAreFoundInAnyCaseInACrowdedFolder) {
+  for (int i = 0; i < 1000; i++) WriteFile("file" + std::to_string(i) + ".dat", "");
+  WriteFile("Planted.Txt", "planted");
+  FileHandle handle;
+  // The first look reads the folder; later ones find what it saw, what the
+  // layer made since, and that other names are not there.
+  ASSERT_EQ(Create("NEW.TXT", "made"), 0);
+  struct {
+    const char* Name;
+    const char* Text;  // null: not there
+  } cases[] = {{"planted.txt", "planted"}, {"PLANTED.TXT", "planted"}, {"new.txt", "made"},
+               {"New.Txt", "made"},        {"FILE999.DAT", ""},         {"MISSING.TXT", nullptr},
+               {"file1000.dat", nullptr}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string name = c.Name;
+    int32_t error = FileOpen(Bytes(name), Length(name), &handle);
+    if (c.Text == nullptr) {
+      EXPECT_EQ(error, ErrorFileNotFound);
+      continue;
+    }
+    ASSERT_EQ(error, 0);
+    uint8_t buffer[16];
+    int32_t got;
+    EXPECT_EQ(FileRead(handle, buffer, sizeof buffer, &got), 0);
+    EXPECT_EQ(std::string(buffer, buffer + got), c.Text);
+    EXPECT_EQ(FileClose(handle), 0);
+  }
+  // A member made under another case replaces the planted entry.
+  EXPECT_EQ(Create("PLANTED.TXT", "member"), 0);
+  EXPECT_EQ(ReadFileText("PLANTED.TXT"), "member");
+  EXPECT_EQ(access("Planted.Txt", F_OK), -1);
 }
 
 }  // namespace
