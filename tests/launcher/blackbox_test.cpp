@@ -554,7 +554,8 @@ struct Mapping {
 
 std::vector<Mapping> LauncherMappings(const std::string& folder) {
   std::vector<TestMember> members = ShowMembers({"EIGHT.EXE"});
-  members.push_back(Member("EIGHT.EXE", ToBytes("#!/bin/sh\ncat /proc/$PPID/maps > maps.txt\n")));
+  std::string script = "#!/bin/sh\ncat /proc/$PPID/maps > maps.txt\n";
+  members.push_back(MemberOfFile("EIGHT.EXE", std::vector<uint8_t>(script.begin(), script.end())));
   WriteLauncher(folder + "/tolvreen.exe", BuildLauncherFile(DATA_FILE_BASE, members));
   EXPECT_EQ(Launch(folder, {}, {.NoInput = true}).Status, 0);
   std::vector<Mapping> mappings;
@@ -582,7 +583,9 @@ TEST(Launcher, RunsHardened) {
     for (const Mapping& m : mappings) {
       SCOPED_TRACE(m.Modes + " " + m.Name);
       EXPECT_FALSE(m.Modes[1] == 'w' && m.Modes[2] == 'x');
-      if (m.Name == "[stack]") EXPECT_EQ(m.Modes[2], '-');
+      if (m.Name == "[stack]") {
+        EXPECT_EQ(m.Modes[2], '-');
+      }
       if (m.Name != image) continue;
       if (base == 0) base = m.Start;
       readOnly = readOnly || m.Modes.substr(0, 3) == "r--";
@@ -600,7 +603,7 @@ TEST(Launcher, RunsHardened) {
 // executable whose segments are never writable and executable at once, with
 // a stack that is not executable.
 TEST(Launcher, TheImageAsksForNoWritableCode) {
-  std::vector<uint8_t> image = LauncherImage();
+  std::vector<uint8_t> image = ReadFile(LAUNCHER_IMAGE);
   ASSERT_GE(image.size(), sizeof(Elf64_Ehdr));
   Elf64_Ehdr header;
   memcpy(&header, image.data(), sizeof header);
