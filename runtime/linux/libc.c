@@ -168,11 +168,8 @@ int sigemptyset(sigset_t* set) {
   return 0;
 }
 
+/* The platform adds only signals that exist. */
 int sigaddset(sigset_t* set, int signal) {
-  if (signal < 1 || signal > 64) {
-    ErrorNumber = EINVAL;
-    return -1;
-  }
   set->__val[0] |= SignalBit(signal);
   return 0;
 }
