@@ -73,7 +73,7 @@ bool RunAll(const NameList& list) {
 
 }  // namespace
 
-void StatusLine(bool endLine, CountedText text) {
+void StatusLine(bool endLine, const CountedText& text) {
   WriteColoured(White, ".", 1);
   WriteColoured(LightGrey, "[", 1);
   WriteColoured(White, "k3", 2);

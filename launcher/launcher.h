@@ -17,7 +17,7 @@
 // light grey and every other character in white; ends the line when
 // `endLine` is set, and flushes the console. The colour is left as the last
 // character had it.
-void StatusLine(bool endLine, CountedText text);
+void StatusLine(bool endLine, const CountedText& text);
 
 // Deletes the files that `mode` wrote, except the pictures.
 void RemoveMembers(Mode mode);

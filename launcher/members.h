@@ -16,9 +16,10 @@ struct NameList {
 };
 
 // An extraction request: the name passed to ExtractMember, and whether only
-// the full show asks for it.
+// the full show asks for it. The name is held in the entry itself, so the
+// table holds no addresses that a position-independent image relocates.
 struct Request {
-  const char* Name;
+  char Name[11];
   bool FullShowOnly;
 };
 

@@ -42,7 +42,7 @@ void CopyMember(const MemberEntry& entry, const CountedText& outputName) {
 
 }  // namespace
 
-void ExtractMember(CountedText archiveName, CountedText memberName) {
+void ExtractMember(const CountedText& archiveName, const CountedText& memberName) {
   CountedText upper = UpperCaseName(memberName);
   Check(FileOpen(archiveName.Chars, archiveName.Length, &ArchiveHandle));
   Check(FileSeek(ArchiveHandle, static_cast<uint32_t>(DataFileBase)));

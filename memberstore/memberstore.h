@@ -23,7 +23,7 @@ extern int32_t DataFileBase;
 // into the working directory under the upper-cased `memberName`; a later
 // match replaces what an earlier one wrote. `archiveName` names the
 // launcher file. Returns without writing anything when no entry matches.
-void ExtractMember(CountedText archiveName, CountedText memberName);
+void ExtractMember(const CountedText& archiveName, const CountedText& memberName);
 
 // The start-up step: when the first argument is "/(C)", shows the Notice and
 // waits for a line of input. Does nothing otherwise.
