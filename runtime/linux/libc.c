@@ -58,7 +58,6 @@ __asm__(
     ".globl waitid\n.type waitid,@function\nwaitid:\n"
     "  xor %r8d, %r8d\n"
     "  mov $247, %eax\n"
-    "  jmp 1f\n"
     "1:\n"
     "  mov %rcx, %r10\n"
     "  syscall\n"
