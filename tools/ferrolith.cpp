@@ -109,8 +109,8 @@ const char ExtractHelp[] =
     "  -q, --quiet            print no notes\n"
     "  -h, --help             show this text\n";
 
-// The targets carried, for --version and --help: "posix (data file at
-// 12800)", one a line.
+// The targets carried, for --version and --help, one a line:
+// "  dos  (6677-byte launcher image, data file at 9008)".
 std::string TargetLines() {
   std::string text;
   for (const LauncherImage& image : EmbeddedImages()) {
