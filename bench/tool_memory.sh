@@ -59,7 +59,8 @@ done
   echo "| Member MiB | pack peak RSS KiB (median) | extract peak RSS KiB (median) | rounds |"
   echo "|---:|---:|---:|---:|"
   for mb in "${sizes[@]}"; do
-    awk -v mb="$mb" '$1 == mb { p[n] = $2; e[n] = $3; n++ }
+    # n starts at 0 in BEGIN: an unset n would index the first row as "".
+    awk -v mb="$mb" 'BEGIN { n = 0 } $1 == mb { p[n] = $2; e[n] = $3; n++ }
       function median(a, n,   i, j, t) {
         for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
         return a[int(n / 2)]
