@@ -77,11 +77,14 @@ std::string MakeShow(const std::vector<TestMember>& members, const std::string& 
 
 // Runs `program` (a path relative to `folder`, or absolute) under Wine in
 // `folder`, in the prefix the test run shares.
-// `options` with the environment of the prefix the test run shares.
+// `options` with the environment of the prefix the test run shares. Wine
+// writes a console's characters to the terminal in the locale's encoding
+// ("?" for a glyph the locale lacks), so its runs get a UTF-8 locale, the
+// encoding the tests read, whatever locale the tests are run in.
 RunOptions InPrefix(RunOptions options) {
   options.Environment.insert(options.Environment.end(),
                              {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all",
-                              "WINEDLLOVERRIDES=mscoree,mshtml=,winemenubuilder.exe=d"});
+                              "WINEDLLOVERRIDES=mscoree,mshtml=,winemenubuilder.exe=d", "LC_ALL=C.UTF-8"});
   options.DeadlineSeconds = 60;
   return options;
 }
