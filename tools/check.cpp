@@ -173,19 +173,28 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
       *faults = found.Size();
       return verdict;
     }
-    MemberEntry entry = DecodeEntry(header, i);
     // Words only for a fault: most entries have none.
     auto where = [i] { return "entry " + std::to_string(i); };
     if (i > used) {
-      std::string fields;
-      auto add = [&fields](const char* field) { fields += fields.empty() ? field : std::string(", ") + field; };
-      if (entry.Name.Length != 0) add("Name");
-      if (entry.Ext.Length != 0) add("Ext");
-      if (entry.Offset != 0) add("Offset");
-      if (entry.Size != 0) add("Size");
-      if (!fields.empty()) found.Add([&] { return where() + ": " + fields + ": unused entry is not empty"; });
+      // An unused entry needs only its two lengths and two numbers, read
+      // where they stand; most of the hundred are unused.
+      const uint8_t* raw = header + EntriesField + EntrySize * (i - 1);
+      bool name = raw[EntryNameField] != 0, ext = raw[EntryExtField] != 0;
+      bool offset = GetLe32(raw + EntryOffsetField) != 0, size = GetLe32(raw + EntrySizeField) != 0;
+      if (name || ext || offset || size) {
+        found.Add([&] {
+          std::string fields;
+          auto add = [&fields](const char* field) { fields += fields.empty() ? field : std::string(", ") + field; };
+          if (name) add("Name");
+          if (ext) add("Ext");
+          if (offset) add("Offset");
+          if (size) add("Size");
+          return where() + ": " + fields + ": unused entry is not empty";
+        });
+      }
       continue;
     }
+    MemberEntry entry = DecodeEntry(header, i);
     EntryVerdict judged;
     judged.Index = i;
     judged.Entry = entry;
