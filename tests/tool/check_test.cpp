@@ -254,12 +254,12 @@ TEST(Check, AMemberInLowerCaseIsMissingToTheLauncher) {
   EXPECT_EQ(lines[1], dir / "issue.exe" + ": members: TEXT.PAS: missing; both modes ask for it; " + StopsAtRemoval);
 }
 
+// The DOS show's tests exist only in a build that makes it; a build without
+// the DOS launcher says so in its tests' left-out list.
+#ifdef DOS_SHOW_BUILT
 // A carried launcher image holds its base; a data file elsewhere behind it
 // is never read, however sound it is.
 TEST(Check, ADosImageWithItsDataFileAtAnotherBase) {
-#ifndef DOS_SHOW_BUILT
-  GTEST_SKIP() << "this build carries no DOS image";
-#endif
   TempDir dir;
   Bytes show = ReadFile(DOS_SHOW_FILE);
   // The DOS show moved from its base to 12800: the image, more padding, the
@@ -286,6 +286,7 @@ TEST(Check, ADosImageWithItsDataFileAtAnotherBase) {
   }
   EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"A.TXT", "moved.exe"}));
 }
+#endif
 
 TEST(Check, FileWithoutADataFileIsNotSound) {
   TempDir dir;
@@ -327,13 +328,12 @@ TEST(Check, TheShowsPosixLauncherFileIsSound) {
   EXPECT_EQ(run.Out.rfind(std::string(SHOW_FILE) + ": sound: 11 members, data file at base ", 0), 0u) << run.Out;
 }
 
+#ifdef DOS_SHOW_BUILT
 TEST(Check, TheShowsDosLauncherFileIsSound) {
-#ifndef DOS_SHOW_BUILT
-  GTEST_SKIP() << "this build makes no DOS show";
-#endif
   RunResult run = RunTool({"check", DOS_SHOW_FILE});
   EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
   EXPECT_EQ(run.Out, std::string(DOS_SHOW_FILE) + ": sound: 11 members, data file at base " + DefaultBaseText + ", dos launcher\n");
 }
+#endif
 
 }  // namespace
