@@ -48,7 +48,7 @@ int32_t LengthOf(const char* name) {
 // was never written (its member is missing) and is passed over.
 void DeleteAll(const NameList& list, bool writtenOnly) {
   for (int32_t i = 0; i < list.Count; i++) {
-    int32_t error = FileDelete(BytesOf(list.Names[i]), LengthOf(list.Names[i]));
+    int32_t error = FileDelete(BytesOf(NameOf(list, i)), LengthOf(NameOf(list, i)));
     if (writtenOnly && error == ErrorFileNotFound) continue;
     Check(error);
   }
@@ -65,7 +65,7 @@ bool RunAll(const NameList& list) {
   for (int32_t i = 0; i < list.Count; i++) {
     // Whether the program could be started, and how it ended, does not
     // change the sequence.
-    (void)ProgramRun(BytesOf(list.Names[i]), LengthOf(list.Names[i]));
+    (void)ProgramRun(BytesOf(NameOf(list, i)), LengthOf(NameOf(list, i)));
     if (ProgramStopRequested()) return false;
   }
   return true;
@@ -97,7 +97,7 @@ void RunLaunchSequence() {
   DataFileBase = DATA_FILE_BASE;
   for (int32_t i = 0; i < RequestCount; i++) {
     if (!ModeWrites(mode, Requests[i])) continue;
-    ExtractMember(TextOf(ArchiveName), TextOf(Requests[i].Name));
+    ExtractMember(TextOf(ArchiveName), TextOf(NameOf(Requests[i])));
   }
 
   if (!RunAll(mode == FullShow ? FullShowPrograms : ReaderOnlyPrograms)) {

@@ -8,27 +8,27 @@ constexpr int32_t CountOf(T (&)[N]) {
   return N;
 }
 
-const char* const FullShowProgramNames[] = {"eight.exe", "reader.exe", "82.exe"};
-const char* const ReaderOnlyProgramNames[] = {"reader.exe"};
-const char* const FullShowRemovalNames[] = {"eight.exe", "82.exe"};
-const char* const CommonRemovalNames[] = {"reader.exe", "text.pas", "clear.com", "thick.com",
-                                          "normal.com", "amb2.com", "r7.bin"};
+// The indices of FileNames.
+enum : uint8_t { ReaderRequest, Reader, Clear, Amb2, Normal, Thick, Eight, EightyTwo, Chick, L3, Text, R7 };
 
 }  // namespace
 
+const char FileNames[][NameFieldSize] = {
+    "Reader.exe", "reader.exe", "clear.com", "amb2.com", "normal.com", "thick.com",
+    "eight.exe",  "82.exe",     "chick.lbm", "l3.lbm",   "text.pas",   "r7.bin",
+};
+
 const Request Requests[] = {
-    {"Reader.exe", false}, {"clear.com", false}, {"amb2.com", false},
-    {"normal.com", false}, {"thick.com", false}, {"eight.exe", true},
-    {"82.exe", true},      {"chick.lbm", true},  {"l3.lbm", true},
-    {"text.pas", false},   {"r7.bin", false},
+    {ReaderRequest, false}, {Clear, false}, {Amb2, false}, {Normal, false}, {Thick, false}, {Eight, true},
+    {EightyTwo, true},      {Chick, true},  {L3, true},    {Text, false},   {R7, false},
 };
 
 const int32_t RequestCount = CountOf(Requests);
 
-const NameList FullShowPrograms = {FullShowProgramNames, CountOf(FullShowProgramNames)};
-const NameList ReaderOnlyPrograms = {ReaderOnlyProgramNames, CountOf(ReaderOnlyProgramNames)};
-const NameList FullShowRemovals = {FullShowRemovalNames, CountOf(FullShowRemovalNames)};
-const NameList CommonRemovals = {CommonRemovalNames, CountOf(CommonRemovalNames)};
+const NameList FullShowPrograms = {3, {Eight, Reader, EightyTwo}};
+const NameList ReaderOnlyPrograms = {1, {Reader}};
+const NameList FullShowRemovals = {2, {Eight, EightyTwo}};
+const NameList CommonRemovals = {7, {Reader, Text, Clear, Thick, Normal, Amb2, R7}};
 
 bool ModeWrites(Mode mode, const Request& request) {
   return mode == FullShow || !request.FullShowOnly;

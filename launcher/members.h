@@ -2,6 +2,9 @@
 // programs it starts and the files it removes, in each mode. The launch
 // sequence follows these tables; the host tool reads the same tables to
 // refuse a data file that lacks a member the launcher needs.
+//
+// The tables give names as indices into one table of names rather than as
+// pointers, so that a position-independent image relocates none of them.
 #ifndef LAUNCHER_MEMBERS_H
 #define LAUNCHER_MEMBERS_H
 
@@ -9,19 +12,28 @@
 
 enum Mode { FullShow, ReaderOnly };
 
-// A name list: `Count` zero-terminated file names.
+// The file names of the tables, each zero-terminated in a field of its own
+// ("normal.com" is the longest); the tables give a name as its index here.
+enum : int32_t { NameFieldSize = 11 };
+extern const char FileNames[][NameFieldSize];
+
+// A name list: `Count` file names, in order.
 struct NameList {
-  const char* const* Names;
-  int32_t Count;
+  uint8_t Count;
+  uint8_t Names[7];  // room for the longest list, CommonRemovals
 };
 
+// Name `index` (0 to Count - 1) of `list`.
+inline const char* NameOf(const NameList& list, int32_t index) { return FileNames[list.Names[index]]; }
+
 // An extraction request: the name passed to ExtractMember, and whether only
-// the full show asks for it. The name is held in the entry itself, so the
-// table holds no addresses that a position-independent image relocates.
+// the full show asks for it.
 struct Request {
-  char Name[11];
+  uint8_t Name;
   bool FullShowOnly;
 };
+
+inline const char* NameOf(const Request& request) { return FileNames[request.Name]; }
 
 // The eleven requests, in the order they are written. "Reader.exe" keeps
 // its capital: the member store upper-cases every request anyway.

@@ -28,7 +28,7 @@ bool SameFile(const char* a, const std::string& b) { return UpperAscii(a) == Upp
 
 bool OnList(const NameList& list, const std::string& name) {
   for (int32_t i = 0; i < list.Count; i++) {
-    if (SameFile(list.Names[i], name)) return true;
+    if (SameFile(NameOf(list, i), name)) return true;
   }
   return false;
 }
@@ -119,7 +119,7 @@ std::vector<MissingMember> MissingMembers(const uint8_t* header) {
     const Request& request = Requests[r];
     // The launcher's own lookup: upper-case, split at the first dot,
     // compare stem and extension exactly.
-    CountedText upper = UpperCaseName(TextOf(request.Name));
+    CountedText upper = UpperCaseName(TextOf(NameOf(request)));
     CountedString<NameCapacity> stem;
     CountedString<ExtCapacity> ext;
     SplitRequest(upper, &stem, &ext);
@@ -129,7 +129,7 @@ std::vector<MissingMember> MissingMembers(const uint8_t* header) {
       found = Equal(entry.Name, stem) && Equal(entry.Ext, ext);
     }
     if (found) continue;
-    std::string name = UpperAscii(request.Name);
+    std::string name = UpperAscii(NameOf(request));
     bool started = OnList(FullShowPrograms, name) || (!request.FullShowOnly && OnList(ReaderOnlyPrograms, name));
     bool removed = OnList(FullShowRemovals, name) || OnList(CommonRemovals, name);
     std::string consequence = request.FullShowOnly ? "the full show asks for it" : "both modes ask for it";

@@ -27,14 +27,15 @@ enum : int32_t { OutputSize = 1024, NoColour = -1, UnknownColour = -2 };
 uint8_t Output[OutputSize];
 int32_t OutputUsed;
 // A glyph's UTF-8 bytes, a colour's sequence and a byte read, in module
-// state like every buffer of the launcher.
+// state like every buffer of the launcher. Every variable here starts as
+// zero; ConsoleSetup sets what must start otherwise.
 uint8_t Glyph[3];
-uint8_t ColourSequence[5] = {0x1b, '[', 0, 0, 'm'};
+uint8_t ColourSequence[5];
 char Typed;
 bool Styled;                    // a terminal that takes colour and clearing
 // NoColour: the terminal's default, as the launcher found it; UnknownColour:
 // whatever a started program left.
-int32_t CurrentColour = NoColour;
+int32_t CurrentColour;
 
 int32_t Put(const uint8_t* bytes, int32_t count) {
   for (int32_t i = 0; i < count; i++) {
@@ -97,6 +98,7 @@ void ConsoleForgetColour() {
 }
 
 int32_t ConsoleSetup() {
+  CurrentColour = NoColour;
   int32_t error = OpenMissingStandardDescriptors();
   if (error != 0) return error;
   const char* noColour = getenv("NO_COLOR");
@@ -111,8 +113,11 @@ int32_t ConsoleSetup() {
 int32_t ConsoleSetColour(int32_t colour) {
   if (!Styled || colour == CurrentColour) return 0;
   CurrentColour = colour;
+  ColourSequence[0] = 0x1b;
+  ColourSequence[1] = '[';
   ColourSequence[2] = static_cast<uint8_t>(colour < 8 ? '3' : '9');
   ColourSequence[3] = static_cast<uint8_t>('0' + SgrColour[colour & 7]);
+  ColourSequence[4] = 'm';
   return Put(ColourSequence, 5);
 }
 

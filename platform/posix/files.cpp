@@ -171,14 +171,16 @@ enum : int32_t { TransferSize = 128 * 1024 };
 
 uint8_t ReadBuffer[TransferSize];
 // The file the read buffer follows, the position of its first byte in that
-// file, how many bytes it holds and which of them comes next.
-FileHandle ReadHandle = -1;
+// file, how many bytes it holds and which of them comes next. The file is
+// held as its descriptor plus one, so that 0, the value the variable starts
+// with, means no file (likewise WriteOwner).
+int32_t ReadOwner;
 uint32_t ReadStart;
 int32_t ReadLength;
 int32_t ReadAt;
 
 uint8_t WriteBuffer[TransferSize];
-FileHandle WriteHandle = -1;
+int32_t WriteOwner;
 int32_t WriteUsed;
 
 // Writes out what the write buffer holds; it is empty afterwards either way.
@@ -186,7 +188,7 @@ int32_t WriteOut() {
   int32_t done = 0, used = WriteUsed;
   WriteUsed = 0;
   while (done < used) {
-    ssize_t n = write(WriteHandle, WriteBuffer + done, static_cast<size_t>(used - done));
+    ssize_t n = write(WriteOwner - 1, WriteBuffer + done, static_cast<size_t>(used - done));
     if (n < 0 && errno == EINTR) continue;
     // A full disk or a size limit stores less than was given: the errno
     // table makes that ErrorWriteShort.
@@ -199,7 +201,7 @@ int32_t WriteOut() {
 
 // Makes the read buffer follow `handle` from `position` on, empty.
 void ReadFollow(FileHandle handle, uint32_t position) {
-  ReadHandle = handle;
+  ReadOwner = handle + 1;
   ReadStart = position;
   ReadLength = 0;
   ReadAt = 0;
@@ -234,7 +236,7 @@ int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
     return ErrorAccessDenied;
   }
   *handle = fd;
-  if (ReadHandle < 0) ReadFollow(fd, 0);
+  if (ReadOwner == 0) ReadFollow(fd, 0);
   return 0;
 }
 
@@ -279,20 +281,20 @@ int32_t FileCreate(const uint8_t* name, int32_t length, FileHandle* handle) {
 }
 
 int32_t FileSeek(FileHandle handle, uint32_t position) {
-  if (handle == WriteHandle) {
+  if (handle + 1 == WriteOwner) {
     int32_t error = WriteOut();
     if (error != 0) return error;
   }
-  if (handle == ReadHandle) {
+  if (handle + 1 == ReadOwner) {
     // Within what the read buffer holds, the position moves there.
     if (position - ReadStart <= static_cast<uint32_t>(ReadLength)) {
       ReadAt = static_cast<int32_t>(position - ReadStart);
       return 0;
     }
-    ReadHandle = -1;
+    ReadOwner = 0;
   }
   if (lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0) return ErrorFromErrno(errno);
-  if (ReadHandle < 0) ReadFollow(handle, position);
+  if (ReadOwner == 0) ReadFollow(handle, position);
   return 0;
 }
 
@@ -300,7 +302,7 @@ int32_t FileRead(FileHandle handle, uint8_t* buffer, int32_t count, int32_t* got
   // A file the read buffer does not follow is read straight: the buffer
   // stays with its own file, whose position the system then still holds
   // ahead of the one the caller sees.
-  if (handle != ReadHandle) {
+  if (handle + 1 != ReadOwner) {
     for (;;) {
       ssize_t n = read(handle, buffer, static_cast<size_t>(count));
       if (n >= 0) {
@@ -316,7 +318,7 @@ int32_t FileRead(FileHandle handle, uint8_t* buffer, int32_t count, int32_t* got
       ssize_t n = read(handle, ReadBuffer, sizeof ReadBuffer);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        ReadHandle = -1;
+        ReadOwner = 0;
         return ErrorFromErrno(errno);
       }
       if (n == 0) break;
@@ -334,10 +336,10 @@ int32_t FileRead(FileHandle handle, uint8_t* buffer, int32_t count, int32_t* got
 }
 
 int32_t FileWrite(FileHandle handle, const uint8_t* buffer, int32_t count) {
-  if (handle != WriteHandle) {
+  if (handle + 1 != WriteOwner) {
     int32_t error = WriteOut();
     if (error != 0) return error;
-    WriteHandle = handle;
+    WriteOwner = handle + 1;
   }
   while (count > 0) {
     if (WriteUsed == TransferSize) {
@@ -355,11 +357,11 @@ int32_t FileWrite(FileHandle handle, const uint8_t* buffer, int32_t count) {
 
 int32_t FileClose(FileHandle handle) {
   int32_t error = 0;
-  if (handle == WriteHandle) {
+  if (handle + 1 == WriteOwner) {
     error = WriteOut();
-    WriteHandle = -1;
+    WriteOwner = 0;
   }
-  if (handle == ReadHandle) ReadHandle = -1;
+  if (handle + 1 == ReadOwner) ReadOwner = 0;
   // Linux releases the descriptor even when close reports EINTR.
   if (close(handle) != 0 && errno != EINTR && error == 0) error = ErrorFromErrno(errno);
   return error;

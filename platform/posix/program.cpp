@@ -16,7 +16,7 @@ namespace {
 enum : int32_t { PathSize = 2 + 256 };
 
 char ProgramPath[PathSize];
-char* ProgramArguments[] = {ProgramPath, nullptr};
+char* const ProgramArguments[] = {ProgramPath, nullptr};
 // What a start and a wait need, kept here rather than on the stack.
 posix_spawnattr_t Attributes;
 sigset_t Defaults;

@@ -1,14 +1,16 @@
 /* The lean launcher image on Linux x86-64: a position-independent
-   executable without a C library or a dynamic loader, in three loadable
+   executable without a C library or a dynamic loader, in two loadable
    segments that lie back to back in the file, so that no page padding
    makes it longer than its bytes.
 
      text   read and execute: the ELF and program headers, code, constants
             and the relocation records, which only the start-up code reads
-     relro  read and write until the start-up code has relocated the image
-            and set the canary, then read-only (it begins on a page of its
-            own and the data after it on the next)
-     data   read and write: variables and zero-filled buffers
+     data   read and write: first the data that is read-only once the
+            start-up code has relocated the image and set the canary (from
+            its offset in the file, on a page of its own), then from the
+            next page on the zero-filled variables and buffers, which take
+            no bytes of the file. Variables with a value of their own other
+            than zero would; the image has none.
 
    The start-up code (runtime/linux/start.c) finds the relocations, the
    read-only-after-relocation range and the image's first byte through the
@@ -19,7 +21,6 @@ ENTRY(_start)
 
 PHDRS {
   text PT_LOAD FILEHDR PHDRS FLAGS(5);
-  relro PT_LOAD FLAGS(6);
   data PT_LOAD FLAGS(6);
   stack PT_GNU_STACK FLAGS(6);
 }
@@ -31,17 +32,21 @@ SECTIONS {
   .rela.dyn : { *(.rela.dyn .rela.*) } :text
   ASSERT(SIZEOF(.rela.dyn) == 0, "the lean launcher image relocates only packed relative relocations")
   .text : { *(.text._start) *(.text .text.*) } :text
-  .rodata : { *(.rodata .rodata.*) } :text
+  /* Constants back to back, without the 16-byte alignment the ABI gives
+     arrays: the image is built for the general registers only (CMakeLists.txt),
+     whose instructions take operands at any address. */
+  .rodata : SUBALIGN(1) { *(.rodata .rodata.*) } :text
 
   /* The same offset within the next page: the file stays contiguous. */
   . = ALIGN(4096) + (. & 4095);
   PROVIDE_HIDDEN(__relro_start = .);
-  .data.rel.ro : { *(.data.rel.ro.local .data.rel.ro.local.*) *(.data.rel.ro .data.rel.ro.*) } :relro
-  .got : { *(.got) *(.got.plt) } :relro
+  .data.rel.ro : { *(.data.rel.ro.local .data.rel.ro.local.*) *(.data.rel.ro .data.rel.ro.*) } :data
+  .got : { *(.got) *(.got.plt) } :data
   PROVIDE_HIDDEN(__relro_end = .);
 
-  . = ALIGN(4096) + (. & 4095);
+  . = ALIGN(4096);
   .data : { *(.data .data.*) } :data
+  ASSERT(SIZEOF(.data) == 0, "the lean launcher image has no variables with initial values but zero")
   .bss : { *(.bss .bss.*) *(COMMON) } :data
 
   /* Constructors would need a caller; the launcher has none. */

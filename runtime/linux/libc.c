@@ -241,7 +241,11 @@ __asm__(
    the parent's handlers. Every signal is blocked on entry. */
 static int SpawnChild(void* argument) {
   struct Spawn* spawn = argument;
-  struct KernelAction reset = {SIG_DFL, KernelRestorerFlag, LinuxRestore, 0};
+  /* Filled field by field: for an initialiser the compiler may copy a
+     template from initialised data, which the image has none of (image.ld). */
+  struct KernelAction reset = {0};
+  reset.Flags = KernelRestorerFlag;
+  reset.Restorer = LinuxRestore;
   uint64_t defaults = spawn->Defaults | HandledSignals;
   for (int signal = 1; signal <= 64; signal++) {
     if (defaults & SignalBit(signal)) KernelSigaction(signal, &reset, 0);
