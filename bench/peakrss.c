@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
   int status;
   /* The stop after the program has been loaded. */
   if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return 2;
-  if (ptrace(PTRACE_SETOPTIONS, child, NULL, (void*)(long)(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL)) != 0) return 2;
+  if (ptrace(PTRACE_SETOPTIONS, child, NULL, (void*)(long)(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL)) != 0)
+    return 2;
   long peak = -1;
   int deliver = 0;
   for (;;) {

@@ -30,6 +30,4 @@ const NameList ReaderOnlyPrograms = {1, {Reader}};
 const NameList FullShowRemovals = {2, {Eight, EightyTwo}};
 const NameList CommonRemovals = {7, {Reader, Text, Clear, Thick, Normal, Amb2, R7}};
 
-bool ModeWrites(Mode mode, const Request& request) {
-  return mode == FullShow || !request.FullShowOnly;
-}
+bool ModeWrites(Mode mode, const Request& request) { return mode == FullShow || !request.FullShowOnly; }

@@ -1,9 +1,7 @@
 // Upper-casing and the split at the first dot.
 #include "memberstore/membername.h"
 
-uint8_t UpperCaseLetter(uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-}
+uint8_t UpperCaseLetter(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
 CountedText UpperCaseName(CountedText s) {
   for (int32_t i = 0; i < s.Length; i++) s.Chars[i] = UpperCaseLetter(s.Chars[i]);
@@ -17,7 +15,8 @@ int32_t FirstDot(const uint8_t* chars, int32_t length) {
   return -1;
 }
 
-void SplitRequest(const CountedText& name, CountedString<NameCapacity>* stem, CountedString<ExtCapacity>* ext) {
+void SplitRequest(const CountedText& name, CountedString<NameCapacity>* stem,
+                  CountedString<ExtCapacity>* ext) {
   int32_t dot = FirstDot(name.Chars, name.Length);
   AssignBytes(stem, name.Chars, dot < 0 ? 0 : dot);
   // dot + 1 first: without a dot, Chars + dot would point before the array.

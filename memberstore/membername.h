@@ -26,6 +26,7 @@ int32_t FirstDot(const uint8_t* chars, int32_t length);
 // extension after it (cut to 3): the Name and Ext an entry must hold to
 // match the request. Without a dot the stem is empty and the extension is
 // the start of the name. Case is kept; a request is upper-cased first.
-void SplitRequest(const CountedText& name, CountedString<NameCapacity>* stem, CountedString<ExtCapacity>* ext);
+void SplitRequest(const CountedText& name, CountedString<NameCapacity>* stem,
+                  CountedString<ExtCapacity>* ext);
 
 #endif

@@ -22,8 +22,7 @@ void CopyMember(const MemberEntry& entry, const CountedText& outputName) {
   // A negative field would position before the data file or copy forever;
   // refuse it before anything is created.
   Check(entry.Offset < 0 || entry.Size < 0 ? ErrorInvalidData : 0);
-  Check(FileSeek(ArchiveHandle,
-                 static_cast<uint32_t>(DataFileBase) + static_cast<uint32_t>(entry.Offset)));
+  Check(FileSeek(ArchiveHandle, static_cast<uint32_t>(DataFileBase) + static_cast<uint32_t>(entry.Offset)));
   int32_t remaining = entry.Size;
   FileHandle output;
   Check(FileCreate(outputName.Chars, outputName.Length, &output));

@@ -63,19 +63,25 @@ template <int32_t Capacity>
 void CheckField(FaultList* found, int32_t index, const char* field, const CountedString<Capacity>& s) {
   auto where = [index] { return "entry " + std::to_string(index); };
   if (s.Length > Capacity) {
-    found->Add([&] { return where() + ": " + field + ": length " + std::to_string(s.Length) + " is over " +
-                     std::to_string(Capacity); });
+    found->Add([&] {
+      return where() + ": " + field + ": length " + std::to_string(s.Length) + " is over " +
+             std::to_string(Capacity);
+    });
     return;
   }
   const std::string text = FieldText(s);
   if (HasLowerCase(text)) {
-    found->Add([&] { return where() + ": " + field + ": \"" + Printable(text) +
-                     "\" has lower-case letters, so the launcher can never find it"; });
+    found->Add([&] {
+      return where() + ": " + field + ": \"" + Printable(text) +
+             "\" has lower-case letters, so the launcher can never find it";
+    });
   } else if (Capacity == NameCapacity && text.find('.') != std::string::npos) {
     // A request is split at its first dot, so its stem never holds one (an
     // extension may).
-    found->Add([&] { return where() + ": " + field + ": \"" + Printable(text) +
-                     "\" holds a dot, so the launcher can never find it"; });
+    found->Add([&] {
+      return where() + ": " + field + ": \"" + Printable(text) +
+             "\" holds a dot, so the launcher can never find it";
+    });
   }
 }
 
@@ -130,13 +136,15 @@ std::vector<MissingMember> MissingMembers(const uint8_t* header) {
     }
     if (found) continue;
     std::string name = UpperAscii(NameOf(request));
-    bool started = OnList(FullShowPrograms, name) || (!request.FullShowOnly && OnList(ReaderOnlyPrograms, name));
+    bool started =
+        OnList(FullShowPrograms, name) || (!request.FullShowOnly && OnList(ReaderOnlyPrograms, name));
     bool removed = OnList(FullShowRemovals, name) || OnList(CommonRemovals, name);
     std::string consequence = request.FullShowOnly ? "the full show asks for it" : "both modes ask for it";
     if (started) consequence += "; it is never started";
     if (removed) {
-      consequence += "; the launcher stops with error 2 when it removes it after the programs ran, "
-                     "leaving files behind";
+      consequence +=
+          "; the launcher stops with error 2 when it removes it after the programs ran, "
+          "leaving files behind";
     }
     if (!started && !removed) consequence += "; the programs that read it find no such file";
     missing.push_back({name, consequence});
@@ -154,7 +162,9 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
   FaultList found(lines ? &verdict.Faults : nullptr);
   int32_t count = GetLe16(header + MemberCountField);
   if (count > MaxMembers) {
-    found.Add([&] { return "header: MemberCount: " + std::to_string(count) + " is over " + std::to_string(MaxMembers); });
+    found.Add([&] {
+      return "header: MemberCount: " + std::to_string(count) + " is over " + std::to_string(MaxMembers);
+    });
     verdict.LauncherStops = "MemberCount " + std::to_string(count) + " is over " + std::to_string(MaxMembers);
   }
   int32_t reserved = GetLe32(header + ReservedField);
@@ -184,7 +194,9 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
       if (name || ext || offset || size) {
         found.Add([&] {
           std::string fields;
-          auto add = [&fields](const char* field) { fields += fields.empty() ? field : std::string(", ") + field; };
+          auto add = [&fields](const char* field) {
+            fields += fields.empty() ? field : std::string(", ") + field;
+          };
           if (name) add("Name");
           if (ext) add("Ext");
           if (offset) add("Offset");
@@ -206,12 +218,17 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
     bool emptySlot = count > MaxMembers && entry.Name.Length == 0 && entry.Ext.Length == 0 &&
                      entry.Offset == 0 && entry.Size == 0;
     if (!judged.Unsafe.empty() && !damaged && !emptySlot) {
-      found.Add([&] { return where() + ": Name, Ext: \"" + Printable(judged.Name) + "\": extract refuses it: " + judged.Unsafe; });
+      found.Add([&] {
+        return where() + ": Name, Ext: \"" + Printable(judged.Name) +
+               "\": extract refuses it: " + judged.Unsafe;
+      });
     }
     CheckField(&found, i, "Name", entry.Name);
     CheckField(&found, i, "Ext", entry.Ext);
-    if (entry.Offset < 0) found.Add([&] { return where() + ": Offset: " + std::to_string(entry.Offset) + " is negative"; });
-    if (entry.Size < 0) found.Add([&] { return where() + ": Size: " + std::to_string(entry.Size) + " is negative"; });
+    if (entry.Offset < 0)
+      found.Add([&] { return where() + ": Offset: " + std::to_string(entry.Offset) + " is negative"; });
+    if (entry.Size < 0)
+      found.Add([&] { return where() + ": Size: " + std::to_string(entry.Size) + " is negative"; });
     if (entry.Offset < 0 || entry.Size < 0) {
       judged.Outside = true;
       if (verdict.LauncherStops.empty()) verdict.LauncherStops = where() + " has a negative offset or size";
@@ -264,32 +281,41 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
   if (lastEnd > dataLength && next == lastEnd) {
     // The header holds together and only the file is short: one fault, not
     // one for each member it cuts.
-    found.Add([&] { return "data file: cut short: its members end at " + std::to_string(lastEnd) +
-                    " (NextOffset), but the file holds " + std::to_string(dataLength) +
-                    " bytes of it; " + (pastTheEnd.size() == 1 ? "entry " : "entries ") + JoinIndexes(pastTheEnd) +
-                    (pastTheEnd.size() == 1 ? " reaches" : " reach") + " past the end"; });
+    found.Add([&] {
+      return "data file: cut short: its members end at " + std::to_string(lastEnd) +
+             " (NextOffset), but the file holds " + std::to_string(dataLength) + " bytes of it; " +
+             (pastTheEnd.size() == 1 ? "entry " : "entries ") + JoinIndexes(pastTheEnd) +
+             (pastTheEnd.size() == 1 ? " reaches" : " reach") + " past the end";
+    });
     *faults = found.Size();
     return verdict;
   }
   for (size_t k = 0; k < pastTheEnd.size(); k++) {
     found.Add([&] {
       return "entry " + std::to_string(pastTheEnd[k]) + ": Offset, Size: member ends at " +
-             std::to_string(pastTheEndAt[k]) + ", past the end of the data file at " + std::to_string(dataLength);
+             std::to_string(pastTheEndAt[k]) + ", past the end of the data file at " +
+             std::to_string(dataLength);
     });
   }
   if (lastEnd == dataLength) {
     if (next != lastEnd) {
-      found.Add([&] { return "header: NextOffset: " + std::to_string(next) + " is not " + std::to_string(lastEnd) +
-                      ", the end of the last member and of the data file"; });
+      found.Add([&] {
+        return "header: NextOffset: " + std::to_string(next) + " is not " + std::to_string(lastEnd) +
+               ", the end of the last member and of the data file";
+      });
     }
   } else {
     if (next != lastEnd) {
-      found.Add([&] { return "header: NextOffset: " + std::to_string(next) + " is not " + std::to_string(lastEnd) +
-                      ", the end of the last member"; });
+      found.Add([&] {
+        return "header: NextOffset: " + std::to_string(next) + " is not " + std::to_string(lastEnd) +
+               ", the end of the last member";
+      });
     }
     if (next != dataLength) {
-      found.Add([&] { return "header: NextOffset: " + std::to_string(next) + " is not " +
-                      std::to_string(dataLength) + ", the length of the data file"; });
+      found.Add([&] {
+        return "header: NextOffset: " + std::to_string(next) + " is not " + std::to_string(dataLength) +
+               ", the length of the data file";
+      });
     }
   }
   *faults = found.Size();

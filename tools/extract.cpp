@@ -36,7 +36,8 @@ void CopyMember(const LauncherFile& file, const MemberEntry& entry, Write write)
   int64_t position = int64_t{file.Base} + entry.Offset;
   int64_t remaining = entry.Size;
   while (remaining > 0) {
-    size_t piece = remaining < static_cast<int64_t>(buffer.size()) ? static_cast<size_t>(remaining) : buffer.size();
+    size_t piece =
+        remaining < static_cast<int64_t>(buffer.size()) ? static_cast<size_t>(remaining) : buffer.size();
     ReadExactly(file, position, buffer.data(), piece);
     write(buffer.data(), piece);
     position += static_cast<int64_t>(piece);

@@ -137,7 +137,8 @@ const LauncherImage* FindTarget(const std::string& name) {
 
 std::string TargetNames() {
   std::string names;
-  for (const LauncherImage& image : EmbeddedImages()) names += (names.empty() ? "" : ", ") + std::string(image.Target);
+  for (const LauncherImage& image : EmbeddedImages())
+    names += (names.empty() ? "" : ", ") + std::string(image.Target);
   return names;
 }
 
@@ -168,8 +169,8 @@ enum : int { OptBase = 256, OptBanner, OptLauncher, OptJson, OptVersion, OptPart
 // operands in any order, "--" ends the options, "--opt=value" and
 // "-C DIR" / "-CDIR"). Calls `handle` for each option; returns the operands.
 template <typename Handle>
-std::vector<std::string> ParseOptions(int argc, char** argv, const char* shortOptions, const option* longOptions,
-                                      Handle handle) {
+std::vector<std::string> ParseOptions(int argc, char** argv, const char* shortOptions,
+                                      const option* longOptions, Handle handle) {
   opterr = 0;
   optind = 0;
   std::string optstring = std::string(":") + shortOptions;
@@ -222,7 +223,8 @@ int RunPack(int argc, char** argv) {
   if (options.Launcher.empty()) {
     if (target.empty()) target = "posix";
     options.Image = FindTarget(target);
-    if (options.Image == nullptr) Usage("unknown target '" + target + "' (this ferrolith carries " + TargetNames() + ")");
+    if (options.Image == nullptr)
+      Usage("unknown target '" + target + "' (this ferrolith carries " + TargetNames() + ")");
   }
   if (options.HaveBanner && options.Banner.size() > BannerCapacity) {
     Usage("banner is " + std::to_string(options.Banner.size()) + " characters, longer than 255");
@@ -243,7 +245,8 @@ struct ReadOptions {
 // Runs `command` on each file; a file that cannot be read is reported and
 // the others still run. Returns the worst exit status.
 template <typename Command>
-int EachFile(const std::vector<std::string>& files, const ReadOptions& read, const char* name, Command command) {
+int EachFile(const std::vector<std::string>& files, const ReadOptions& read, const char* name,
+             Command command) {
   if (files.empty()) Usage(std::string(name) + " needs a FILE");
   int worst = ExitOk;
   for (const std::string& path : files) {
@@ -263,21 +266,20 @@ int EachFile(const std::vector<std::string>& files, const ReadOptions& read, con
 }
 
 int RunList(int argc, char** argv) {
-  static const option longOptions[] = {{"base", required_argument, nullptr, OptBase},
-                                       {"json", no_argument, nullptr, OptJson},
-                                       {"sha256", no_argument, nullptr, OptSha256},
-                                       {"quiet", no_argument, nullptr, 'q'},
-                                       {"help", no_argument, nullptr, 'h'},
-                                       {nullptr, 0, nullptr, 0}};
+  static const option longOptions[] = {
+      {"base", required_argument, nullptr, OptBase}, {"json", no_argument, nullptr, OptJson},
+      {"sha256", no_argument, nullptr, OptSha256},   {"quiet", no_argument, nullptr, 'q'},
+      {"help", no_argument, nullptr, 'h'},           {nullptr, 0, nullptr, 0}};
   ReadOptions read;
   bool json = false, sha256 = false;
-  std::vector<std::string> operands = ParseOptions(argc, argv, "qh", longOptions, [&](int c, const std::string& v) {
-    if (c == OptBase) read.Base = ParseBase(v), read.BaseGiven = true;
-    if (c == OptJson) json = true;
-    if (c == OptSha256) sha256 = true;
-    if (c == 'q') read.Quiet = true;
-    if (c == 'h') read.Help = true;
-  });
+  std::vector<std::string> operands =
+      ParseOptions(argc, argv, "qh", longOptions, [&](int c, const std::string& v) {
+        if (c == OptBase) read.Base = ParseBase(v), read.BaseGiven = true;
+        if (c == OptJson) json = true;
+        if (c == OptSha256) sha256 = true;
+        if (c == 'q') read.Quiet = true;
+        if (c == 'h') read.Help = true;
+      });
   if (read.Help) {
     std::cout << ListHelp;
     return ExitOk;
@@ -313,12 +315,13 @@ int RunCheck(int argc, char** argv) {
                                        {nullptr, 0, nullptr, 0}};
   ReadOptions read;
   bool partial = false;
-  std::vector<std::string> operands = ParseOptions(argc, argv, "qh", longOptions, [&](int c, const std::string& v) {
-    if (c == OptBase) read.Base = ParseBase(v), read.BaseGiven = true;
-    if (c == OptPartial) partial = true;
-    if (c == 'q') read.Quiet = true;
-    if (c == 'h') read.Help = true;
-  });
+  std::vector<std::string> operands =
+      ParseOptions(argc, argv, "qh", longOptions, [&](int c, const std::string& v) {
+        if (c == OptBase) read.Base = ParseBase(v), read.BaseGiven = true;
+        if (c == OptPartial) partial = true;
+        if (c == 'q') read.Quiet = true;
+        if (c == 'h') read.Help = true;
+      });
   if (read.Help) {
     std::cout << CheckHelp;
     return ExitOk;
@@ -342,14 +345,11 @@ int RunCheck(int argc, char** argv) {
 }
 
 int RunExtract(int argc, char** argv) {
-  static const option longOptions[] = {{"base", required_argument, nullptr, OptBase},
-                                       {"directory", required_argument, nullptr, 'C'},
-                                       {"stdout", no_argument, nullptr, 'O'},
-                                       {"force", no_argument, nullptr, 'f'},
-                                       {"verbose", no_argument, nullptr, 'v'},
-                                       {"quiet", no_argument, nullptr, 'q'},
-                                       {"help", no_argument, nullptr, 'h'},
-                                       {nullptr, 0, nullptr, 0}};
+  static const option longOptions[] = {
+      {"base", required_argument, nullptr, OptBase}, {"directory", required_argument, nullptr, 'C'},
+      {"stdout", no_argument, nullptr, 'O'},         {"force", no_argument, nullptr, 'f'},
+      {"verbose", no_argument, nullptr, 'v'},        {"quiet", no_argument, nullptr, 'q'},
+      {"help", no_argument, nullptr, 'h'},           {nullptr, 0, nullptr, 0}};
   ReadOptions read;
   ExtractOptions options;
   bool directoryGiven = false;

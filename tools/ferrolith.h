@@ -152,9 +152,9 @@ std::vector<MissingMember> MissingMembers(const uint8_t* header);
 struct EntryVerdict {
   int32_t Index = 0;
   MemberEntry Entry{};
-  std::string Name;       // NAME.EXT, cut to the fields' capacities
-  std::string Unsafe;     // why extract refuses the name; empty when it may write it
-  bool Outside = false;   // a negative field, or a member reaching past the end of the file
+  std::string Name;      // NAME.EXT, cut to the fields' capacities
+  std::string Unsafe;    // why extract refuses the name; empty when it may write it
+  bool Outside = false;  // a negative field, or a member reaching past the end of the file
 };
 
 // The one judgement of a data file that check, extract and list share.

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -78,7 +78,8 @@ class MarkSearch {
         if (Got < length) return -1;
       }
       size_t skip = static_cast<size_t>(from - At);
-      const void* found = memmem(Buffer.data() + skip, static_cast<size_t>(Got) - skip, Mark.data(), Mark.size());
+      const void* found =
+          memmem(Buffer.data() + skip, static_cast<size_t>(Got) - skip, Mark.data(), Mark.size());
       if (found != nullptr) {
         int64_t position = At + (static_cast<const uint8_t*>(found) - Buffer.data());
         return position <= last ? position : -1;
@@ -170,16 +171,15 @@ LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGi
     file.Base = FindBaseByTitle(file, mark);
     file.FoundByTitle = true;
   }
-  file.HeaderBytes =
-      static_cast<int64_t>(ReadSome(file, file.Base, file.Header.data(), file.Header.size()));
+  file.HeaderBytes = static_cast<int64_t>(ReadSome(file, file.Base, file.Header.data(), file.Header.size()));
   return file;
 }
 
 void RequireCompleteHeader(const LauncherFile& file) {
   if (!file.HeaderComplete()) {
-    throw ToolError(file.Path, "data file header cut short: the file ends " + std::to_string(file.HeaderBytes) +
-                                   " bytes into the " + std::to_string(HeaderSize) + "-byte header " +
-                                   DescribeBase(file));
+    throw ToolError(file.Path, "data file header cut short: the file ends " +
+                                   std::to_string(file.HeaderBytes) + " bytes into the " +
+                                   std::to_string(HeaderSize) + "-byte header " + DescribeBase(file));
   }
 }
 

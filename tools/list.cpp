@@ -36,7 +36,8 @@ std::string MemberSha256(const LauncherFile& file, const MemberEntry& entry) {
   int64_t position = int64_t{file.Base} + entry.Offset;
   int64_t remaining = entry.Size;
   while (remaining > 0) {
-    size_t piece = remaining < static_cast<int64_t>(buffer.size()) ? static_cast<size_t>(remaining) : buffer.size();
+    size_t piece =
+        remaining < static_cast<int64_t>(buffer.size()) ? static_cast<size_t>(remaining) : buffer.size();
     ReadExactly(file, position, buffer.data(), piece);
     hash.Add(buffer.data(), piece);
     position += static_cast<int64_t>(piece);
@@ -94,11 +95,13 @@ void WriteJson(std::ostream& out, const LauncherFile& file, const Verdict& verdi
   for (const EntryVerdict& judged : verdict.Entries) {
     const MemberEntry& entry = judged.Entry;
     total += entry.Size;
-    out << (first ? "\n" : ",\n") << "    {\"index\": " << judged.Index << ", \"name\": " << JsonString(judged.Name)
-        << ", \"stem\": " << text(entry.Name) << ", \"ext\": " << text(entry.Ext) << ", \"offset\": " << entry.Offset
+    out << (first ? "\n" : ",\n") << "    {\"index\": " << judged.Index
+        << ", \"name\": " << JsonString(judged.Name) << ", \"stem\": " << text(entry.Name)
+        << ", \"ext\": " << text(entry.Ext) << ", \"offset\": " << entry.Offset
         << ", \"position\": " << int64_t{file.Base} + entry.Offset << ", \"size\": " << entry.Size
         << ", \"past_end\": " << (judged.Outside ? "true" : "false");
-    if (sha256) out << ", \"sha256\": " << (judged.Outside ? "null" : "\"" + MemberSha256(file, entry) + "\"");
+    if (sha256)
+      out << ", \"sha256\": " << (judged.Outside ? "null" : "\"" + MemberSha256(file, entry) + "\"");
     out << "}";
     first = false;
   }

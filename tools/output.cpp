@@ -85,7 +85,8 @@ TemporaryFile::TemporaryFile(int directory, const std::string& name, const std::
     : Directory(directory), Name(name), Shown(shown) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; attempt++) {
-    std::string temporary = ".ferrolith-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    std::string temporary =
+        ".ferrolith-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
     SignalsBlocked blocked;
     // O_EXCL never follows a symbolic link, so a planted link is never
     // written through.

@@ -118,7 +118,8 @@ void Pack(const PackOptions& options, const std::vector<LauncherImage>& images, 
                     ExitUsage);
   }
   const std::vector<std::string>& files = options.Files;
-  if (files.size() > static_cast<size_t>(MaxMembers)) throw ToolError(files[MaxMembers], "more than 100 members");
+  if (files.size() > static_cast<size_t>(MaxMembers))
+    throw ToolError(files[MaxMembers], "more than 100 members");
 
   // The image and its base.
   const LauncherImage* image = options.Image;
@@ -133,20 +134,21 @@ void Pack(const PackOptions& options, const std::vector<LauncherImage>& images, 
     imageSize = launcher.Size;
     image = CarriedImage(launcher, images);
     if (image == nullptr && !options.BaseGiven) {
-      throw ToolError(options.Launcher, "not a launcher image this tool carries, so its base is unknown: give --base N",
+      throw ToolError(options.Launcher,
+                      "not a launcher image this tool carries, so its base is unknown: give --base N",
                       ExitUsage);
     }
     if (image != nullptr && !options.BaseGiven) base = image->Base;
   }
   if (image != nullptr && base != image->Base) {
-    throw ToolError(options.Output, std::string("the ") + image->Target + " launcher reads its data file at " +
-                                        std::to_string(image->Base) + ", so a data file at " + std::to_string(base) +
-                                        " is never found");
+    throw ToolError(options.Output, std::string("the ") + image->Target +
+                                        " launcher reads its data file at " + std::to_string(image->Base) +
+                                        ", so a data file at " + std::to_string(base) + " is never found");
   }
   if (imageSize > base) {
     throw ToolError(image != nullptr ? image->Target : options.Launcher,
-                    "launcher image is " + std::to_string(imageSize) + " bytes, longer than the data file base " +
-                        std::to_string(base));
+                    "launcher image is " + std::to_string(imageSize) +
+                        " bytes, longer than the data file base " + std::to_string(base));
   }
 
   // The members: names, sizes and the header, before anything is written.
@@ -177,7 +179,8 @@ void Pack(const PackOptions& options, const std::vector<LauncherImage>& images, 
       throw ToolError(file, "data file would be larger than 2147483647 bytes");
     }
     MemberEntry entry{};
-    AssignBytes(&entry.Name, reinterpret_cast<const uint8_t*>(stem.data()), static_cast<int32_t>(stem.size()));
+    AssignBytes(&entry.Name, reinterpret_cast<const uint8_t*>(stem.data()),
+                static_cast<int32_t>(stem.size()));
     AssignBytes(&entry.Ext, reinterpret_cast<const uint8_t*>(ext.data()), static_cast<int32_t>(ext.size()));
     entry.Offset = static_cast<int32_t>(next);
     entry.Size = static_cast<int32_t>(size);
@@ -225,7 +228,8 @@ void Pack(const PackOptions& options, const std::vector<LauncherImage>& images, 
   }
   std::fill(buffer.begin(), buffer.end(), 0);
   for (int64_t padding = base - imageSize; padding > 0;) {
-    size_t piece = padding < static_cast<int64_t>(buffer.size()) ? static_cast<size_t>(padding) : buffer.size();
+    size_t piece =
+        padding < static_cast<int64_t>(buffer.size()) ? static_cast<size_t>(padding) : buffer.size();
     out.Write(buffer.data(), piece);
     padding -= static_cast<int64_t>(piece);
   }

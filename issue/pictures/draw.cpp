@@ -45,9 +45,7 @@ Rgb Blend(Rgb a, Rgb b, double t, int steps) {
   if (t < 0) t = 0;
   if (t > 1) t = 1;
   double level = std::floor(t * (steps - 1) + 0.5) / (steps - 1);
-  auto mix = [level](uint8_t p, uint8_t q) {
-    return static_cast<uint8_t>(std::lround(p + (q - p) * level));
-  };
+  auto mix = [level](uint8_t p, uint8_t q) { return static_cast<uint8_t>(std::lround(p + (q - p) * level)); };
   return {mix(a.Red, b.Red), mix(a.Green, b.Green), mix(a.Blue, b.Blue)};
 }
 
@@ -134,17 +132,22 @@ void Text(Image* image, int x, int y, const char* text, int scale, Rgb ink, Rgb 
 // The chick itself, standing at (cx, cy), the middle of its body.
 void Chick(Image* image, double cx, double cy, bool asleep) {
   const Rgb yellow{255, 226, 64}, shade{214, 150, 20}, orange{240, 128, 16}, black{24, 16, 8};
-  Line(image, static_cast<int>(cx - 14), static_cast<int>(cy + 30), static_cast<int>(cx - 18), static_cast<int>(cy + 46), 3, orange);
-  Line(image, static_cast<int>(cx + 10), static_cast<int>(cy + 30), static_cast<int>(cx + 12), static_cast<int>(cy + 46), 3, orange);
-  Line(image, static_cast<int>(cx - 28), static_cast<int>(cy + 46), static_cast<int>(cx - 12), static_cast<int>(cy + 46), 1, orange);
-  Line(image, static_cast<int>(cx + 4), static_cast<int>(cy + 46), static_cast<int>(cx + 20), static_cast<int>(cy + 46), 1, orange);
+  Line(image, static_cast<int>(cx - 14), static_cast<int>(cy + 30), static_cast<int>(cx - 18),
+       static_cast<int>(cy + 46), 3, orange);
+  Line(image, static_cast<int>(cx + 10), static_cast<int>(cy + 30), static_cast<int>(cx + 12),
+       static_cast<int>(cy + 46), 3, orange);
+  Line(image, static_cast<int>(cx - 28), static_cast<int>(cy + 46), static_cast<int>(cx - 12),
+       static_cast<int>(cy + 46), 1, orange);
+  Line(image, static_cast<int>(cx + 4), static_cast<int>(cy + 46), static_cast<int>(cx + 20),
+       static_cast<int>(cy + 46), 1, orange);
   Ellipse(image, cx, cy, 40, 34, yellow, shade, 6);
   Ellipse(image, cx + 4, cy - 44, 25, 23, yellow, shade, 6);
   // The wing, folded.
   Ellipse(image, cx - 10, cy + 2, 22, 14, Rgb{236, 190, 40}, shade, 3);
   Triangle(image, cx + 27, cy - 50, cx + 27, cy - 38, cx + 44, cy - 44, orange);
   if (asleep) {
-    Line(image, static_cast<int>(cx + 8), static_cast<int>(cy - 48), static_cast<int>(cx + 18), static_cast<int>(cy - 48), 1, black);
+    Line(image, static_cast<int>(cx + 8), static_cast<int>(cy - 48), static_cast<int>(cx + 18),
+         static_cast<int>(cy - 48), 1, black);
   } else {
     Ellipse(image, cx + 13, cy - 50, 4, 5, black, black, 1);
     Plot(image, static_cast<int>(cx + 12), static_cast<int>(cy - 52), Rgb{255, 255, 255});

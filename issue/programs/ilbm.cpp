@@ -162,7 +162,9 @@ IlbmResult DecodePicture(IlbmInput input, IlbmOutput output, uint8_t* palette, I
       if (!ReadExact(input, palette, static_cast<int32_t>(kept))) return IlbmTruncated;
       if (!Skip(input, padded - kept)) return IlbmTruncated;
     } else if (annotation && SameId(chunk, "ANNO")) {
-      uint32_t kept = length > static_cast<uint32_t>(annotation->Capacity) ? static_cast<uint32_t>(annotation->Capacity) : length;
+      uint32_t kept = length > static_cast<uint32_t>(annotation->Capacity)
+                          ? static_cast<uint32_t>(annotation->Capacity)
+                          : length;
       // A later ANNO replaces an earlier one; while it is read, none is kept.
       annotation->Size = 0;
       if (!ReadExact(input, annotation->Bytes, static_cast<int32_t>(kept))) return IlbmTruncated;

@@ -126,7 +126,8 @@ void Layout(Pager* pager, TextSource text, int32_t columns, int32_t screenRows) 
   pager->Columns = columns < 1 ? 1 : columns;
   pager->PageRows = screenRows > 3 ? screenRows - 2 : 1;
   pager->ScreenLines = 0;
-  for (int32_t line = 0; line < pager->Lines; line++) pager->ScreenLines += Pieces(text, line, pager->Columns);
+  for (int32_t line = 0; line < pager->Lines; line++)
+    pager->ScreenLines += Pieces(text, line, pager->Columns);
 }
 
 // --- Drawing ----------------------------------------------------------------
@@ -325,7 +326,9 @@ int32_t PagerPage(const Pager* pager) {
   return (last - 1) / pager->PageRows + 1;
 }
 
-int32_t PagerPages(const Pager* pager) { return (pager->ScreenLines + pager->PageRows - 1) / pager->PageRows; }
+int32_t PagerPages(const Pager* pager) {
+  return (pager->ScreenLines + pager->PageRows - 1) / pager->PageRows;
+}
 
 int32_t IssueTitle(TextSource text, const uint8_t** title) {
   for (int32_t line = 0; line < text.Count; line++) {

@@ -150,14 +150,14 @@ std::string EncodePbm(const Indexed& picture) {
   std::string header;
   PutBe16(&header, static_cast<uint32_t>(picture.Width));
   PutBe16(&header, static_cast<uint32_t>(picture.Height));
-  PutBe32(&header, 0);   // position
-  header.push_back(8);   // planes
-  header.push_back(0);   // masking: none
-  header.push_back(1);   // compression: ByteRun1
-  header.push_back(0);   // pad
-  PutBe16(&header, 0);   // transparent colour
-  header.push_back(5);   // x aspect
-  header.push_back(6);   // y aspect
+  PutBe32(&header, 0);  // position
+  header.push_back(8);  // planes
+  header.push_back(0);  // masking: none
+  header.push_back(1);  // compression: ByteRun1
+  header.push_back(0);  // pad
+  PutBe16(&header, 0);  // transparent colour
+  header.push_back(5);  // x aspect
+  header.push_back(6);  // y aspect
   PutBe16(&header, static_cast<uint32_t>(picture.Width));
   PutBe16(&header, static_cast<uint32_t>(picture.Height));
 
@@ -174,12 +174,14 @@ std::string EncodePbm(const Indexed& picture) {
   std::vector<uint8_t> row(static_cast<size_t>(stride), 0);
   std::string body;
   for (int y = 0; y < picture.Height; y++) {
-    for (int x = 0; x < picture.Width; x++) row[x] = picture.Pixels[static_cast<size_t>(y) * picture.Width + x];
+    for (int x = 0; x < picture.Width; x++)
+      row[x] = picture.Pixels[static_cast<size_t>(y) * picture.Width + x];
     body += ByteRun1(row.data(), stride);
   }
 
   std::string annotation = picture.Annotation.empty() ? "" : Chunk("ANNO", picture.Annotation);
-  return Chunk("FORM", "PBM " + Chunk("BMHD", header) + Chunk("CMAP", map) + annotation + Chunk("BODY", body));
+  return Chunk("FORM",
+               "PBM " + Chunk("BMHD", header) + Chunk("CMAP", map) + annotation + Chunk("BODY", body));
 }
 
 }  // namespace pictures

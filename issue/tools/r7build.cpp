@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "issue/tools/records.h"
 #include "issue/tools/files.h"
+#include "issue/tools/records.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

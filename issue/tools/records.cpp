@@ -7,7 +7,8 @@ std::string ExpandTabs(const std::string& line) {
   std::string out;
   for (char c : line) {
     if (c == '\t') {
-      do out += ' '; while (out.size() % TabWidth != 0);
+      do out += ' ';
+      while (out.size() % TabWidth != 0);
     } else {
       out += c;
     }
@@ -83,7 +84,8 @@ bool Build(const std::vector<std::string>& lines, std::vector<uint8_t>* out, std
   out->assign(static_cast<size_t>(RecordCount) * RecordSize, 0);
   for (size_t i = 0; i < lines.size(); i++) {
     if (lines[i].size() > static_cast<size_t>(RecordText)) {
-      *error = "line " + std::to_string(i + 1) + " is longer than " + std::to_string(RecordText) + " characters";
+      *error =
+          "line " + std::to_string(i + 1) + " is longer than " + std::to_string(RecordText) + " characters";
       return false;
     }
     uint8_t* record = out->data() + i * RecordSize;

@@ -31,8 +31,8 @@ void GetCursor(uint8_t* row, uint8_t* column) {
 }
 
 void SetCursor(uint8_t row, uint8_t column) {
-  DosRegisters r = {0x0200, static_cast<uint16_t>(Page << 8), 0,
-                    static_cast<uint16_t>(row << 8 | column), 0, 0};
+  DosRegisters r = {0x0200, static_cast<uint16_t>(Page << 8), 0, static_cast<uint16_t>(row << 8 | column), 0,
+                    0};
   Int10(&r);
 }
 
@@ -43,8 +43,9 @@ void LineFeed(uint8_t row, uint8_t column) {
     SetCursor(static_cast<uint8_t>(row + 1), column);
     return;
   }
-  DosRegisters r = {0x0601, static_cast<uint16_t>((Background | LightGrey) << 8), 0,
-                    static_cast<uint16_t>((Rows - 1) << 8 | (Columns - 1)), 0, 0};
+  DosRegisters r = {0x0601, static_cast<uint16_t>((Background | LightGrey) << 8),
+                    0,      static_cast<uint16_t>((Rows - 1) << 8 | (Columns - 1)),
+                    0,      0};
   Int10(&r);
   SetCursor(row, column);
 }
@@ -62,17 +63,13 @@ void Put(uint8_t c) {
     case 8:
       if (column > 0) SetCursor(row, static_cast<uint8_t>(column - 1));
       return;
-    case 10:
-      LineFeed(row, column);
-      return;
-    case 13:
-      SetCursor(row, 0);
-      return;
+    case 10: LineFeed(row, column); return;
+    case 13: SetCursor(row, 0); return;
   }
   // Function 09h writes any code as its glyph, with the attribute, and
   // leaves the cursor where it is.
-  DosRegisters r = {static_cast<uint16_t>(0x0900 | c), static_cast<uint16_t>(Page << 8 | Attribute), 1,
-                    0, 0, 0};
+  DosRegisters r = {
+      static_cast<uint16_t>(0x0900 | c), static_cast<uint16_t>(Page << 8 | Attribute), 1, 0, 0, 0};
   Int10(&r);
   if (column + 1 < Columns) {
     SetCursor(row, static_cast<uint8_t>(column + 1));
@@ -118,8 +115,9 @@ int32_t ConsoleLineEnd() {
 int32_t ConsoleFlush() { return 0; }
 
 int32_t ConsoleClear() {
-  DosRegisters r = {0x0600, static_cast<uint16_t>((Background | LightGrey) << 8), 0,
-                    static_cast<uint16_t>((Rows - 1) << 8 | (Columns - 1)), 0, 0};
+  DosRegisters r = {0x0600, static_cast<uint16_t>((Background | LightGrey) << 8),
+                    0,      static_cast<uint16_t>((Rows - 1) << 8 | (Columns - 1)),
+                    0,      0};
   Int10(&r);
   SetCursor(0, 0);
   return 0;

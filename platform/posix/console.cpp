@@ -32,7 +32,7 @@ int32_t OutputUsed;
 uint8_t Glyph[3];
 uint8_t ColourSequence[5];
 char Typed;
-bool Styled;                    // a terminal that takes colour and clearing
+bool Styled;  // a terminal that takes colour and clearing
 // NoColour: the terminal's default, as the launcher found it; UnknownColour:
 // whatever a started program left.
 int32_t CurrentColour;

@@ -121,8 +121,8 @@ mode_t ModeForName(const char* name) {
   for (const char* p = name; *p; p++) {
     if (*p == '.') dot = p;
   }
-  if (dot != nullptr && (SameIgnoringCase(dot, ".exe") || SameIgnoringCase(dot, ".com") ||
-                         SameIgnoringCase(dot, ".bat"))) {
+  if (dot != nullptr &&
+      (SameIgnoringCase(dot, ".exe") || SameIgnoringCase(dot, ".com") || SameIgnoringCase(dot, ".bat"))) {
     return 0777;
   }
   return 0666;

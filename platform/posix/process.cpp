@@ -27,8 +27,8 @@ TailWalk Walk;
   // What the console still holds comes first, so the line follows the text
   // that preceded the failure; a failure to write it changes nothing now.
   (void)ConsoleFlush();
-  int32_t length = FormatFailureLine(FailureLine, static_cast<uint32_t>(error), static_cast<uint16_t>(place >> 16),
-                                     static_cast<uint16_t>(place));
+  int32_t length = FormatFailureLine(FailureLine, static_cast<uint32_t>(error),
+                                     static_cast<uint16_t>(place >> 16), static_cast<uint16_t>(place));
   (void)!write(STDOUT_FILENO, FailureLine, static_cast<size_t>(length));
   ConsoleRestore();
   _exit(error & 255);
@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
   // closed pipe a console write fail (the failure line's path and number),
   // not end the process before it can say so. The others are changed only
   // while a program runs (program.cpp).
-  const uint32_t changed = 1u << SIGXFSZ | 1u << SIGPIPE | 1u << SIGINT | 1u << SIGQUIT | 1u << SIGTERM | 1u << SIGHUP;
+  const uint32_t changed =
+      1u << SIGXFSZ | 1u << SIGPIPE | 1u << SIGINT | 1u << SIGQUIT | 1u << SIGTERM | 1u << SIGHUP;
   static struct sigaction ignore, old;
   ignore.sa_handler = SIG_IGN;
   for (int signal = 1; signal < 32; signal++) {

@@ -21,7 +21,7 @@ enum : int32_t { OutputSize = 1024, LineBufferSize = 256 };
 enum : WORD { LightGrey = 7, ForegroundBits = 0x0F, BackgroundBits = 0xF0 };
 
 HANDLE Output;
-bool OnConsole;          // standard output is a console screen buffer
+bool OnConsole;           // standard output is a console screen buffer
 WORD OriginalAttributes;  // as the console had them at the start
 WORD Background;          // the background bits of OriginalAttributes
 // The colour the console shows, when the launcher set it and no program

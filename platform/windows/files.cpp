@@ -65,8 +65,8 @@ int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
   // Read-only, and shared for reading: the launcher never writes its own
   // file, and Windows keeps the running program's file open for reading and
   // refuses to open it for writing.
-  HANDLE file = CreateFileA(FileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileA(FileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastError();
   return KeepDiskFile(file, handle);
 }
@@ -79,8 +79,8 @@ int32_t FileCreate(const uint8_t* name, int32_t length, FileHandle* handle) {
   // written through a link or into a file that has other names.
   error = RemoveEntry(FileName);
   if (error != 0) return error;
-  HANDLE file = CreateFileA(FileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file = CreateFileA(FileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastError();
   return KeepDiskFile(file, handle);
 }

@@ -25,8 +25,8 @@ DWORD Written;
   // What the console still holds comes first, so the line follows the text
   // that preceded the failure; a failure to write it changes nothing now.
   (void)ConsoleFlush();
-  int32_t length = FormatFailureLine(FailureLine, static_cast<uint32_t>(error), static_cast<uint16_t>(place >> 16),
-                                     static_cast<uint16_t>(place));
+  int32_t length = FormatFailureLine(FailureLine, static_cast<uint32_t>(error),
+                                     static_cast<uint16_t>(place >> 16), static_cast<uint16_t>(place));
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (output != nullptr && output != INVALID_HANDLE_VALUE) {
     (void)WriteFile(output, FailureLine, static_cast<DWORD>(length), &Written, nullptr);
@@ -64,8 +64,8 @@ void WindowsEntry() {
 
 __attribute__((noinline)) void Check(int32_t error) {
   if (error == 0) return;
-  uintptr_t place = reinterpret_cast<uintptr_t>(__builtin_return_address(0)) -
-                    reinterpret_cast<uintptr_t>(&__ImageBase);
+  uintptr_t place =
+      reinterpret_cast<uintptr_t>(__builtin_return_address(0)) - reinterpret_cast<uintptr_t>(&__ImageBase);
   Fail(error, place);
 }
 

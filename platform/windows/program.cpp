@@ -37,8 +37,8 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   if (!SetConsoleCtrlHandler(IgnoreBreak, TRUE)) return LastError();
   Startup.cb = sizeof Startup;
   // The program inherits the launcher's standard handles and console.
-  BOOL started = CreateProcessA(ProgramPath, CommandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup,
-                                &Started);
+  BOOL started = CreateProcessA(ProgramPath, CommandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                &Startup, &Started);
   int32_t result = started ? 0 : LastError();
   if (started) {
     if (WaitForSingleObject(Started.hProcess, INFINITE) == WAIT_FAILED) result = LastError();

@@ -40,6 +40,7 @@ int* __errno_location(void) { return &ErrorNumber; }
    system call of that name without a usage record. */
 #define WRAPPER(name, number) \
   ".globl " #name "\n.type " #name ",@function\n" #name ":\n  mov $" #number ", %eax\n  jmp 1f\n"
+/* clang-format off */
 __asm__(
     ".pushsection .text.LinuxSystemCalls,\"ax\",@progbits\n"
     WRAPPER(read, 0)
@@ -70,6 +71,7 @@ __asm__(
     "  or $-1, %rax\n"
     "  ret\n"
     ".popsection\n");
+/* clang-format on */
 
 int isatty(int fd) {
   /* Static, as nothing else runs meanwhile: no frame to protect. */
@@ -109,12 +111,14 @@ struct KernelAction {
 #define KernelRestorerFlag 0x04000000
 
 void LinuxRestore(void);
+/* clang-format off */
 __asm__(
     ".pushsection .text.LinuxRestore,\"ax\",@progbits\n"
     "LinuxRestore:\n"
     "  mov $15, %eax\n" /* rt_sigreturn */
     "  syscall\n"
     ".popsection\n");
+/* clang-format on */
 
 /* The signals the program gave a handler of its own; a child resets them
    before it runs another program. */
@@ -199,9 +203,9 @@ struct Spawn {
   const char* Path;
   char* const* Arguments;
   char* const* Environment;
-  uint64_t Defaults;   /* signals that get their default action */
-  uint64_t Mask;       /* the signal mask the program starts with */
-  int Error;           /* why the program could not be started */
+  uint64_t Defaults; /* signals that get their default action */
+  uint64_t Mask;     /* the signal mask the program starts with */
+  int Error;         /* why the program could not be started */
 };
 
 /* The child's stack while it shares the parent's memory, until it runs
@@ -212,6 +216,7 @@ static _Alignas(16) unsigned char ChildStack[2048];
    runs on `stack` (its top); the caller waits until that process runs
    another program or ends. Returns its id, or a negated error number. */
 long LinuxSpawnClone(void* stack, int (*run)(void*), void* argument);
+/* clang-format off */
 __asm__(
     ".pushsection .text.LinuxSpawnClone,\"ax\",@progbits\n"
     "LinuxSpawnClone:\n"
@@ -235,6 +240,7 @@ __asm__(
     "1:\n"
     "  ret\n"
     ".popsection\n");
+/* clang-format on */
 
 /* In the child: until it runs the program it shares the parent's memory,
    so it writes nothing but the error, and a signal must not reach one of
@@ -259,7 +265,8 @@ int posix_spawn(pid_t* child, const char* path, const posix_spawn_file_actions_t
                 const posix_spawnattr_t* attributes, char* const arguments[], char* const environment[]) {
   (void)actions;
   struct Spawn spawn = {path, arguments, environment, 0, 0, 0};
-  if (attributes != 0 && (attributes->__flags & POSIX_SPAWN_SETSIGDEF)) spawn.Defaults = attributes->__sd.__val[0];
+  if (attributes != 0 && (attributes->__flags & POSIX_SPAWN_SETSIGDEF))
+    spawn.Defaults = attributes->__sd.__val[0];
   uint64_t all = ~(uint64_t)0;
   KernelSetMask(&all, &spawn.Mask);
   long id = LinuxSpawnClone(ChildStack + sizeof ChildStack, SpawnChild, &spawn);

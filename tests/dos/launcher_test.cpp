@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "memberstore/datafile.h"
-#include "tests/support/dosbox.h"
 #include "tests/support/datafile.h"
+#include "tests/support/dosbox.h"
 #include "tests/support/failure.h"
 #include "tests/support/files.h"
 #include "tests/support/show.h"
@@ -28,7 +28,9 @@ std::vector<uint8_t> Fixture(const std::string& name) {
   return bytes;
 }
 
-bool IsStarted(const std::string& file) { return file == "READER.EXE" || file == "EIGHT.EXE" || file == "82.EXE"; }
+bool IsStarted(const std::string& file) {
+  return file == "READER.EXE" || file == "EIGHT.EXE" || file == "82.EXE";
+}
 
 // The show's members in the order of the directory: the three programs that
 // are started are witnesses, the rest filler of their own.
@@ -56,7 +58,7 @@ std::vector<uint8_t> LauncherFile(const std::vector<TestMember>& members) {
 struct Start {
   std::string Program;
   std::set<std::string> Files;
-  int Kept = -1;     // paragraphs the launcher keeps while it runs; not compared
+  int Kept = -1;          // paragraphs the launcher keeps while it runs; not compared
   std::string Fcbs = "";  // the two FCBs of its prefix in hexadecimal; not compared
   bool operator==(const Start& other) const { return Program == other.Program && Files == other.Files; }
 };
@@ -123,7 +125,8 @@ std::vector<uint8_t> StatusLineCells(const std::string& text, uint8_t background
 }
 
 std::vector<uint8_t> RowCells(const DosScreen& screen, int row, size_t length) {
-  return std::vector<uint8_t>(screen.Cells.begin() + row * 160, screen.Cells.begin() + row * 160 + length * 2);
+  return std::vector<uint8_t>(screen.Cells.begin() + row * 160,
+                              screen.Cells.begin() + row * 160 + length * 2);
 }
 
 void ExpectStatusLine(const DosScreen& screen, int row, const std::string& text, uint8_t background = 0) {
@@ -150,8 +153,8 @@ void ExpectCreditsScreen(const DosScreen& screen, uint8_t background = 0) {
     std::copy(cells.begin(), cells.end(), expected.begin() + row * 160);
   }
   for (int row = 0; row < 25; row++) {
-    EXPECT_EQ(RowCells(screen, row, 80), std::vector<uint8_t>(expected.begin() + row * 160,
-                                                               expected.begin() + row * 160 + 160))
+    EXPECT_EQ(RowCells(screen, row, 80),
+              std::vector<uint8_t>(expected.begin() + row * 160, expected.begin() + row * 160 + 160))
         << "row " << row << ": " << screen.Text(row);
   }
   EXPECT_EQ(screen.Row, 4);
@@ -180,8 +183,8 @@ TEST(DosLauncher, FullShowStartsThreeProgramsAndLeavesThePictures) {
 
   EXPECT_EQ(SavedErrorLevel(box, "LEVEL.TXT"), 0);
   std::string rest;
-  std::vector<Start> expected = {{"EIGHT.EXE", FullShowFiles}, {"READER.EXE", FullShowFiles},
-                                 {"82.EXE", FullShowFiles}};
+  std::vector<Start> expected = {
+      {"EIGHT.EXE", FullShowFiles}, {"READER.EXE", FullShowFiles}, {"82.EXE", FullShowFiles}};
   std::vector<Start> starts = Starts(box.ReadText("OUT.TXT"), &rest);
   EXPECT_EQ(starts, expected);
   EXPECT_EQ(rest, "");
@@ -219,8 +222,8 @@ TEST(DosLauncher, AnyArgumentStartsTheReaderAlone) {
     box.Put(folder + "\\TOLVREEN.EXE", LauncherFile(members));
     batch.push_back("cd \\" + folder);
     batch.push_back("TOLVREEN.EXE " + commandLines[i] + " > C:\\OUT" + std::to_string(i) + ".TXT");
-    for (const std::string& line : SaveErrorLevel("C:\\LEVEL" + std::to_string(i) + ".TXT",
-                                                  "l" + std::to_string(i))) {
+    for (const std::string& line :
+         SaveErrorLevel("C:\\LEVEL" + std::to_string(i) + ".TXT", "l" + std::to_string(i))) {
       batch.push_back(line);
     }
   }
@@ -282,7 +285,8 @@ TEST(DosLauncher, NoticeShowsItsGlyphsAndWaitsForALine) {
   ASSERT_EQ(screen.Cells.size(), 4000u);
   EXPECT_EQ(screen.Char(24, 0), 0x1A);
   std::vector<uint8_t> wait = StatusLineCells("wait...", 0x10);
-  EXPECT_EQ(std::vector<uint8_t>(screen.Cells.begin() + 24 * 160 + 2, screen.Cells.begin() + 24 * 160 + 28), wait);
+  EXPECT_EQ(std::vector<uint8_t>(screen.Cells.begin() + 24 * 160 + 2, screen.Cells.begin() + 24 * 160 + 28),
+            wait);
   for (int column = 14; column < 80; column++) EXPECT_EQ(screen.Attribute(24, column), 0x17) << column;
   for (int row = 0; row < 21; row++) EXPECT_EQ(screen.Text(row), "") << row;
   EXPECT_EQ(screen.Row, 24);
@@ -341,7 +345,7 @@ TEST(DosLauncher, NoticeWithoutInputWaitsBeforeWritingAnything) {
 TEST(DosLauncher, FailuresWriteTheLineToStandardOutputAndSetTheErrorLevel) {
   struct Case {
     const char* What;
-    const char* Folder;   // where the launcher starts
+    const char* Folder;  // where the launcher starts
     const char* Command;
     int Error;
   };
@@ -357,7 +361,8 @@ TEST(DosLauncher, FailuresWriteTheLineToStandardOutputAndSetTheErrorLevel) {
   box.Put("WORK\\TOLVREEN.EXE", file);
   box.MakeFolder("OTHER");
   box.MakeFolder("CUT");
-  box.Put("CUT\\TOLVREEN.EXE", std::vector<uint8_t>(file.begin(), file.begin() + DosDataFileBase + HeaderSize - 1));
+  box.Put("CUT\\TOLVREEN.EXE",
+          std::vector<uint8_t>(file.begin(), file.begin() + DosDataFileBase + HeaderSize - 1));
   std::vector<std::string> batch;
   for (size_t i = 0; i < std::size(cases); i++) {
     std::string n = std::to_string(i);
@@ -444,7 +449,8 @@ struct FloppyImage {
       std::ofstream out(host, std::ios::binary);
       out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    EXPECT_EQ(system((std::string(MCOPY) + " -i " + Quoted(Path) + " " + Quoted(host) + " ::" + name).c_str()), 0);
+    EXPECT_EQ(
+        system((std::string(MCOPY) + " -i " + Quoted(Path) + " " + Quoted(host) + " ::" + name).c_str()), 0);
     if (readOnly) {
       EXPECT_EQ(system((std::string(MATTRIB) + " -i " + Quoted(Path) + " +r ::" + name).c_str()), 0);
     }
@@ -519,7 +525,8 @@ TEST(DosLauncher, FailuresOnAFloppyDisk) {
 // and the launcher file 203949 bytes long. Members not started are filler.
 TEST(DosLauncher, ShowRunsFromTheBuildsExactLayout) {
   bool missing = false;
-  std::vector<TestMember> members = OriginalLayoutMembers([&](const std::string& name, int32_t size, int index) {
+  std::vector<TestMember> members = OriginalLayoutMembers([&](const std::string& name, int32_t size,
+                                                              int index) {
     std::vector<uint8_t> bytes = Pattern(static_cast<size_t>(size), static_cast<uint8_t>(index));
     if (IsStarted(name)) {
       // The witness, padded to the member's size; DOS loads only the image
@@ -547,8 +554,8 @@ TEST(DosLauncher, ShowRunsFromTheBuildsExactLayout) {
   ASSERT_EQ(box.Run(batch), 0);
 
   EXPECT_EQ(SavedErrorLevel(box, "LEVEL.TXT"), 0);
-  std::vector<Start> expected = {{"EIGHT.EXE", FullShowFiles}, {"READER.EXE", FullShowFiles},
-                                 {"82.EXE", FullShowFiles}};
+  std::vector<Start> expected = {
+      {"EIGHT.EXE", FullShowFiles}, {"READER.EXE", FullShowFiles}, {"82.EXE", FullShowFiles}};
   EXPECT_EQ(Starts(box.ReadText("OUT.TXT")), expected);
   EXPECT_EQ(box.Files("WORK"), (std::set<std::string>{"TOLVREEN.EXE", "CHICK.LBM", "L3.LBM"}));
   EXPECT_EQ(box.Read("WORK\\CHICK.LBM"), MemberBytes(members, "CHICK.LBM"));

@@ -236,5 +236,6 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
 }
 
 bool ProgramStopRequested() {
-  return Fake.StopDuringProgram != 0 && static_cast<int32_t>(Fake.ProgramsRun.size()) >= Fake.StopDuringProgram;
+  return Fake.StopDuringProgram != 0 &&
+         static_cast<int32_t>(Fake.ProgramsRun.size()) >= Fake.StopDuringProgram;
 }

@@ -28,7 +28,7 @@ struct FakeState {
   std::string Input;                   // console input; each ReadLine takes a line
   int32_t LinesRead = 0;
   int32_t Clears = 0;
-  std::string Cleared;                 // the text the clears took away, without colours
+  std::string Cleared;                   // the text the clears took away, without colours
   std::vector<std::string> CommandLine;  // the process's arguments, joined by blanks
   std::vector<std::string> Calls;        // "open NAME", "create NAME", "read N", ...
   std::vector<std::string> ProgramsRun;
@@ -50,7 +50,7 @@ struct FakeOutcome {
   bool Stopped = false;  // Check stopped the program
   int32_t Error = 0;     // the error Check stopped with
   const void* Place = nullptr;
-  bool Exited = false;   // ProcessExit was called
+  bool Exited = false;  // ProcessExit was called
   int32_t Status = 0;
 };
 

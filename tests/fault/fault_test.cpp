@@ -26,9 +26,9 @@
 #include "memberstore/datafile.h"
 #include "tests/support/datafile.h"
 #include "tests/support/failure.h"
-#include "tests/support/show.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/show.h"
 
 namespace fs = std::filesystem;
 
@@ -80,8 +80,9 @@ class FaultTest : public ::testing::Test {
   // Packs `members` behind the real launcher image with ferrolith and
   // returns the launcher file's bytes.
   std::string Pack(const std::vector<TestMember>& members) {
-    std::vector<std::string> argv = {FERROLITH_PATH, "pack", "-o", Staging + "/tolvreen.exe", "--launcher",
-                                     LAUNCHER_IMAGE, "--base", std::to_string(DATA_FILE_BASE)};
+    std::vector<std::string> argv = {
+        FERROLITH_PATH, "pack",         "-o",     Staging + "/tolvreen.exe",
+        "--launcher",   LAUNCHER_IMAGE, "--base", std::to_string(DATA_FILE_BASE)};
     for (const TestMember& m : members) {
       std::string path = Staging + "/" + m.Name + "." + m.Ext;
       WriteFile(path, m.Bytes, 0755);
@@ -160,7 +161,8 @@ TEST_F(FaultTest, FileSizeLimitStopsWith101AndChangesNothingElse) {
 
   std::map<std::string, EntryState> after = Snapshot(Work);
   // The members requested before CHICK.LBM are whole; it holds what fitted.
-  for (const char* name : {"READER.EXE", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM", "EIGHT.EXE", "82.EXE"}) {
+  for (const char* name :
+       {"READER.EXE", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM", "EIGHT.EXE", "82.EXE"}) {
     ASSERT_EQ(after.count(name), 1u) << name;
     EXPECT_EQ(after[name].Content, Content(members, name)) << name;
     after.erase(name);
@@ -178,10 +180,10 @@ struct PlantedLink {
 };
 
 const PlantedLink PlantedLinks[] = {
-    {"TEXT.PAS", false, false},    // removed after the show
-    {"chick.lbm", false, false},   // another case; the picture stays after the show
-    {"R7.BIN", false, true},       // the link's target must not come into being
-    {"CLEAR.COM", true, false},    // a hard link: the victim's data are shared
+    {"TEXT.PAS", false, false},   // removed after the show
+    {"chick.lbm", false, false},  // another case; the picture stays after the show
+    {"R7.BIN", false, true},      // the link's target must not come into being
+    {"CLEAR.COM", true, false},   // a hard link: the victim's data are shared
 };
 
 void PrintTo(const PlantedLink& planted, std::ostream* out) { *out << planted.Name; }

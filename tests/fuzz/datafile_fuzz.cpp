@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (memcmp(ModelPlace(copy, i), written, 21) != 0) Fail("encoded other bytes than the layout says", i);
     MemberEntry again = DecodeEntry(copy, i);
     if (again.Offset != entry.Offset || again.Size != entry.Size) Fail("Offset or Size changed", i);
-    if (again.Name.Length > NameCapacity || again.Ext.Length > ExtCapacity) Fail("encoded a length past its field", i);
+    if (again.Name.Length > NameCapacity || again.Ext.Length > ExtCapacity)
+      Fail("encoded a length past its field", i);
     if (sound && (!Equal(again.Name, entry.Name) || !Equal(again.Ext, entry.Ext))) Fail("strings changed", i);
   }
   // Encoding touches only the entries: every byte before them is as it was.

@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!located.HeaderComplete()) return 0;
     ferrolith::Verdict verdict = ferrolith::Judge(located, true);
     for (const ferrolith::EntryVerdict& entry : verdict.Entries) {
-      if (entry.Unsafe.empty() != PlainlySafe(entry.Name) &&
-          entry.Entry.Name.Length <= NameCapacity && entry.Entry.Ext.Length <= ExtCapacity) {
+      if (entry.Unsafe.empty() != PlainlySafe(entry.Name) && entry.Entry.Name.Length <= NameCapacity &&
+          entry.Entry.Ext.Length <= ExtCapacity) {
         Fail("the verdict and the name rules differ on \"" + ferrolith::Printable(entry.Name) + "\"");
       }
       expected[entry.Name] = entry;
@@ -112,13 +112,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       auto found = expected.find(name);
       if (found == expected.end()) Fail("a file no entry names: " + ferrolith::Printable(name));
       const ferrolith::EntryVerdict& entry = found->second;
-      if (!entry.Unsafe.empty() || entry.Outside) Fail("written although refused: " + ferrolith::Printable(name));
+      if (!entry.Unsafe.empty() || entry.Outside)
+        Fail("written although refused: " + ferrolith::Printable(name));
       size_t start = static_cast<size_t>(located.Base) + static_cast<size_t>(entry.Entry.Offset);
-      std::vector<uint8_t> bytes(file.begin() + static_cast<std::ptrdiff_t>(start),
-                                 file.begin() + static_cast<std::ptrdiff_t>(start + static_cast<size_t>(entry.Entry.Size)));
+      std::vector<uint8_t> bytes(
+          file.begin() + static_cast<std::ptrdiff_t>(start),
+          file.begin() + static_cast<std::ptrdiff_t>(start + static_cast<size_t>(entry.Entry.Size)));
       std::vector<uint8_t> written(static_cast<size_t>(item.file_size()));
       FILE* f = fopen(item.path().c_str(), "rb");
-      if (f == nullptr || fread(written.data(), 1, written.size(), f) != written.size()) Fail("cannot read " + name);
+      if (f == nullptr || fread(written.data(), 1, written.size(), f) != written.size())
+        Fail("cannot read " + name);
       fclose(f);
       if (written != bytes) Fail("other bytes in " + ferrolith::Printable(name));
     }

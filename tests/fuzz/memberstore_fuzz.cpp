@@ -33,8 +33,8 @@ constexpr int32_t BudgetSpent = 999;
 }
 
 struct Expected {
-  int32_t Error = 0;          // 0: returns normally
-  bool Created = false;       // the output exists afterwards
+  int32_t Error = 0;     // 0: returns normally
+  bool Created = false;  // the output exists afterwards
   std::vector<uint8_t> Output;
 };
 
@@ -65,7 +65,8 @@ Expected Model(const std::vector<uint8_t>& file, int32_t base, const std::string
       if (field[0] > capacity) return std::string("\0too long", 9);  // equals no request part
       return std::string(reinterpret_cast<const char*>(field + 1), field[0]);
     };
-    if (text(entry + EntryNameField, NameCapacity) != stem || text(entry + EntryExtField, ExtCapacity) != ext) continue;
+    if (text(entry + EntryNameField, NameCapacity) != stem || text(entry + EntryExtField, ExtCapacity) != ext)
+      continue;
     auto le32 = [](const uint8_t* p) {
       return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                                   static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
@@ -108,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DataFileBase = base;
   CountedText archive = TextOf(Archive);
   CountedText member{};
-  AssignBytes(&member, reinterpret_cast<const uint8_t*>(request.data()), static_cast<int32_t>(request.size()));
+  AssignBytes(&member, reinterpret_cast<const uint8_t*>(request.data()),
+              static_cast<int32_t>(request.size()));
   FakeOutcome outcome = FakeRun([&] { ExtractMember(archive, member); });
 
   if (outcome.Stopped && outcome.Error == BudgetSpent) Fail("the extraction does not end");

@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* line;
     int32_t length = AnnotationLine(&annotation, index, &line);
     if (length < 0) break;
-    if (line < after || line + length > text + annotation.Size || index > annotation.Size) Fail("an annotation line out of place");
+    if (line < after || line + length > text + annotation.Size || index > annotation.Size)
+      Fail("an annotation line out of place");
     after = line + length;
   }
   for (int32_t i = 0; i < PaletteSize; i++) Sink = static_cast<uint8_t>(Sink ^ palette[i]);

@@ -46,7 +46,8 @@ int32_t Pieces(TextSource text, int32_t line, int32_t columns) {
   int32_t count = 0;
   int32_t end = 0;
   do {
-    if (piece.Start < end || piece.Length < 0 || piece.Start + piece.Length > length) Fail("a piece outside its line");
+    if (piece.Start < end || piece.Length < 0 || piece.Start + piece.Length > length)
+      Fail("a piece outside its line");
     if (piece.Indent < 0 || piece.Indent + piece.Length > columns) Fail("a piece wider than the screen");
     if (piece.Next <= piece.Start && piece.Next < length) Fail("a piece that does not move on");
     if (piece.Next < piece.Start + piece.Length) Fail("the next piece starts inside this one");
@@ -110,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (in.At > size) in.At = size;
   uint8_t* records = static_cast<uint8_t*>(calloc(RecordCount, RecordSize));
   size_t left = size - in.At;
-  memcpy(records, data + in.At, left < size_t{RecordCount * RecordSize} ? left : size_t{RecordCount * RecordSize});
+  memcpy(records, data + in.At,
+         left < size_t{RecordCount * RecordSize} ? left : size_t{RecordCount * RecordSize});
 
   static Note note;
   NoteStart(&note, noteBytes, noteSize);

@@ -94,10 +94,13 @@ int main(int argc, char** argv) {
   Bytes cutMember = BuildLauncherFile(0, SmallShow());
   cutMember.resize(cutMember.size() - 10);
   Seed("cut-member", "text.pas", 0, cutMember);
-  Seed("count-101", "a.b", 0, BuildLauncherFile(0, {{"A", "B", Pattern(3, 1), std::nullopt, std::nullopt}}, 101));
+  Seed("count-101", "a.b", 0,
+       BuildLauncherFile(0, {{"A", "B", Pattern(3, 1), std::nullopt, std::nullopt}}, 101));
   Seed("count-past-entries", "a.b", 0,
-       BuildLauncherFile(0, {{"X", "Y", Pattern(3, 1), std::nullopt, std::nullopt},
-                             {"A", "B", Pattern(3, 2), std::nullopt, std::nullopt}}, 1));
+       BuildLauncherFile(0,
+                         {{"X", "Y", Pattern(3, 1), std::nullopt, std::nullopt},
+                          {"A", "B", Pattern(3, 2), std::nullopt, std::nullopt}},
+                         1));
   Seed("negative-offset", "a.b", 0, BuildLauncherFile(0, {{"A", "B", {}, -5, 3}}));
   Seed("negative-size", "a.b", 0, BuildLauncherFile(0, {{"A", "B", Pattern(3, 1), std::nullopt, -1}}));
   Seed("high-bit-offset", "a.b", 0, BuildLauncherFile(0, {{"A", "B", {}, INT32_MIN, 3}}));
@@ -105,7 +108,8 @@ int main(int argc, char** argv) {
   Seed("duplicates", "a.b", 0,
        BuildLauncherFile(0, {{"A", "B", Pattern(5, 1), std::nullopt, std::nullopt},
                              {"A", "B", Pattern(9, 2), std::nullopt, std::nullopt}}));
-  Seed("lower-case-entry", "a.b", 0, BuildLauncherFile(0, {{"a", "b", Pattern(3, 1), std::nullopt, std::nullopt}}));
+  Seed("lower-case-entry", "a.b", 0,
+       BuildLauncherFile(0, {{"a", "b", Pattern(3, 1), std::nullopt, std::nullopt}}));
   Seed("size-0", "a.b", 0, BuildLauncherFile(0, {{"A", "B", {}, std::nullopt, 0}}));
   Seed("two-pieces", "longstemname.b.c", 0,
        BuildLauncherFile(0, {{"LONGSTEM", "B.C", Pattern(1025, 1), std::nullopt, std::nullopt}}));

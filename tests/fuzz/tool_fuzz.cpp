@@ -121,7 +121,8 @@ class Json {
     return true;
   }
   NO_COVERAGE void Space() {
-    while (At < Text.size() && (Text[At] == ' ' || Text[At] == '\t' || Text[At] == '\r' || Text[At] == '\n')) At++;
+    while (At < Text.size() && (Text[At] == ' ' || Text[At] == '\t' || Text[At] == '\r' || Text[At] == '\n'))
+      At++;
   }
 
   const std::string& Text;
@@ -144,16 +145,19 @@ void ExtractAsTheLauncher(const std::vector<uint8_t>& file, const ferrolith::Lau
     Fake.Files["tolvreen.exe"] = file;
     DataFileBase = located.Base;
     CountedText member{};
-    AssignBytes(&member, reinterpret_cast<const uint8_t*>(request.data()), static_cast<int32_t>(request.size()));
+    AssignBytes(&member, reinterpret_cast<const uint8_t*>(request.data()),
+                static_cast<int32_t>(request.size()));
     FakeOutcome outcome = FakeRun([&] { ExtractMember(TextOf("tolvreen.exe"), member); });
     std::string printable = ferrolith::Printable(request);
-    if (outcome.Stopped) Fail("check passes " + printable + " but the launcher stops with " + std::to_string(outcome.Error));
+    if (outcome.Stopped)
+      Fail("check passes " + printable + " but the launcher stops with " + std::to_string(outcome.Error));
     CountedText upper = UpperCaseName(member);
     auto written = Fake.Files.find(std::string(reinterpret_cast<const char*>(upper.Chars), upper.Length));
     if (written == Fake.Files.end()) Fail("check passes " + printable + " but the launcher cannot find it");
     size_t start = static_cast<size_t>(located.Base) + static_cast<size_t>(entry.Offset);
-    std::vector<uint8_t> expected(file.begin() + static_cast<std::ptrdiff_t>(start),
-                                  file.begin() + static_cast<std::ptrdiff_t>(start + static_cast<size_t>(entry.Size)));
+    std::vector<uint8_t> expected(
+        file.begin() + static_cast<std::ptrdiff_t>(start),
+        file.begin() + static_cast<std::ptrdiff_t>(start + static_cast<size_t>(entry.Size)));
     if (written->second != expected) Fail("the launcher writes other bytes for " + printable);
   }
 }
@@ -168,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The file lives in memory; the tool opens it by its /proc name.
   static int fd = memfd_create("launcher", 0);
-  if (fd < 0 || ftruncate(fd, 0) != 0 || (!file.empty() && pwrite(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size()))) {
+  if (fd < 0 || ftruncate(fd, 0) != 0 ||
+      (!file.empty() && pwrite(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size()))) {
     Fail("cannot prepare the in-memory file");
   }
   std::string path = "/proc/self/fd/" + std::to_string(fd);

@@ -38,7 +38,8 @@ TEST(FontTest, EveryPrintableCharacterHasItsOwnGlyph) {
   std::map<std::vector<uint8_t>, char> seen;
   for (int c = FontFirst; c < FontFirst + FontCount; c++) {
     auto found = seen.emplace(Glyph(c), static_cast<char>(c));
-    EXPECT_TRUE(found.second) << "'" << static_cast<char>(c) << "' looks like '" << found.first->second << "'";
+    EXPECT_TRUE(found.second) << "'" << static_cast<char>(c) << "' looks like '" << found.first->second
+                              << "'";
     bool ink = false;
     for (int row = 0; row < FontRows; row++) ink = ink || Ink(c, row);
     EXPECT_EQ(ink, c != ' ') << static_cast<char>(c);
@@ -50,7 +51,8 @@ TEST(FontTest, EveryPrintableCharacterHasItsOwnGlyph) {
 TEST(FontTest, KeepsItsMargins) {
   for (int c = FontFirst; c < FontFirst + FontCount; c++) {
     EXPECT_FALSE(Ink(c, 0) || Ink(c, 1) || Ink(c, FontRows - 1)) << static_cast<char>(c);
-    for (int row = 0; row < FontRows; row++) EXPECT_EQ(Font.Rows[c - FontFirst][row] & 1, 0) << static_cast<char>(c);
+    for (int row = 0; row < FontRows; row++)
+      EXPECT_EQ(Font.Rows[c - FontFirst][row] & 1, 0) << static_cast<char>(c);
   }
 }
 

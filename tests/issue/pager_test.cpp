@@ -39,7 +39,8 @@ struct FakeScreen {
   Screen Get() { return Screen{cells.data(), columns, rows}; }
   std::string Row(int row) const {
     std::string s;
-    for (int x = 0; x < columns; x++) s += static_cast<char>(cells[static_cast<size_t>((row * columns + x) * 2)]);
+    for (int x = 0; x < columns; x++)
+      s += static_cast<char>(cells[static_cast<size_t>((row * columns + x) * 2)]);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
   }
@@ -51,8 +52,8 @@ struct KeyCase {
   int lines;
   std::vector<PagerKey> keys;
   PagerAction lastAction;
-  int top;               // the first record shown, from 0
-  const char* status;    // the status line up to its key list
+  int top;             // the first record shown, from 0
+  const char* status;  // the status line up to its key list
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
@@ -89,27 +90,54 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Start", 30, {}, ActionNone, 0, " page 1 of 4   lines 1-8 of 30"},
         KeyCase{"Down", 30, {K::KeyDown}, ActionRedraw, 1, " page 2 of 4   lines 2-9 of 30"},
         KeyCase{"UpAtTheTop", 30, {K::KeyUp}, ActionNone, 0, " page 1 of 4   lines 1-8 of 30"},
-        KeyCase{"DownThenUp", 30, {K::KeyDown, K::KeyDown, K::KeyUp}, ActionRedraw, 1,
+        KeyCase{"DownThenUp",
+                30,
+                {K::KeyDown, K::KeyDown, K::KeyUp},
+                ActionRedraw,
+                1,
                 " page 2 of 4   lines 2-9 of 30"},
         KeyCase{"PageDown", 30, {K::KeyPageDown}, ActionRedraw, 8, " page 2 of 4   lines 9-16 of 30"},
-        KeyCase{"PageDownStopsAtTheLastFullPage", 30,
-                {K::KeyPageDown, K::KeyPageDown, K::KeyPageDown, K::KeyPageDown}, ActionNone, 22,
+        KeyCase{"PageDownStopsAtTheLastFullPage",
+                30,
+                {K::KeyPageDown, K::KeyPageDown, K::KeyPageDown, K::KeyPageDown},
+                ActionNone,
+                22,
                 " page 4 of 4   lines 23-30 of 30"},
         KeyCase{"End", 30, {K::KeyEnd}, ActionRedraw, 22, " page 4 of 4   lines 23-30 of 30"},
-        KeyCase{"DownAtTheEnd", 30, {K::KeyEnd, K::KeyDown}, ActionNone, 22,
-                " page 4 of 4   lines 23-30 of 30"},
-        KeyCase{"PageUpFromTheEnd", 30, {K::KeyEnd, K::KeyPageUp}, ActionRedraw, 14,
+        KeyCase{
+            "DownAtTheEnd", 30, {K::KeyEnd, K::KeyDown}, ActionNone, 22, " page 4 of 4   lines 23-30 of 30"},
+        KeyCase{"PageUpFromTheEnd",
+                30,
+                {K::KeyEnd, K::KeyPageUp},
+                ActionRedraw,
+                14,
                 " page 3 of 4   lines 15-22 of 30"},
-        KeyCase{"PageUpStopsAtTheTop", 30, {K::KeyDown, K::KeyDown, K::KeyPageUp}, ActionRedraw, 0,
+        KeyCase{"PageUpStopsAtTheTop",
+                30,
+                {K::KeyDown, K::KeyDown, K::KeyPageUp},
+                ActionRedraw,
+                0,
                 " page 1 of 4   lines 1-8 of 30"},
         KeyCase{"Home", 30, {K::KeyEnd, K::KeyHome}, ActionRedraw, 0, " page 1 of 4   lines 1-8 of 30"},
         KeyCase{"ExactPages", 16, {K::KeyPageDown}, ActionRedraw, 8, " page 2 of 2   lines 9-16 of 16"},
-        KeyCase{"ShortTextStays", 5, {K::KeyPageDown, K::KeyEnd, K::KeyDown}, ActionNone, 0,
+        KeyCase{"ShortTextStays",
+                5,
+                {K::KeyPageDown, K::KeyEnd, K::KeyDown},
+                ActionNone,
+                0,
                 " page 1 of 1   lines 1-5 of 5"},
         KeyCase{"EmptyTextHasAPage", 0, {K::KeyEnd}, ActionNone, 0, " page 1 of 1   lines 1-1 of 1"},
-        KeyCase{"AllRecords", RecordCount, {K::KeyEnd}, ActionRedraw, RecordCount - 8,
+        KeyCase{"AllRecords",
+                RecordCount,
+                {K::KeyEnd},
+                ActionRedraw,
+                RecordCount - 8,
                 " page 95 of 95   lines 753-760 of 760"},
-        KeyCase{"OtherKeysDoNothing", 30, {K::KeyDown, K::KeyOther}, ActionNone, 1,
+        KeyCase{"OtherKeysDoNothing",
+                30,
+                {K::KeyDown, K::KeyOther},
+                ActionNone,
+                1,
                 " page 2 of 4   lines 2-9 of 30"},
         KeyCase{"Quit", 30, {K::KeyDown, K::KeyQuit}, ActionQuit, 1, " page 2 of 4   lines 2-9 of 30"},
         KeyCase{"Note", 30, {K::KeyNote}, ActionNote, 0, " page 1 of 4   lines 1-8 of 30"},
@@ -152,7 +180,8 @@ TEST(PagerTest, TitleIsTheFirstLineWithText) {
   text.Set(9, "more");
   const uint8_t* title;
   int32_t length = IssueTitle(text.Lines(), &title);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(title), static_cast<size_t>(length)), "Another Magazine");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(title), static_cast<size_t>(length)),
+            "Another Magazine");
 
   Text empty(0);
   EXPECT_EQ(IssueTitle(empty.Lines(), &title), 0);
@@ -218,15 +247,17 @@ TEST_P(PieceTest, BreaksSo) { EXPECT_EQ(Rows_(GetParam().line, GetParam().column
 INSTANTIATE_TEST_SUITE_P(
     Cases, PieceTest,
     ::testing::Values(
-        PieceCase{"Fits", "Esc or q leaves", 15, {"Esc or q leaves"}},
-        PieceCase{"Empty", "", 10, {""}},
+        PieceCase{"Fits", "Esc or q leaves", 15, {"Esc or q leaves"}}, PieceCase{"Empty", "", 10, {""}},
         PieceCase{"BetweenWords", "Esc or q leaves the reader", 14, {"Esc or q", "leaves the", "reader"}},
         PieceCase{"BlankAtTheEdgeBreaks", "abcd efgh", 4, {"abcd", "efgh"}},
         PieceCase{"BlanksAtABreakGo", "abc    def", 5, {"abc", "def"}},
         PieceCase{"KeepsIndentation", "    one two three four", 12, {"    one two", "    three", "    four"}},
         PieceCase{"ListItemHangs", "- one two three", 9, {"- one two", "  three"}},
         PieceCase{"IndentedListItem", "  - aa bb cc dd", 9, {"  - aa bb", "    cc dd"}},
-        PieceCase{"HangIsAtMostHalf", "          aaaa bbbb cccc", 12, {"          aa", "      aa", "      bbbb", "      cccc"}},
+        PieceCase{"HangIsAtMostHalf",
+                  "          aaaa bbbb cccc",
+                  12,
+                  {"          aa", "      aa", "      bbbb", "      cccc"}},
         PieceCase{"LongWordIsCut", "abcdefghij", 4, {"abcd", "efgh", "ij"}},
         PieceCase{"OneColumn", "ab c", 1, {"a", "b", "c"}},
         PieceCase{"OnlyBlanks", std::string(30, ' '), 10, {std::string(10, ' ')}}),
@@ -386,17 +417,21 @@ TEST_P(ReaderKeysTest, DoesThis) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderKeysTest,
-    ::testing::Values(ReaderCase{"QuitLeaves", {K::KeyQuit}, ActionQuit, false, 0, 0},
-                      ReaderCase{"NoteOpens", {K::KeyDown, K::KeyNote}, ActionRedraw, true, 1, 0},
-                      ReaderCase{"QuitInTheNoteGoesBack", {K::KeyNote, K::KeyQuit}, ActionRedraw, false, 0, 0},
-                      ReaderCase{"NoteInTheNoteGoesBack", {K::KeyNote, K::KeyNote}, ActionRedraw, false, 0, 0},
-                      ReaderCase{"TheNoteScrolls", {K::KeyNote, K::KeyPageDown, K::KeyDown}, ActionRedraw, true, 0, 9},
-                      ReaderCase{"OtherKeysStayInTheNote", {K::KeyNote, K::KeyOther}, ActionNone, true, 0, 0},
-                      ReaderCase{"HeavyWorksInTheNote", {K::KeyNote, K::KeyHeavy}, ActionHeavy, true, 0, 0},
-                      ReaderCase{"BothKeepTheirPlaces",
-                                 {K::KeyDown, K::KeyDown, K::KeyNote, K::KeyEnd, K::KeyQuit, K::KeyNote},
-                                 ActionRedraw, true, 2, 12},
-                      ReaderCase{"QuitAfterTheNote", {K::KeyNote, K::KeyQuit, K::KeyQuit}, ActionQuit, false, 0, 0}),
+    ::testing::Values(
+        ReaderCase{"QuitLeaves", {K::KeyQuit}, ActionQuit, false, 0, 0},
+        ReaderCase{"NoteOpens", {K::KeyDown, K::KeyNote}, ActionRedraw, true, 1, 0},
+        ReaderCase{"QuitInTheNoteGoesBack", {K::KeyNote, K::KeyQuit}, ActionRedraw, false, 0, 0},
+        ReaderCase{"NoteInTheNoteGoesBack", {K::KeyNote, K::KeyNote}, ActionRedraw, false, 0, 0},
+        ReaderCase{"TheNoteScrolls", {K::KeyNote, K::KeyPageDown, K::KeyDown}, ActionRedraw, true, 0, 9},
+        ReaderCase{"OtherKeysStayInTheNote", {K::KeyNote, K::KeyOther}, ActionNone, true, 0, 0},
+        ReaderCase{"HeavyWorksInTheNote", {K::KeyNote, K::KeyHeavy}, ActionHeavy, true, 0, 0},
+        ReaderCase{"BothKeepTheirPlaces",
+                   {K::KeyDown, K::KeyDown, K::KeyNote, K::KeyEnd, K::KeyQuit, K::KeyNote},
+                   ActionRedraw,
+                   true,
+                   2,
+                   12},
+        ReaderCase{"QuitAfterTheNote", {K::KeyNote, K::KeyQuit, K::KeyQuit}, ActionQuit, false, 0, 0}),
     [](const ::testing::TestParamInfo<ReaderCase>& test) { return test.param.name; });
 
 }  // namespace

@@ -43,16 +43,15 @@ std::vector<uint8_t> Counting(int n) {
   return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ByteRunTest,
-    ::testing::Values(
-        ByteRunCase{"OneByte", {7}, {0, 7}},
-        ByteRunCase{"Pair", {7, 7}, {255, 7}},
-        ByteRunCase{"Literal", {1, 2, 3}, {2, 1, 2, 3}},
-        ByteRunCase{"LiteralThenRun", {1, 2, 5, 5, 5}, {1, 1, 2, 254, 5}},
-        ByteRunCase{"RunsOf128", Times(320, 9), {129, 9, 129, 9, 193, 9}},
-        ByteRunCase{"LiteralsOf128", Counting(130), Join(Join({127}, Counting(128)), {1, 128, 129})}),
-    [](const ::testing::TestParamInfo<ByteRunCase>& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ByteRunTest,
+                         ::testing::Values(ByteRunCase{"OneByte", {7}, {0, 7}},
+                                           ByteRunCase{"Pair", {7, 7}, {255, 7}},
+                                           ByteRunCase{"Literal", {1, 2, 3}, {2, 1, 2, 3}},
+                                           ByteRunCase{"LiteralThenRun", {1, 2, 5, 5, 5}, {1, 1, 2, 254, 5}},
+                                           ByteRunCase{"RunsOf128", Times(320, 9), {129, 9, 129, 9, 193, 9}},
+                                           ByteRunCase{"LiteralsOf128", Counting(130),
+                                                       Join(Join({127}, Counting(128)), {1, 128, 129})}),
+                         [](const ::testing::TestParamInfo<ByteRunCase>& test) { return test.param.name; });
 
 // A picture with every colour, long runs, short runs and single pixels.
 Indexed TestPicture() {
@@ -60,11 +59,15 @@ Indexed TestPicture() {
   p.Width = PictureWidth;
   p.Height = PictureHeight;
   for (int i = 0; i < 256; i++) {
-    p.Palette.push_back(Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
+    p.Palette.push_back(
+        Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
   }
   for (int y = 0; y < PictureHeight; y++) {
     for (int x = 0; x < PictureWidth; x++) {
-      int v = y < 50 ? y : y < 100 ? (x * 31 + y * 17) % 256 : y < 150 ? (x / 3 + y) % 256 : (x * x + y) % 256;
+      int v = y < 50    ? y
+              : y < 100 ? (x * 31 + y * 17) % 256
+              : y < 150 ? (x / 3 + y) % 256
+                        : (x * x + y) % 256;
       p.Pixels.push_back(static_cast<uint8_t>(v));
     }
   }
@@ -79,7 +82,8 @@ struct Memory {
     size_t n = std::min(static_cast<size_t>(count), m->bytes.size() - m->at);
     // A short piece now and then, as a file read may give.
     if (n > 3 && m->at % 2) n = 3;
-    std::copy(m->bytes.begin() + static_cast<long>(m->at), m->bytes.begin() + static_cast<long>(m->at + n), out);
+    std::copy(m->bytes.begin() + static_cast<long>(m->at), m->bytes.begin() + static_cast<long>(m->at + n),
+              out);
     m->at += n;
     return static_cast<int32_t>(n);
   }
@@ -162,7 +166,8 @@ TEST_P(AnnotationTest, Arrives) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnnotationTest,
     ::testing::Values(AnnotationCase{"None", "", 64, ""},
-                      AnnotationCase{"Lines", "what it shows\nits words\nmore words", 64, "what it shows\nits words\nmore words"},
+                      AnnotationCase{"Lines", "what it shows\nits words\nmore words", 64,
+                                     "what it shows\nits words\nmore words"},
                       AnnotationCase{"OddLength", "odd", 64, "odd"},
                       AnnotationCase{"ControlsAreBlanks", "a\x1b[2Jb\x07\x7f", 64, "a [2Jb  "},
                       AnnotationCase{"CutToTheRoom", "0123456789", 4, "0123"}),
@@ -176,7 +181,8 @@ TEST(PicturesTest, TheShowsPicturesSayWhatTheyShow) {
     Decoded d;
     uint8_t text[256];
     IlbmAnnotation annotation = {text, sizeof text, 0};
-    ASSERT_EQ(DecodePicture(IlbmInput{Memory::Read, &memory}, IlbmOutput{Store, &d}, d.palette, &annotation), IlbmOk);
+    ASSERT_EQ(DecodePicture(IlbmInput{Memory::Read, &memory}, IlbmOutput{Store, &d}, d.palette, &annotation),
+              IlbmOk);
     std::string words(text, text + annotation.Size);
     EXPECT_EQ(words, name == std::string("CHICK")
                          ? "a chick in a field at sunrise\ntolvreen\nthe sample issue"
@@ -188,7 +194,8 @@ TEST(PicturesTest, IndexNumbersColoursInOrderAndRefusesTooMany) {
   pictures::Image image;
   image.Width = 257;
   image.Height = 1;
-  for (int i = 0; i < 257; i++) image.Pixels.push_back(Rgb{static_cast<uint8_t>(i % 256), static_cast<uint8_t>(i / 256), 0});
+  for (int i = 0; i < 257; i++)
+    image.Pixels.push_back(Rgb{static_cast<uint8_t>(i % 256), static_cast<uint8_t>(i / 256), 0});
   Indexed indexed;
   std::string error;
   EXPECT_FALSE(pictures::Index(image, &indexed, &error));
@@ -204,7 +211,8 @@ TEST(PicturesTest, IndexNumbersColoursInOrderAndRefusesTooMany) {
 std::string Chunk(const std::string& id, const std::string& data) {
   std::string out = id;
   uint32_t n = static_cast<uint32_t>(data.size());
-  out += {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)};
+  out += {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+          static_cast<char>(n)};
   out += data;
   if (n % 2) out.push_back(0);
   return out;
@@ -252,21 +260,31 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DecoderFaultTest,
     ::testing::Values(
         FaultCase{"Fine", Form("PBM ", Bmhd(320, 200, 8, 1) + RunBody(200)), IlbmOk},
-        FaultCase{"UnknownChunksSkipped", Form("PBM ", Chunk("ANNO", "odd") + Bmhd(320, 200, 8, 1) + RunBody(200)), IlbmOk},
-        FaultCase{"Stored", Form("PBM ", Bmhd(320, 200, 8, 0) + Chunk("BODY", std::string(64000, '\x02'))), IlbmOk},
+        FaultCase{"UnknownChunksSkipped",
+                  Form("PBM ", Chunk("ANNO", "odd") + Bmhd(320, 200, 8, 1) + RunBody(200)), IlbmOk},
+        FaultCase{"Stored", Form("PBM ", Bmhd(320, 200, 8, 0) + Chunk("BODY", std::string(64000, '\x02'))),
+                  IlbmOk},
         FaultCase{"Empty", "", IlbmNotForm},
         FaultCase{"PlanarIlbm", Form("ILBM", Bmhd(320, 200, 8, 1) + RunBody(200)), IlbmNotForm},
         FaultCase{"OtherSize", Form("PBM ", Bmhd(640, 200, 8, 1) + RunBody(200)), IlbmUnsupported},
         FaultCase{"SixteenColours", Form("PBM ", Bmhd(320, 200, 4, 1) + RunBody(200)), IlbmUnsupported},
         FaultCase{"OtherCompression", Form("PBM ", Bmhd(320, 200, 8, 2) + RunBody(200)), IlbmUnsupported},
         FaultCase{"BodyBeforeHeader", Form("PBM ", RunBody(200) + Bmhd(320, 200, 8, 1)), IlbmBadHeader},
-        FaultCase{"ShortHeader", Form("PBM ", Chunk("BMHD", std::string(10, '\0')) + RunBody(200)), IlbmBadHeader},
+        FaultCase{"ShortHeader", Form("PBM ", Chunk("BMHD", std::string(10, '\0')) + RunBody(200)),
+                  IlbmBadHeader},
         FaultCase{"NoBody", Form("PBM ", Bmhd(320, 200, 8, 1)), IlbmNoBody},
         FaultCase{"BodyEndsEarly", Form("PBM ", Bmhd(320, 200, 8, 1) + RunBody(199)), IlbmTruncated},
         FaultCase{"FileCut", Form("PBM ", Bmhd(320, 200, 8, 1) + RunBody(200)).substr(0, 500), IlbmTruncated},
-        FaultCase{"ChunkLongerThanForm", FormLength(Form("PBM ", Bmhd(320, 200, 8, 1) + RunBody(200)), 4 + 28 + 100), IlbmTruncated},
-        FaultCase{"RunPastRow", Form("PBM ", Bmhd(320, 200, 8, 1) + Chunk("BODY", std::string("\x81\x01\x81\x01\xC0\x01", 6))), IlbmBadRun},
-        FaultCase{"LiteralPastRow", Form("PBM ", Bmhd(320, 200, 8, 1) + Chunk("BODY", std::string("\x81\x01\x81\x01\x40", 5) + std::string(65, '\x03'))), IlbmBadRun}),
+        FaultCase{"ChunkLongerThanForm",
+                  FormLength(Form("PBM ", Bmhd(320, 200, 8, 1) + RunBody(200)), 4 + 28 + 100), IlbmTruncated},
+        FaultCase{
+            "RunPastRow",
+            Form("PBM ", Bmhd(320, 200, 8, 1) + Chunk("BODY", std::string("\x81\x01\x81\x01\xC0\x01", 6))),
+            IlbmBadRun},
+        FaultCase{"LiteralPastRow",
+                  Form("PBM ", Bmhd(320, 200, 8, 1) + Chunk("BODY", std::string("\x81\x01\x81\x01\x40", 5) +
+                                                                        std::string(65, '\x03'))),
+                  IlbmBadRun}),
     [](const ::testing::TestParamInfo<FaultCase>& test) { return test.param.name; });
 
 // A second annotation cut short by the file's end leaves none kept: its raw
@@ -278,7 +296,8 @@ TEST(PicturesTest, AnAnnotationCutShortKeepsNone) {
   Decoded d;
   uint8_t text[64];
   IlbmAnnotation annotation = {text, sizeof text, -1};
-  EXPECT_EQ(DecodePicture(IlbmInput{Memory::Read, &memory}, IlbmOutput{Store, &d}, d.palette, &annotation), IlbmTruncated);
+  EXPECT_EQ(DecodePicture(IlbmInput{Memory::Read, &memory}, IlbmOutput{Store, &d}, d.palette, &annotation),
+            IlbmTruncated);
   EXPECT_EQ(annotation.Size, 0);
 }
 

@@ -26,9 +26,7 @@ const std::string Word9 = "abcdefgh ";  // eight letters and a blank
 
 class WrapTest : public ::testing::TestWithParam<WrapCase> {};
 
-TEST_P(WrapTest, MakesTheseLines) {
-  EXPECT_EQ(records::Wrap(GetParam().text), GetParam().lines);
-}
+TEST_P(WrapTest, MakesTheseLines) { EXPECT_EQ(records::Wrap(GetParam().text), GetParam().lines); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrapTest,
@@ -37,31 +35,33 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"NoFinalLineEnd", "one\ntwo", {"one", "two"}},
         WrapCase{"CrLf", "one\r\ntwo\r\n", {"one", "two"}},
         WrapCase{"EmptyLinesStay", "a\n\n\nb\n", {"a", "", "", "b"}},
-        WrapCase{"BlankLineIsEmpty", "   \n", {""}},
-        WrapCase{"TrailingBlanksGo", "text   \n", {"text"}},
+        WrapCase{"BlankLineIsEmpty", "   \n", {""}}, WrapCase{"TrailingBlanksGo", "text   \n", {"text"}},
         WrapCase{"Exactly77Fits", std::string(77, 'x') + "\n", {std::string(77, 'x')}},
         // 8 words of 9 fill 72 columns; the ninth word ends at 80, past 77.
-        WrapCase{"BreaksBetweenWords", Repeat(Word9, 9),
-                 {Repeat(Word9, 7) + "abcdefgh", "abcdefgh"}},
+        WrapCase{"BreaksBetweenWords", Repeat(Word9, 9), {Repeat(Word9, 7) + "abcdefgh", "abcdefgh"}},
         // A blank right after column 77 is a break without cutting a word.
         WrapCase{"BreakJustAfterTheLimit", std::string(77, 'a') + " b", {std::string(77, 'a'), "b"}},
-        WrapCase{"BlanksAtTheBreakGo", std::string(70, 'a') + "      " + std::string(10, 'b'),
+        WrapCase{"BlanksAtTheBreakGo",
+                 std::string(70, 'a') + "      " + std::string(10, 'b'),
                  {std::string(70, 'a'), std::string(10, 'b')}},
         WrapCase{"LongWordIsCut", std::string(100, 'w'), {std::string(77, 'w'), std::string(23, 'w')}},
-        WrapCase{"ContinuationKeepsIndent", "    " + Repeat(Word9, 9),
+        WrapCase{"ContinuationKeepsIndent",
+                 "    " + Repeat(Word9, 9),
                  {"    " + Repeat(Word9, 7) + "abcdefgh", "    abcdefgh"}},
-        WrapCase{"ListItemHangs", "- " + Repeat(Word9, 9),
-                 {"- " + Repeat(Word9, 7) + "abcdefgh", "  abcdefgh"}},
+        WrapCase{
+            "ListItemHangs", "- " + Repeat(Word9, 9), {"- " + Repeat(Word9, 7) + "abcdefgh", "  abcdefgh"}},
         WrapCase{"TabsToEight", "a\tb\n\tc\n", {"a       b", "        c"}},
         // A line of many long words makes as many records as it needs, and
         // every record holds text.
-        WrapCase{"ManyRecords", Repeat(std::string(76, 'z') + " ", 3),
+        WrapCase{"ManyRecords",
+                 Repeat(std::string(76, 'z') + " ", 3),
                  {std::string(76, 'z'), std::string(76, 'z'), std::string(76, 'z')}}),
     [](const ::testing::TestParamInfo<WrapCase>& test) { return test.param.name; });
 
 TEST(RecordsTest, EveryWrappedLineFits) {
   std::string text;
-  for (int i = 0; i < 50; i++) text += std::string(static_cast<size_t>(i % 7), ' ') + Repeat("word ", i * 3) + "\n";
+  for (int i = 0; i < 50; i++)
+    text += std::string(static_cast<size_t>(i % 7), ' ') + Repeat("word ", i * 3) + "\n";
   for (const std::string& line : records::Wrap(text)) EXPECT_LE(line.size(), 77u) << line;
 }
 

@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -101,8 +101,11 @@ Area PictureArea(const vt::Screen& s) {
 // The terminal the programs expect: 256 colours, colour not turned off,
 // COLORTERM as given (none: unset).
 RunOptions TerminalOptions(int columns, int rows, bool keys, const char* colourTerm) {
-  RunOptions options = {.NoInput = !keys, .Columns = columns, .Rows = rows,
-                        .Environment = {"TERM=xterm-256color"}, .Unset = {"NO_COLOR"}};
+  RunOptions options = {.NoInput = !keys,
+                        .Columns = columns,
+                        .Rows = rows,
+                        .Environment = {"TERM=xterm-256color"},
+                        .Unset = {"NO_COLOR"}};
   if (colourTerm) {
     options.Environment.push_back(std::string("COLORTERM=") + colourTerm);
   } else {
@@ -159,10 +162,12 @@ TEST(ShowTest, RunsUnattendedAndShowsThePicturesInTrueColour) {
   const vt::Screen& page = snapshots[2];
   std::vector<std::string> lines = IssueLines();
   EXPECT_NE(page.Row(0).find("tolvreen: the sample issue"), std::string::npos);
-  for (int row = 1; row <= 98; row++) EXPECT_EQ(page.Row(row), lines[static_cast<size_t>(row - 1)]) << "row " << row;
+  for (int row = 1; row <= 98; row++)
+    EXPECT_EQ(page.Row(row), lines[static_cast<size_t>(row - 1)]) << "row " << row;
   size_t used = lines.size();
   while (used > 1 && lines[used - 1].empty()) used--;
-  std::string status = " page 1 of " + std::to_string((used + 97) / 98) + "   lines 1-98 of " + std::to_string(used) + " ";
+  std::string status =
+      " page 1 of " + std::to_string((used + 97) / 98) + "   lines 1-98 of " + std::to_string(used) + " ";
   EXPECT_EQ(page.Row(99).substr(0, status.size()), status);
 
   const vt::Screen& credits = show.terminal.Current();
@@ -231,7 +236,8 @@ TEST_P(ExitTest, GivesTheTerminalBack) {
     fs::copy_file(fs::path(Members) / member, dir / member);
   }
   TerminalRun run;
-  StartOnTerminal(&run, dir.Path(), {std::string("./") + c.program}, TerminalOptions(100, 30, true, "truecolor"));
+  StartOnTerminal(&run, dir.Path(), {std::string("./") + c.program},
+                  TerminalOptions(100, 30, true, "truecolor"));
   struct termios before = run.Initial;
   // Drawn: the reader's status line, or the picture's last cell and reset.
   // The program takes its keys raw before it shows its screen.
@@ -262,20 +268,19 @@ TEST_P(ExitTest, GivesTheTerminalBack) {
   EXPECT_EQ(run.Out.substr(run.Out.size() - leave.size()), leave) << "the alternate screen is left last";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExitTest,
-    ::testing::Values(ExitCase{"ReaderQ", "READER.EXE", "jjq", 0},
-                      ExitCase{"ReaderEsc", "READER.EXE", "\x1b", 0},
-                      // In the note, q goes back to the issue, where x does
-                      // nothing and the second q leaves.
-                      ExitCase{"ReaderNoteThenQ", "READER.EXE", "\x1bOPqxq", 0},
-                      ExitCase{"ReaderNoteByNThenEsc", "READER.EXE", "njnq\x1b", 0},
-                      ExitCase{"ReaderCtrlC", "READER.EXE", "\x03", SIGINT},
-                      ExitCase{"ReaderTerminated", "READER.EXE", nullptr, SIGTERM},
-                      ExitCase{"ReaderHangUp", "READER.EXE", nullptr, SIGHUP},
-                      ExitCase{"PictureKey", "EIGHT.EXE", "x", 0},
-                      ExitCase{"PictureInterrupted", "EIGHT.EXE", nullptr, SIGINT}),
-    [](const ::testing::TestParamInfo<ExitCase>& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ExitTest,
+                         ::testing::Values(ExitCase{"ReaderQ", "READER.EXE", "jjq", 0},
+                                           ExitCase{"ReaderEsc", "READER.EXE", "\x1b", 0},
+                                           // In the note, q goes back to the issue, where x does
+                                           // nothing and the second q leaves.
+                                           ExitCase{"ReaderNoteThenQ", "READER.EXE", "\x1bOPqxq", 0},
+                                           ExitCase{"ReaderNoteByNThenEsc", "READER.EXE", "njnq\x1b", 0},
+                                           ExitCase{"ReaderCtrlC", "READER.EXE", "\x03", SIGINT},
+                                           ExitCase{"ReaderTerminated", "READER.EXE", nullptr, SIGTERM},
+                                           ExitCase{"ReaderHangUp", "READER.EXE", nullptr, SIGHUP},
+                                           ExitCase{"PictureKey", "EIGHT.EXE", "x", 0},
+                                           ExitCase{"PictureInterrupted", "EIGHT.EXE", nullptr, SIGINT}),
+                         [](const ::testing::TestParamInfo<ExitCase>& test) { return test.param.name; });
 
 // The issue's text as the reader writes it as plain text: the records up
 // to the last one used, each a line.
@@ -291,8 +296,8 @@ std::string PlainText() {
 // A folder with the members the programs read.
 struct Members_ : TempDir {
   Members_() {
-    for (const char* member : {"READER.EXE", "EIGHT.EXE", "82.EXE", "CLEAR.COM", "THICK.COM", "R7.BIN", "TEXT.PAS",
-                               "CHICK.LBM", "L3.LBM"}) {
+    for (const char* member : {"READER.EXE", "EIGHT.EXE", "82.EXE", "CLEAR.COM", "THICK.COM", "R7.BIN",
+                               "TEXT.PAS", "CHICK.LBM", "L3.LBM"}) {
       fs::copy_file(fs::path(Members) / member, *this / member);
     }
   }
@@ -314,17 +319,21 @@ TEST_P(PlainTest, WritesTextOnly) {
   Members_ dir;
   const std::vector<std::pair<std::string, std::string>> programs = {
       {"READER.EXE", PlainText()},
-      {"EIGHT.EXE", "CHICK.LBM: a chick in a field at sunrise, lettered \"tolvreen\", \"the sample issue\" (320 x 200 "
-                    "pixels)\n"},
-      {"82.EXE", "L3.LBM: the same field at night, the chick asleep, lettered \"the end\", \"see you in the next issue\" "
-                 "(320 x 200 pixels)\n"},
+      {"EIGHT.EXE",
+       "CHICK.LBM: a chick in a field at sunrise, lettered \"tolvreen\", \"the sample issue\" (320 x 200 "
+       "pixels)\n"},
+      {"82.EXE",
+       "L3.LBM: the same field at night, the chick asleep, lettered \"the end\", \"see you in the next "
+       "issue\" "
+       "(320 x 200 pixels)\n"},
       {"CLEAR.COM", ""},
       {"THICK.COM", ""}};
   for (const auto& program : programs) {
     std::string output;
     if (c.setting == nullptr) {
-      RunResult run = RunProgram(dir.Path(), {"./" + program.first},
-                                 {.NoInput = true, .Environment = {"TERM=xterm-256color"}, .Unset = {"NO_COLOR"}});
+      RunResult run =
+          RunProgram(dir.Path(), {"./" + program.first},
+                     {.NoInput = true, .Environment = {"TERM=xterm-256color"}, .Unset = {"NO_COLOR"}});
       EXPECT_EQ(run.Status, 0) << program.first;
       output = run.Out;
     } else {
@@ -423,8 +432,10 @@ TEST(ReaderTest, FitsTheTerminalAndKeepsItsPlaceOnResize) {
 pictures::Image DecodeSixel(const std::string& sixel) {
   TempDir dir;
   WriteFile(dir / "picture.six", sixel);
-  std::string command = "cd '" + dir.Path() + "' && sixel2png -i picture.six -o picture.png && pngtopnm picture.png > picture.ppm";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command << " (sixel2png is in libsixel-bin, pngtopnm in netpbm)";
+  std::string command = "cd '" + dir.Path() +
+                        "' && sixel2png -i picture.six -o picture.png && pngtopnm picture.png > picture.ppm";
+  EXPECT_EQ(std::system(command.c_str()), 0)
+      << command << " (sixel2png is in libsixel-bin, pngtopnm in netpbm)";
   std::string error;
   pictures::Image image;
   EXPECT_TRUE(pictures::ParsePpm(ReadFileText(dir / "picture.ppm"), &image, &error)) << error;
@@ -466,7 +477,8 @@ TEST(PictureTest, SendsSixelsWhereTheTerminalHasThem) {
         const pictures::Rgb& b = source.Pixels[i];
         // Sixel colours are percentages: each channel within half a
         // percent and the rounding of the decoder.
-        if (std::abs(a.Red - b.Red) > 3 || std::abs(a.Green - b.Green) > 3 || std::abs(a.Blue - b.Blue) > 3) wrong++;
+        if (std::abs(a.Red - b.Red) > 3 || std::abs(a.Green - b.Green) > 3 || std::abs(a.Blue - b.Blue) > 3)
+          wrong++;
       }
       EXPECT_EQ(wrong, 0) << "pixels that differ from the source";
       EXPECT_EQ(run.Out.find(UpperHalf, asked), std::string::npos) << "no half blocks beside the sixels";

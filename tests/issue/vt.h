@@ -93,10 +93,25 @@ class Terminal {
       if (--pendingUtf8_ == 0) Print(utf8_);
       return;
     }
-    if (c == 27) { state_ = Escape; return; }
-    if (c == '\r') { x_ = 0; wrap_ = false; return; }
-    if (c == '\n') { LineFeed(); wrap_ = false; return; }
-    if (c == 8) { if (x_ > 0) x_--; wrap_ = false; return; }
+    if (c == 27) {
+      state_ = Escape;
+      return;
+    }
+    if (c == '\r') {
+      x_ = 0;
+      wrap_ = false;
+      return;
+    }
+    if (c == '\n') {
+      LineFeed();
+      wrap_ = false;
+      return;
+    }
+    if (c == 8) {
+      if (x_ > 0) x_--;
+      wrap_ = false;
+      return;
+    }
     if (c < 32) return;
     if (c >= 0xC0) {
       utf8_ = std::string(1, static_cast<char>(c));

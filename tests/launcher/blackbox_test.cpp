@@ -21,9 +21,9 @@
 #include "platform/posix/posix.h"
 #include "tests/support/datafile.h"
 #include "tests/support/failure.h"
-#include "tests/support/show.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/show.h"
 
 namespace {
 
@@ -42,14 +42,14 @@ std::string Script(const std::string& name) {
   return "#!/bin/sh\necho " + n + " >> log.txt\nls > seen-" + n + ".txt\n";
 }
 
-
 // The members of a show, `leaveOut` left out: scripts for the programs,
 // 3000 bytes for the others.
 std::vector<TestMember> ShowMembers(const std::vector<std::string>& leaveOut = {}) {
   std::vector<TestMember> members;
-  for (TestMember& m : SmallShowMembers([](const std::string& file) { return Script(file.substr(0, file.find('.'))); },
-                                        3000)) {
-    if (std::find(leaveOut.begin(), leaveOut.end(), m.Name + "." + m.Ext) == leaveOut.end()) members.push_back(m);
+  for (TestMember& m : SmallShowMembers(
+           [](const std::string& file) { return Script(file.substr(0, file.find('.'))); }, 3000)) {
+    if (std::find(leaveOut.begin(), leaveOut.end(), m.Name + "." + m.Ext) == leaveOut.end())
+      members.push_back(m);
   }
   return members;
 }
@@ -67,8 +67,8 @@ std::string MakeShow(const std::vector<TestMember>& members, const std::string& 
   return folder;
 }
 
-RunResult Launch(const std::string& folder, std::vector<std::string> args = {}, const RunOptions& options = {},
-                 const std::string& name = "tolvreen.exe") {
+RunResult Launch(const std::string& folder, std::vector<std::string> args = {},
+                 const RunOptions& options = {}, const std::string& name = "tolvreen.exe") {
   args.insert(args.begin(), folder + "/" + name);
   return RunProgram(folder, args, options);
 }
@@ -97,7 +97,8 @@ TEST(Launcher, FullShowWritesStartsAndRemovesInOrder) {
       {{}, "", 0555},
   };
   for (auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.Arguments) + " " + c.ReaderEnd + " " + std::to_string(c.LauncherMode));
+    SCOPED_TRACE(testing::PrintToString(c.Arguments) + " " + c.ReaderEnd + " " +
+                 std::to_string(c.LauncherMode));
     std::vector<TestMember> members = ShowMembers();
     members[0].Bytes = TextBytes(Script("READER") + c.ReaderEnd);
     std::string folder = MakeShow(members);
@@ -159,8 +160,9 @@ TEST(Launcher, AnyArgumentRunsTheReaderAlone) {
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out, std::string(".[k3] wait...") + Credits);
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
-    EXPECT_EQ(Seen(folder, "reader"), Set({"READER.EXE", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM",
-                                           "TEXT.PAS", "R7.BIN", "tolvreen.exe", "log.txt", "seen-reader.txt"}));
+    EXPECT_EQ(Seen(folder, "reader"),
+              Set({"READER.EXE", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM", "TEXT.PAS", "R7.BIN",
+                   "tolvreen.exe", "log.txt", "seen-reader.txt"}));
     EXPECT_EQ(FolderEntries(folder), Set({"tolvreen.exe", "log.txt", "seen-reader.txt"}));
   }
 }
@@ -169,7 +171,8 @@ TEST(Launcher, TheSwitchShowsTheNoticeAndWaitsForALine) {
   // The Notice's bytes as code page 437 glyphs: ESC and 26 as arrows, 0xE1
   // as sharp s; CR and LF act.
   const std::string notice =
-      "\u2190[2JFerrolith V0.00\u00df\r\nKordwain All-In-1 member store for disk issues.\r\nCopy it, share it.\r\n"
+      "\u2190[2JFerrolith V0.00\u00df\r\nKordwain All-In-1 member store for disk issues.\r\nCopy it, share "
+      "it.\r\n"
       "\u2192";
   for (bool fed : {true, false}) {
     SCOPED_TRACE(fed ? "fed a line" : "at end of input");
@@ -190,11 +193,9 @@ TEST(Launcher, TheCommandTailIsTheArgumentsJoinedByBlanks) {
     std::vector<std::string> Arguments;
     bool Notice;
   } cases[] = {
-      {{"/(C) x"}, true},   // the first run of the tail is "/(C)"
+      {{"/(C) x"}, true},    // the first run of the tail is "/(C)"
       {{"", "/(C)"}, true},  // an empty argument is no argument
-      {{"\t/(C)\t"}, true},
-      {{"x", "/(C)"}, false},
-      {{"/(C)x"}, false},
+      {{"\t/(C)\t"}, true}, {{"x", "/(C)"}, false}, {{"/(C)x"}, false},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Arguments));
@@ -210,10 +211,10 @@ TEST(Launcher, TheSwitchWaitsUntilALineEnds) {
   // Input without a line end is read to its end; nothing of the next line
   // is taken from the programs that follow.
   std::string folder = MakeShow(ShowMembers());
-  WriteLauncher(folder + "/tolvreen.exe",
-                BuildLauncherFile(DATA_FILE_BASE, [] {
+  WriteLauncher(folder + "/tolvreen.exe", BuildLauncherFile(DATA_FILE_BASE, [] {
                   std::vector<TestMember> members = ShowMembers();
-                  members[0].Bytes = TextBytes("#!/bin/sh\nread line; echo \"reader got $line\" >> log.txt\n");
+                  members[0].Bytes =
+                      TextBytes("#!/bin/sh\nread line; echo \"reader got $line\" >> log.txt\n");
                   return members;
                 }()));
   RunOptions options;
@@ -257,8 +258,12 @@ TEST(Launcher, OnATerminalColoursTheLinesAndClearsBeforeTheCredits) {
     if (text[i] == '\n') continue;
     size_t lineStart = text.rfind('\n', i) == std::string::npos ? 0 : text.rfind('\n', i) + 1;
     size_t column = i - lineStart;
-    char expected = column == 0 ? 'W' : column == 1 ? 'g' : column <= 3 ? 'W' : column <= 5 ? 'g'
-                    : isalnum(static_cast<unsigned char>(text[i])) ? 'g' : 'W';
+    char expected = column == 0                                    ? 'W'
+                    : column == 1                                  ? 'g'
+                    : column <= 3                                  ? 'W'
+                    : column <= 5                                  ? 'g'
+                    : isalnum(static_cast<unsigned char>(text[i])) ? 'g'
+                                                                   : 'W';
     EXPECT_EQ(colours[i], expected) << "at " << i << " '" << text[i] << "'";
   }
   // The shell gets its default colour back.
@@ -404,12 +409,15 @@ TEST(Launcher, FailuresStopWithTheirNumberAtTheirOwnPlace) {
   } missing[] = {
       // Its removal fails with 2 after the programs ran, before the credits;
       // later files stay.
-      {"TEXT.PAS", "eight\nreader\n82\n", {"CHICK.LBM", "L3.LBM", "CLEAR.COM", "THICK.COM", "NORMAL.COM",
-                                               "AMB2.COM", "R7.BIN"}},
+      {"TEXT.PAS",
+       "eight\nreader\n82\n",
+       {"CHICK.LBM", "L3.LBM", "CLEAR.COM", "THICK.COM", "NORMAL.COM", "AMB2.COM", "R7.BIN"}},
       // A program that cannot be started: the others run, then its removal,
       // the first, fails.
-      {"EIGHT.EXE", "reader\n82\n", {"READER.EXE", "82.EXE", "R7.BIN", "CHICK.LBM", "L3.LBM", "CLEAR.COM",
-                                       "THICK.COM", "AMB2.COM", "NORMAL.COM", "TEXT.PAS"}},
+      {"EIGHT.EXE",
+       "reader\n82\n",
+       {"READER.EXE", "82.EXE", "R7.BIN", "CHICK.LBM", "L3.LBM", "CLEAR.COM", "THICK.COM", "AMB2.COM",
+        "NORMAL.COM", "TEXT.PAS"}},
   };
   std::set<std::string> removalPlaces;
   for (auto& m : missing) {
@@ -446,7 +454,10 @@ TEST(Launcher, AConsoleThatCannotBeWrittenStopsWhereItIsWritten) {
   } cases[] = {
       {"a full device", {}, {.NoInput = true, .OutputFile = "/dev/full"}, ErrorWriteShort},
       {"a closed pipe", {}, {.NoInput = true, .ClosedOutput = true}, ErrorFromErrno(EPIPE)},
-      {"the Notice on a full device", {"/(C)"}, {.NoInput = true, .OutputFile = "/dev/full"}, ErrorWriteShort},
+      {"the Notice on a full device",
+       {"/(C)"},
+       {.NoInput = true, .OutputFile = "/dev/full"},
+       ErrorWriteShort},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -483,8 +494,8 @@ TEST(Launcher, NamesThatDifferInCaseAreOneFile) {
     RunResult run = Launch(folder, {}, {.NoInput = true});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
-    std::set<std::string> expected = {"CHICK.LBM", "L3.LBM", "tolvreen.exe", "log.txt", "seen-eight.txt",
-                                      "seen-reader.txt", "seen-82.txt"};
+    std::set<std::string> expected = {"CHICK.LBM",      "L3.LBM",          "tolvreen.exe", "log.txt",
+                                      "seen-eight.txt", "seen-reader.txt", "seen-82.txt"};
     expected.insert(c.Stay.begin(), c.Stay.end());
     EXPECT_EQ(FolderEntries(folder), expected);
     for (const std::string& name : c.Stay) {
@@ -515,12 +526,13 @@ TEST(Launcher, ProgramsAreWrittenExecutableAndDataIsNot) {
 TEST(Launcher, RunsFromTheDataFileOfTheOriginalBuild) {
   // The eleven entries at their original offsets and sizes, the 9008 bytes
   // after the header that belong to no entry, members back to back.
-  std::vector<TestMember> members = OriginalLayoutMembers([](const std::string& file, int32_t size, int index) {
-    if (!IsProgram(file)) return Pattern(static_cast<size_t>(size), static_cast<uint8_t>(index));
-    // A script padded to the member's size with a comment.
-    std::string script = Script(file.substr(0, file.find('.'))) + "exit 0\n#";
-    return TextBytes(script + std::string(static_cast<size_t>(size) - script.size(), '#'));
-  });
+  std::vector<TestMember> members =
+      OriginalLayoutMembers([](const std::string& file, int32_t size, int index) {
+        if (!IsProgram(file)) return Pattern(static_cast<size_t>(size), static_cast<uint8_t>(index));
+        // A script padded to the member's size with a comment.
+        std::string script = Script(file.substr(0, file.find('.'))) + "exit 0\n#";
+        return TextBytes(script + std::string(static_cast<size_t>(size) - script.size(), '#'));
+      });
   std::vector<uint8_t> file = BuildLauncherFile(DATA_FILE_BASE, members);
   // The data file is byte for byte the original's length; behind this
   // build's image it starts at this build's base.
@@ -537,8 +549,9 @@ TEST(Launcher, RunsFromTheDataFileOfTheOriginalBuild) {
 
 TEST(Launcher, AFullRunCallsNoAllocator) {
   std::string folder = MakeShow(ShowMembers());
-  RunResult run = RunProgram(folder, {VALGRIND, "--trace-children=no", "--log-fd=1", folder + "/tolvreen.exe"},
-                             {.NoInput = true, .DeadlineSeconds = 60});
+  RunResult run =
+      RunProgram(folder, {VALGRIND, "--trace-children=no", "--log-fd=1", folder + "/tolvreen.exe"},
+                 {.NoInput = true, .DeadlineSeconds = 60});
   EXPECT_EQ(run.Status, 0);
   EXPECT_NE(run.Out.find("total heap usage: 0 allocs, 0 frees, 0 bytes allocated"), std::string::npos)
       << run.Out;

@@ -2,8 +2,8 @@
 // the canary comes from the kernel's random bytes, the image relocates
 // itself and then makes the relocated constants read-only, the environment
 // is found, and a smashed stack ends the program by SIGABRT.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>

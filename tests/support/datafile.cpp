@@ -20,8 +20,9 @@ std::vector<TestMember> OriginalLayoutMembers(const MemberContent& content) {
   std::vector<TestMember> members;
   int index = 0;
   for (const OriginalEntry& entry : OriginalLayout) {
-    std::vector<uint8_t> bytes = content ? content(entry.File, entry.Size, index)
-                                         : Pattern(static_cast<size_t>(entry.Size), static_cast<uint8_t>(index));
+    std::vector<uint8_t> bytes = content
+                                     ? content(entry.File, entry.Size, index)
+                                     : Pattern(static_cast<size_t>(entry.Size), static_cast<uint8_t>(index));
     TestMember member = MemberOfFile(entry.File, std::move(bytes));
     member.Offset = entry.Offset;
     members.push_back(std::move(member));
@@ -60,8 +61,10 @@ std::vector<uint8_t> BuildLauncherFile(int32_t base, const std::vector<TestMembe
   for (size_t i = 0; i < members.size(); i++) {
     const TestMember& m = members[i];
     MemberEntry entry{};
-    AssignBytes(&entry.Name, reinterpret_cast<const uint8_t*>(m.Name.data()), static_cast<int32_t>(m.Name.size()));
-    AssignBytes(&entry.Ext, reinterpret_cast<const uint8_t*>(m.Ext.data()), static_cast<int32_t>(m.Ext.size()));
+    AssignBytes(&entry.Name, reinterpret_cast<const uint8_t*>(m.Name.data()),
+                static_cast<int32_t>(m.Name.size()));
+    AssignBytes(&entry.Ext, reinterpret_cast<const uint8_t*>(m.Ext.data()),
+                static_cast<int32_t>(m.Ext.size()));
     entry.Offset = m.Offset ? *m.Offset : next;
     entry.Size = m.Size ? *m.Size : static_cast<int32_t>(m.Bytes.size());
     EncodeEntry(header.data(), static_cast<int32_t>(i + 1), entry);

@@ -21,7 +21,8 @@ struct TestMember {
 
 // The whole launcher file: `base` filler bytes, the header with `count`
 // used entries (default: all of `members`), the members' bytes.
-std::vector<uint8_t> BuildLauncherFile(int32_t base, const std::vector<TestMember>& members, int32_t count = -1);
+std::vector<uint8_t> BuildLauncherFile(int32_t base, const std::vector<TestMember>& members,
+                                       int32_t count = -1);
 
 // A member named by its file name: "R7.BIN" is name R7, extension BIN.
 TestMember MemberOfFile(const std::string& file, std::vector<uint8_t> bytes);

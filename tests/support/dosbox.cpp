@@ -64,9 +64,7 @@ fs::path DosToHost(const fs::path& drive, const std::string& dosPath) {
   return drive / relative;
 }
 
-
 }  // namespace
-
 
 std::string DosScreen::Text(int row) const {
   std::string text;
@@ -102,7 +100,7 @@ int DosBox::Run(const std::vector<std::string>& lines, int seconds) const {
   batch += "exit\r\n";
   WriteFile((Root / "c" / "RUN.BAT").string(), batch);
   WriteFile((Root / "dosbox.conf").string(), std::string(Configuration) + "[autoexec]\nmount c \"" +
-                                          (Root / "c").string() + "\"\nc:\ncall RUN.BAT\nexit\n");
+                                                 (Root / "c").string() + "\"\nc:\ncall RUN.BAT\nexit\n");
   std::ostringstream command;
   command << "cd '" << Root.string() << "' && HOME='" << (Root / "home").string()
           << "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 2 " << seconds << " '"

@@ -10,7 +10,7 @@
 struct FailureLine {
   bool Found = false;
   int Error = 0;
-  std::string Place;  // SSSS:OOOO
+  std::string Place;              // SSSS:OOOO
   size_t At = std::string::npos;  // where the line starts in the output
 };
 

@@ -24,7 +24,8 @@ namespace {
     // The default action, as in a shell: the program must keep the signal
     // from ending it.
     signal(SIGXFSZ, SIG_DFL);
-    struct rlimit limit = {static_cast<rlim_t>(options.FileSizeLimit), static_cast<rlim_t>(options.FileSizeLimit)};
+    struct rlimit limit = {static_cast<rlim_t>(options.FileSizeLimit),
+                           static_cast<rlim_t>(options.FileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
   // The test program may ignore SIGPIPE; a shell would start the program
@@ -94,7 +95,8 @@ int Wait(pid_t child) {
 
 }  // namespace
 
-RunResult RunProgram(const std::string& folder, const std::vector<std::string>& argv, const RunOptions& options) {
+RunResult RunProgram(const std::string& folder, const std::vector<std::string>& argv,
+                     const RunOptions& options) {
   RunResult result;
   if (options.Terminal) {
     TerminalRun run;
@@ -173,7 +175,8 @@ RunResult RunProgram(const std::string& folder, const std::vector<std::string>& 
     // from the start.
     lseek(errors, 0, SEEK_SET);
     char buffer[4096];
-    for (ssize_t n; (n = read(errors, buffer, sizeof buffer)) > 0;) result.Err.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(errors, buffer, sizeof buffer)) > 0;)
+      result.Err.append(buffer, static_cast<size_t>(n));
     close(errors);
   }
   return result;
@@ -195,7 +198,8 @@ void StartOnTerminal(TerminalRun* run, const std::string& folder, const std::vec
   size.ws_xpixel = static_cast<unsigned short>(options.PixelsAcross);
   size.ws_ypixel = static_cast<unsigned short>(options.PixelsDown);
   int other = -1;
-  if (openpty(&run->Terminal, &other, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+  if (openpty(&run->Terminal, &other, nullptr, nullptr, &size) != 0)
+    throw std::runtime_error("openpty failed");
   if (tcgetattr(run->Terminal, &run->Initial) != 0) throw std::runtime_error("tcgetattr failed");
   run->Child = fork();
   if (run->Child < 0) throw std::runtime_error("fork failed");

@@ -13,16 +13,16 @@
 #include <vector>
 
 struct RunOptions {
-  std::string Input = "";            // standard input; ignored with NoInput
-  bool NoInput = false;              // standard input at end (/dev/null)
-  bool CloseInput = false;           // standard input closed (no pseudo-terminal)
-  bool Terminal = false;             // output (and input) on a pseudo-terminal
-  int Columns = 80, Rows = 25;       // the pseudo-terminal's size
-  int PixelsAcross = 0, PixelsDown = 0;  // its size in pixels, as it tells it (0: not told)
-  long FileSizeLimit = -1;           // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
-  std::string OutputFile = "";       // standard output to this file (no pseudo-terminal)
-  bool ClosedOutput = false;         // standard output a pipe nobody reads (no pseudo-terminal)
-  bool CaptureErrors = false;        // standard error into RunResult::Err (no pseudo-terminal)
+  std::string Input = "";                     // standard input; ignored with NoInput
+  bool NoInput = false;                       // standard input at end (/dev/null)
+  bool CloseInput = false;                    // standard input closed (no pseudo-terminal)
+  bool Terminal = false;                      // output (and input) on a pseudo-terminal
+  int Columns = 80, Rows = 25;                // the pseudo-terminal's size
+  int PixelsAcross = 0, PixelsDown = 0;       // its size in pixels, as it tells it (0: not told)
+  long FileSizeLimit = -1;                    // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
+  std::string OutputFile = "";                // standard output to this file (no pseudo-terminal)
+  bool ClosedOutput = false;                  // standard output a pipe nobody reads (no pseudo-terminal)
+  bool CaptureErrors = false;                 // standard error into RunResult::Err (no pseudo-terminal)
   std::vector<std::string> Environment = {};  // added NAME=VALUE entries
   std::vector<std::string> Unset = {};        // NAMEs taken out of the environment
   int DeadlineSeconds = 20;
@@ -41,7 +41,8 @@ struct RunResult {
   std::string Err;  // standard error, with CaptureErrors
 };
 
-RunResult RunProgram(const std::string& folder, const std::vector<std::string>& argv, const RunOptions& options = {});
+RunResult RunProgram(const std::string& folder, const std::vector<std::string>& argv,
+                     const RunOptions& options = {});
 
 // A program on a pseudo-terminal that the test talks to while it runs:
 // StartOnTerminal, then ReadUntil what it shows, keys written to Terminal

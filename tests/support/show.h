@@ -10,13 +10,13 @@
 #include <vector>
 
 // The members in the order of the directory.
-inline const std::vector<std::string> ShowOrder = {"READER.EXE", "EIGHT.EXE", "82.EXE",    "R7.BIN",
-                                                   "CHICK.LBM",  "L3.LBM",    "CLEAR.COM", "THICK.COM",
+inline const std::vector<std::string> ShowOrder = {"READER.EXE", "EIGHT.EXE",  "82.EXE",    "R7.BIN",
+                                                   "CHICK.LBM",  "L3.LBM",     "CLEAR.COM", "THICK.COM",
                                                    "AMB2.COM",   "NORMAL.COM", "TEXT.PAS"};
 
 // The members that are programs: the three the launcher starts and the
 // reader's four helpers.
-inline const std::vector<std::string> ShowPrograms = {"READER.EXE", "EIGHT.EXE", "82.EXE",  "CLEAR.COM",
+inline const std::vector<std::string> ShowPrograms = {"READER.EXE", "EIGHT.EXE", "82.EXE",    "CLEAR.COM",
                                                       "THICK.COM",  "AMB2.COM",  "NORMAL.COM"};
 
 // An entry of the original build's directory: the member's file name, its

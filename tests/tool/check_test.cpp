@@ -17,8 +17,8 @@ constexpr int32_t Base = ferrolith::DefaultBase;
 // Three members back to back: A.EXE 100 bytes at 2437, B.COM 50 at 2537,
 // C.TXT 30 at 2587; the data file is 2617 bytes long.
 Bytes SoundFile() {
-  return BuildLauncherFile(Base, {{"A", "EXE", Bytes(100, 'a')}, {"B", "COM", Bytes(50, 'b')},
-                                  {"C", "TXT", Bytes(30, 'c')}});
+  return BuildLauncherFile(
+      Base, {{"A", "EXE", Bytes(100, 'a')}, {"B", "COM", Bytes(50, 'b')}, {"C", "TXT", Bytes(30, 'c')}});
 }
 
 uint8_t* Header(Bytes& file) { return file.data() + Base; }
@@ -32,22 +32,35 @@ struct BrokenHeader {
 };
 
 const BrokenHeader BrokenHeaders[] = {
-    {"MemberCountOver100", {}, [](Bytes& f) { PutLe16(Header(f) + MemberCountField, 101); },
+    {"MemberCountOver100",
+     {},
+     [](Bytes& f) { PutLe16(Header(f) + MemberCountField, 101); },
      {"header: MemberCount: 101 is over 100"}},
-    {"MemberCountHuge", {}, [](Bytes& f) { PutLe16(Header(f) + MemberCountField, 65535); },
+    {"MemberCountHuge",
+     {},
+     [](Bytes& f) { PutLe16(Header(f) + MemberCountField, 65535); },
      {"header: MemberCount: 65535 is over 100"}},
-    {"LowerCaseName", {}, [](Bytes& f) { Entry(f, 2)[EntryNameField + 1] = 'b'; },
+    {"LowerCaseName",
+     {},
+     [](Bytes& f) { Entry(f, 2)[EntryNameField + 1] = 'b'; },
      {"entry 2: Name: \"b\" has lower-case letters, so the launcher can never find it"}},
-    {"LowerCaseExt", {}, [](Bytes& f) { Entry(f, 3)[EntryExtField + 2] = 'x'; },
+    {"LowerCaseExt",
+     {},
+     [](Bytes& f) { Entry(f, 3)[EntryExtField + 2] = 'x'; },
      {"entry 3: Ext: \"TxT\" has lower-case letters, so the launcher can never find it"}},
-    {"DotInName", {}, [](Bytes& f) { Entry(f, 2)[EntryNameField + 1] = '.'; },
+    {"DotInName",
+     {},
+     [](Bytes& f) { Entry(f, 2)[EntryNameField + 1] = '.'; },
      {"entry 2: Name, Ext: \"..COM\": extract refuses it: it holds \"..\"",
       "entry 2: Name: \".\" holds a dot, so the launcher can never find it"}},
     // A request "A.B.C" looks for the extension "B.C", so a dot there is found.
     {"DotInExt", {}, [](Bytes& f) { Entry(f, 3)[EntryExtField + 2] = '.'; }, {}},
-    {"NameLengthOverCapacity", {}, [](Bytes& f) { Entry(f, 1)[EntryNameField] = 9; },
+    {"NameLengthOverCapacity",
+     {},
+     [](Bytes& f) { Entry(f, 1)[EntryNameField] = 9; },
      {"entry 1: Name: length 9 is over 8"}},
-    {"UnusedEntryNotEmpty", {},
+    {"UnusedEntryNotEmpty",
+     {},
      [](Bytes& f) {
        PutLe32(Entry(f, 4) + EntrySizeField, 5);
        Entry(f, 100)[EntryNameField] = 1;
@@ -56,41 +69,66 @@ const BrokenHeader BrokenHeaders[] = {
      {"entry 4: Size: unused entry is not empty", "entry 100: Name, Offset: unused entry is not empty"}},
     // Bytes after a string's length are never read, so they do not count.
     {"UnusedEntryWithBytesAfterLength", {}, [](Bytes& f) { Entry(f, 4)[EntryNameField + 3] = 'Q'; }, {}},
-    {"NegativeOffset", {}, [](Bytes& f) { PutLe32(Entry(f, 1) + EntryOffsetField, INT32_MIN); },
+    {"NegativeOffset",
+     {},
+     [](Bytes& f) { PutLe32(Entry(f, 1) + EntryOffsetField, INT32_MIN); },
      {"entry 1: Offset: -2147483648 is negative"}},
-    {"NegativeSize", {}, [](Bytes& f) { PutLe32(Entry(f, 2) + EntrySizeField, -5); },
+    {"NegativeSize",
+     {},
+     [](Bytes& f) { PutLe32(Entry(f, 2) + EntrySizeField, -5); },
      {"entry 2: Size: -5 is negative"}},
-    {"MemberPastTheEnd", {}, [](Bytes& f) { PutLe32(Entry(f, 3) + EntrySizeField, 31); },
+    {"MemberPastTheEnd",
+     {},
+     [](Bytes& f) { PutLe32(Entry(f, 3) + EntrySizeField, 31); },
      {"entry 3: Offset, Size: member ends at 2618, past the end of the data file at 2617",
       "header: NextOffset: 2617 is not 2618, the end of the last member"}},
-    {"MemberFarPastTheEnd", {}, [](Bytes& f) { PutLe32(Entry(f, 3) + EntryOffsetField, INT32_MAX); },
+    {"MemberFarPastTheEnd",
+     {},
+     [](Bytes& f) { PutLe32(Entry(f, 3) + EntryOffsetField, INT32_MAX); },
      {"entry 3: Offset, Size: member ends at 2147483677, past the end of the data file at 2617",
       "header: NextOffset: 2617 is not 2147483677, the end of the last member"}},
-    {"MembersOverlap", {}, [](Bytes& f) { PutLe32(Entry(f, 2) + EntryOffsetField, 2536); },
+    {"MembersOverlap",
+     {},
+     [](Bytes& f) { PutLe32(Entry(f, 2) + EntryOffsetField, 2536); },
      {"entry 2: Offset, Size: member overlaps entry 1"}},
     // Members touching end to end, and empty members anywhere, do not overlap.
-    {"EmptyMemberInsideAnother", {},
+    {"EmptyMemberInsideAnother",
+     {},
      [](Bytes& f) {
        PutLe32(Entry(f, 2) + EntryOffsetField, 2440);
        PutLe32(Entry(f, 2) + EntrySizeField, 0);
      },
      {}},
-    {"NextOffsetWrong", {}, [](Bytes& f) { PutLe32(Header(f) + NextOffsetField, 2437); },
+    {"NextOffsetWrong",
+     {},
+     [](Bytes& f) { PutLe32(Header(f) + NextOffsetField, 2437); },
      {"header: NextOffset: 2437 is not 2617, the end of the last member and of the data file"}},
-    {"BytesAfterTheLastMember", {}, [](Bytes& f) { f.insert(f.end(), 3, 0); },
+    {"BytesAfterTheLastMember",
+     {},
+     [](Bytes& f) { f.insert(f.end(), 3, 0); },
      {"header: NextOffset: 2617 is not 2620, the length of the data file"}},
-    {"DataFileAwayFromTheBase", {"--base", "4096"}, [](Bytes&) {},
+    {"DataFileAwayFromTheBase",
+     {"--base", "4096"},
+     [](Bytes&) {},
      {"data file: DataFileBase: the data file starts at " + DefaultBaseText + ", not at the base 4096"}},
-    {"HeaderCutShort", {}, [](Bytes& f) { f.resize(Base + 1000); },
+    {"HeaderCutShort",
+     {},
+     [](Bytes& f) { f.resize(Base + 1000); },
      {"header: cut short: the file ends 1000 bytes into the 2437-byte header"}},
     // A header that holds together in a file cut inside its members: one
     // fault, not one for each member and two for NextOffset.
-    {"DataFileCutShort", {}, [](Bytes& f) { f.resize(f.size() - 40); },
+    {"DataFileCutShort",
+     {},
+     [](Bytes& f) { f.resize(f.size() - 40); },
      {"data file: cut short: its members end at 2617 (NextOffset), but the file holds 2577 bytes of it; "
       "entries 2, 3 reach past the end"}},
-    {"ReservedNotZero", {}, [](Bytes& f) { PutLe32(Header(f) + ReservedField, 0x00010002); },
+    {"ReservedNotZero",
+     {},
+     [](Bytes& f) { PutLe32(Header(f) + ReservedField, 0x00010002); },
      {"header: Reserved: 0x00010002 is not zero"}},
-    {"ReservedHighBit", {}, [](Bytes& f) { Header(f)[ReservedField + 3] = 0x80; },
+    {"ReservedHighBit",
+     {},
+     [](Bytes& f) { Header(f)[ReservedField + 3] = 0x80; },
      {"header: Reserved: 0x80000000 is not zero"}},
 };
 
@@ -137,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckBrokenHeader, testing::ValuesIn(BrokenHeade
 // launcher then does.
 struct ShowSet {
   const char* Label;
-  std::vector<std::string> LeftOut;  // file names of the show left out
+  std::vector<std::string> LeftOut;                          // file names of the show left out
   std::vector<std::pair<std::string, std::string>> Missing;  // name, what the launcher then does
 };
 
@@ -155,7 +193,9 @@ const ShowSet ShowSets[] = {
      {{"EIGHT.EXE", std::string("the full show asks for it; it is never started; ") + StopsAtRemoval}}},
     // The pictures are never removed: only the programs that show them miss
     // them.
-    {"NoPicture", {"CHICK.LBM"}, {{"CHICK.LBM", "the full show asks for it; the programs that read it find no such file"}}},
+    {"NoPicture",
+     {"CHICK.LBM"},
+     {{"CHICK.LBM", "the full show asks for it; the programs that read it find no such file"}}},
     {"NoHelpers",
      {"CLEAR.COM", "AMB2.COM"},
      {{"CLEAR.COM", std::string("both modes ask for it; ") + StopsAtRemoval},
@@ -167,7 +207,7 @@ void PrintTo(const ShowSet& c, std::ostream* out) { *out << c.Label; }
 class ShowMembers : public testing::TestWithParam<ShowSet> {
  protected:
   void SetUp() override {
-    const char* const show[] = {"READER.EXE", "EIGHT.EXE", "82.EXE",    "R7.BIN",    "CHICK.LBM", "L3.LBM",
+    const char* const show[] = {"READER.EXE", "EIGHT.EXE", "82.EXE",   "R7.BIN",     "CHICK.LBM", "L3.LBM",
                                 "CLEAR.COM",  "THICK.COM", "AMB2.COM", "NORMAL.COM", "TEXT.PAS"};
     ASSERT_EQ(mkdir((Dir / "members").c_str(), 0755), 0);
     WriteFile(Dir / "image", Bytes(500, 'L'));
@@ -182,7 +222,8 @@ class ShowMembers : public testing::TestWithParam<ShowSet> {
     }
   }
   RunResult Pack(const std::vector<std::string>& options) {
-    std::vector<std::string> args = {"pack", "-o", Dir / "issue.exe", "--launcher", Dir / "image", "--base", "4096"};
+    std::vector<std::string> args = {"pack",   "-o",  Dir / "issue.exe", "--launcher", Dir / "image",
+                                     "--base", "4096"};
     args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), Files.begin(), Files.end());
     return RunTool(args);
@@ -195,7 +236,8 @@ TEST_P(ShowMembers, PackRefusesAnIncompleteShowUnlessPartial) {
   const ShowSet& c = GetParam();
   RunResult run = Pack({});
   std::string expected;
-  for (const auto& [name, what] : c.Missing) expected += "ferrolith: " + Dir / "issue.exe" + ": missing " + name + ": " + what + "\n";
+  for (const auto& [name, what] : c.Missing)
+    expected += "ferrolith: " + Dir / "issue.exe" + ": missing " + name + ": " + what + "\n";
   if (c.Missing.empty()) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
@@ -203,7 +245,8 @@ TEST_P(ShowMembers, PackRefusesAnIncompleteShowUnlessPartial) {
   }
   std::string count = std::to_string(c.Missing.size());
   expected += "ferrolith: " + Dir / "issue.exe" + ": not written: " + count +
-              (c.Missing.size() == 1 ? " member the launcher asks for is missing" : " members the launcher asks for are missing") +
+              (c.Missing.size() == 1 ? " member the launcher asks for is missing"
+                                     : " members the launcher asks for are missing") +
               " (--partial packs the set anyway)\n";
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, expected);
@@ -221,14 +264,18 @@ TEST_P(ShowMembers, CheckReportsWhatTheLauncherMisses) {
   std::string path = Dir / "issue.exe";
   RunResult run = RunTool({"check", path});
   std::string expected;
-  for (const auto& [name, what] : c.Missing) expected += path + ": members: " + name + ": missing; " + what + "\n";
+  for (const auto& [name, what] : c.Missing)
+    expected += path + ": members: " + name + ": missing; " + what + "\n";
   size_t members = Files.size();
   if (c.Missing.empty()) {
     EXPECT_EQ(run.Status, 0);
-    expected += path + ": sound: " + std::to_string(members) + " members, data file at base 4096, found by its title (none at base " + DefaultBaseText + ")\n";
+    expected += path + ": sound: " + std::to_string(members) +
+                " members, data file at base 4096, found by its title (none at base " + DefaultBaseText +
+                ")\n";
   } else {
     EXPECT_EQ(run.Status, 1);
-    expected += path + ": not sound: " + std::to_string(c.Missing.size()) + (c.Missing.size() == 1 ? " problem" : " problems") +
+    expected += path + ": not sound: " + std::to_string(c.Missing.size()) +
+                (c.Missing.size() == 1 ? " problem" : " problems") +
                 ", data file at base 4096, found by its title (none at base " + DefaultBaseText + ")\n";
   }
   EXPECT_EQ(run.Out, expected);
@@ -241,17 +288,21 @@ INSTANTIATE_TEST_SUITE_P(Table, ShowMembers, testing::ValuesIn(ShowSets),
 // case) is missing to it, whatever the directory shows.
 TEST(Check, AMemberInLowerCaseIsMissingToTheLauncher) {
   TempDir dir;
-  std::vector<TestMember> members = {{"READER", "EXE", Bytes(1)}, {"EIGHT", "EXE", Bytes(1)}, {"82", "EXE", Bytes(1)},
-                                     {"R7", "BIN", Bytes(1)},     {"CHICK", "LBM", Bytes(1)}, {"L3", "LBM", Bytes(1)},
-                                     {"CLEAR", "COM", Bytes(1)},  {"THICK", "COM", Bytes(1)}, {"AMB2", "COM", Bytes(1)},
-                                     {"NORMAL", "COM", Bytes(1)}, {"text", "PAS", Bytes(1)}};
+  std::vector<TestMember> members = {
+      {"READER", "EXE", Bytes(1)}, {"EIGHT", "EXE", Bytes(1)}, {"82", "EXE", Bytes(1)},
+      {"R7", "BIN", Bytes(1)},     {"CHICK", "LBM", Bytes(1)}, {"L3", "LBM", Bytes(1)},
+      {"CLEAR", "COM", Bytes(1)},  {"THICK", "COM", Bytes(1)}, {"AMB2", "COM", Bytes(1)},
+      {"NORMAL", "COM", Bytes(1)}, {"text", "PAS", Bytes(1)}};
   WriteFile(dir / "issue.exe", BuildLauncherFile(Base, members));
   RunResult run = RunTool({"check", dir / "issue.exe"});
   EXPECT_EQ(run.Status, 1);
   std::vector<std::string> lines = Lines(run.Out);
   ASSERT_EQ(lines.size(), 3u) << run.Out;
-  EXPECT_EQ(lines[0], dir / "issue.exe" + ": entry 11: Name: \"text\" has lower-case letters, so the launcher can never find it");
-  EXPECT_EQ(lines[1], dir / "issue.exe" + ": members: TEXT.PAS: missing; both modes ask for it; " + StopsAtRemoval);
+  EXPECT_EQ(lines[0],
+            dir / "issue.exe" +
+                ": entry 11: Name: \"text\" has lower-case letters, so the launcher can never find it");
+  EXPECT_EQ(lines[1],
+            dir / "issue.exe" + ": members: TEXT.PAS: missing; both modes ask for it; " + StopsAtRemoval);
 }
 
 // The DOS show's tests exist only in a build that makes it; a build without
@@ -270,19 +321,23 @@ TEST(Check, ADosImageWithItsDataFileAtAnotherBase) {
   WriteFile(dir / "moved.exe", moved);
   RunResult run = RunTool({"check", dir / "moved.exe"});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out, dir / "moved.exe" + ": data file: DataFileBase: this launcher reads its data file at " + DefaultBaseText + "; this one is at 12800\n" +
-                         dir / "moved.exe" + ": not sound: 1 problem, data file at base 12800, found by its title (none at base " + DefaultBaseText + "), dos launcher\n");
+  EXPECT_EQ(run.Out,
+            dir / "moved.exe" + ": data file: DataFileBase: this launcher reads its data file at " +
+                DefaultBaseText + "; this one is at 12800\n" + dir / "moved.exe" +
+                ": not sound: 1 problem, data file at base 12800, found by its title (none at base " +
+                DefaultBaseText + "), dos launcher\n");
 
   // pack makes no such file, from the carried image nor from its file.
   WriteFile(dir / "A.TXT", TextBytes("a"));
   const std::vector<std::string> images[] = {{"--target", "dos"}, {"--launcher", DOS_IMAGE_FILE}};
   for (const std::vector<std::string>& image : images) {
-    std::vector<std::string> args = {"pack", "-o", dir / "again.exe", "--base", "12800", "--partial", dir / "A.TXT"};
+    std::vector<std::string> args = {"pack",  "-o",        dir / "again.exe", "--base",
+                                     "12800", "--partial", dir / "A.TXT"};
     args.insert(args.begin() + 1, image.begin(), image.end());
     RunResult pack = RunTool(args);
     EXPECT_EQ(pack.Status, 1) << image[0];
-    EXPECT_EQ(pack.Err, "ferrolith: " + dir / "again.exe" +
-                            ": the dos launcher reads its data file at " + DefaultBaseText + ", so a data file at 12800 is never found\n");
+    EXPECT_EQ(pack.Err, "ferrolith: " + dir / "again.exe" + ": the dos launcher reads its data file at " +
+                            DefaultBaseText + ", so a data file at 12800 is never found\n");
   }
   EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"A.TXT", "moved.exe"}));
 }
@@ -304,8 +359,10 @@ TEST(Check, FindsADataFileAtAnotherBaseByItsTitle) {
   WriteFile(dir / "posix.exe", BuildLauncherFile(12800, {{"A", "EXE", Bytes(10, 'a')}}));
   RunResult run = RunTool({"check", "--partial", dir / "posix.exe"});
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Out, dir / "posix.exe" + ": sound: 1 member, data file at base 12800, found by its title (none "
-                                         "at base " + DefaultBaseText + ")\n");
+  EXPECT_EQ(run.Out, dir / "posix.exe" +
+                         ": sound: 1 member, data file at base 12800, found by its title (none "
+                         "at base " +
+                         DefaultBaseText + ")\n");
 }
 
 // A launcher image may carry the title text itself (an unstripped build
@@ -314,25 +371,30 @@ TEST(Check, PassesOverATitleInsideTheLauncherImage) {
   TempDir dir;
   Bytes file = BuildLauncherFile(12800, {{"A", "EXE", Bytes(10, 'a')}});
   file[1000 + TitleField] = DataFileTitle.Length;
-  std::copy(DataFileTitle.Chars, DataFileTitle.Chars + DataFileTitle.Length, file.begin() + 1000 + TitleField + 1);
+  std::copy(DataFileTitle.Chars, DataFileTitle.Chars + DataFileTitle.Length,
+            file.begin() + 1000 + TitleField + 1);
   WriteFile(dir / "posix.exe", file);
   RunResult run = RunTool({"check", "--partial", dir / "posix.exe"});
   EXPECT_EQ(run.Status, 0) << run.Out;
-  EXPECT_EQ(run.Out, dir / "posix.exe" + ": sound: 1 member, data file at base 12800, found by its title (none "
-                                         "at base " + DefaultBaseText + ")\n");
+  EXPECT_EQ(run.Out, dir / "posix.exe" +
+                         ": sound: 1 member, data file at base 12800, found by its title (none "
+                         "at base " +
+                         DefaultBaseText + ")\n");
 }
 
 TEST(Check, TheShowsPosixLauncherFileIsSound) {
   RunResult run = RunTool({"check", SHOW_FILE});
   EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
-  EXPECT_EQ(run.Out.rfind(std::string(SHOW_FILE) + ": sound: 11 members, data file at base ", 0), 0u) << run.Out;
+  EXPECT_EQ(run.Out.rfind(std::string(SHOW_FILE) + ": sound: 11 members, data file at base ", 0), 0u)
+      << run.Out;
 }
 
 #ifdef DOS_SHOW_BUILT
 TEST(Check, TheShowsDosLauncherFileIsSound) {
   RunResult run = RunTool({"check", DOS_SHOW_FILE});
   EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
-  EXPECT_EQ(run.Out, std::string(DOS_SHOW_FILE) + ": sound: 11 members, data file at base " + DefaultBaseText + ", dos launcher\n");
+  EXPECT_EQ(run.Out, std::string(DOS_SHOW_FILE) + ": sound: 11 members, data file at base " +
+                         DefaultBaseText + ", dos launcher\n");
 }
 #endif
 

@@ -30,7 +30,8 @@ TEST_F(CommandLine, UsageErrorsEndWithStatus2AndOneLine) {
       {{"frob"}, "unknown command 'frob' (see 'ferrolith --help')"},
       {{"--frob"}, "unknown option '--frob' (see 'ferrolith --help')"},
       {{"list"}, "list needs a FILE (see 'ferrolith list --help')"},
-      {{"extract", "-O", File}, "-O writes one member: give FILE and one NAME (see 'ferrolith extract --help')"},
+      {{"extract", "-O", File},
+       "-O writes one member: give FILE and one NAME (see 'ferrolith extract --help')"},
       {{"pack", "-o", File, "--target", "amiga"},
        "unknown target 'amiga' (this ferrolith carries " TARGET_NAMES ") (see 'ferrolith pack --help')"},
       {{"pack", "-o", File, "--target", "dos", "--launcher", File},
@@ -68,7 +69,8 @@ TEST_F(CommandLine, FileErrorsEndWithStatus1AndNameTheFile) {
       // A FIFO is refused at once instead of waiting for a writer.
       {{"extract", Dir / "fifo"}, Dir / "fifo" + ": not a regular file"},
       // The same for what pack reads: the launcher image and each member.
-      {{"pack", "-o", Dir / "out.exe", "--launcher", Dir.Path(), "--base", DefaultBaseText, File}, Dir.Path() + ": is a directory"},
+      {{"pack", "-o", Dir / "out.exe", "--launcher", Dir.Path(), "--base", DefaultBaseText, File},
+       Dir.Path() + ": is a directory"},
       {{"pack", "-o", Dir / "out.exe", "--launcher", Dir / "image", "--base", DefaultBaseText, Dir / "fifo"},
        Dir / "fifo" + ": not a regular file"},
   };
@@ -82,8 +84,9 @@ TEST_F(CommandLine, FileErrorsEndWithStatus1AndNameTheFile) {
 TEST_F(CommandLine, HelpForTheToolAndEachCommand) {
   const std::vector<std::vector<std::string>> asks = {
       {"--help"}, {"help"}, {"pack", "--help"}, {"list", "-h"}, {"help", "check"}, {"extract", "--help"}};
-  const char* const starts[] = {"Usage: ferrolith COMMAND", "Usage: ferrolith COMMAND", "Usage: ferrolith pack",
-                                "Usage: ferrolith list",     "Usage: ferrolith check",   "Usage: ferrolith extract"};
+  const char* const starts[] = {"Usage: ferrolith COMMAND", "Usage: ferrolith COMMAND",
+                                "Usage: ferrolith pack",    "Usage: ferrolith list",
+                                "Usage: ferrolith check",   "Usage: ferrolith extract"};
   for (size_t i = 0; i < asks.size(); i++) {
     RunResult run = RunTool(asks[i]);
     EXPECT_EQ(run.Status, 0);
@@ -95,7 +98,8 @@ TEST_F(CommandLine, HelpForTheToolAndEachCommand) {
 }
 
 TEST_F(CommandLine, VersionAndHelpNameTheTargetsCarried) {
-  for (const std::vector<std::string>& ask : {std::vector<std::string>{"--version"}, std::vector<std::string>{"--help"}}) {
+  for (const std::vector<std::string>& ask :
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"--help"}}) {
     RunResult run = RunTool(ask);
     EXPECT_EQ(run.Status, 0);
     EXPECT_NE(run.Out.find("\n  posix  ("), std::string::npos) << run.Out;
@@ -137,10 +141,12 @@ TEST_F(CommandLine, ListAndCheckTakeSeveralFilesAndEndWithTheWorstStatus) {
 // The SHA-256 of each member, checked against the standard's examples.
 TEST_F(CommandLine, ListShowsEachMembersSha256) {
   Bytes million(1000000, 'a');
-  WriteFile(File, BuildLauncherFile(ferrolith::DefaultBase, {{"ABC", "", TextBytes("abc")},
-                                           {"EMPTY", "", {}},
-                                           {"TWO", "BLK", TextBytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")},
-                                           {"MILLION", "A", million}}));
+  WriteFile(File, BuildLauncherFile(
+                      ferrolith::DefaultBase,
+                      {{"ABC", "", TextBytes("abc")},
+                       {"EMPTY", "", {}},
+                       {"TWO", "BLK", TextBytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")},
+                       {"MILLION", "A", million}}));
   RunResult run = RunTool({"list", "--sha256", File});
   EXPECT_EQ(run.Status, 0) << run.Err;
   std::vector<std::string> lines = Lines(run.Out);
@@ -156,7 +162,8 @@ TEST_F(CommandLine, ListShowsEachMembersSha256) {
 }
 
 TEST_F(CommandLine, ListMarksAMemberPastTheEnd) {
-  Bytes bytes = BuildLauncherFile(ferrolith::DefaultBase, {{"A", "TXT", TextBytes("a")}, {"B", "TXT", TextBytes("bb")}});
+  Bytes bytes = BuildLauncherFile(ferrolith::DefaultBase,
+                                  {{"A", "TXT", TextBytes("a")}, {"B", "TXT", TextBytes("bb")}});
   bytes.pop_back();
   WriteFile(File, bytes);
   RunResult run = RunTool({"list", "--sha256", File});
@@ -164,7 +171,8 @@ TEST_F(CommandLine, ListMarksAMemberPastTheEnd) {
   std::vector<std::string> lines = Lines(run.Out);
   ASSERT_EQ(lines.size(), 5u) << run.Out;
   EXPECT_EQ(lines[1].find("past the end"), std::string::npos) << lines[1];
-  EXPECT_EQ(lines[2].substr(lines[2].size() - 100), std::string(64, '-') + "  (reaches past the end of the file)");
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 100),
+            std::string(64, '-') + "  (reaches past the end of the file)");
 }
 
 TEST_F(CommandLine, OptionsMayFollowOperandsAndTakeAttachedValues) {

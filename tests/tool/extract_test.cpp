@@ -67,9 +67,11 @@ TEST_P(ExtractName, RefusesEveryDangerousNameAndWritesTheRest) {
   const NameCase& c = GetParam();
   TempDir dir;
   std::string file = dir / "issue.exe";
-  Bytes bytes = BuildLauncherFile(ferrolith::DefaultBase, {{c.Stem, c.Ext, TextBytes("evil")}, {"OK", "TXT", TextBytes("fine")}});
+  Bytes bytes = BuildLauncherFile(ferrolith::DefaultBase,
+                                  {{c.Stem, c.Ext, TextBytes("evil")}, {"OK", "TXT", TextBytes("fine")}});
   // A stem too long for its field keeps its length byte, as in a damaged file.
-  if (c.Stem.size() > NameCapacity) bytes[ferrolith::DefaultBase + EntriesField + EntryNameField] = static_cast<uint8_t>(c.Stem.size());
+  if (c.Stem.size() > NameCapacity)
+    bytes[ferrolith::DefaultBase + EntriesField + EntryNameField] = static_cast<uint8_t>(c.Stem.size());
   WriteFile(file, bytes);
   ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
   RunResult run = RunTool({"extract", file, "-C", dir / "out"});
@@ -91,8 +93,10 @@ TEST_P(ExtractName, CheckJudgesTheNameAsExtractDoes) {
   const NameCase& c = GetParam();
   TempDir dir;
   std::string file = dir / "issue.exe";
-  Bytes bytes = BuildLauncherFile(ferrolith::DefaultBase, {{c.Stem, c.Ext, TextBytes("evil")}, {"OK", "TXT", TextBytes("fine")}});
-  if (c.Stem.size() > NameCapacity) bytes[ferrolith::DefaultBase + EntriesField + EntryNameField] = static_cast<uint8_t>(c.Stem.size());
+  Bytes bytes = BuildLauncherFile(ferrolith::DefaultBase,
+                                  {{c.Stem, c.Ext, TextBytes("evil")}, {"OK", "TXT", TextBytes("fine")}});
+  if (c.Stem.size() > NameCapacity)
+    bytes[ferrolith::DefaultBase + EntriesField + EntryNameField] = static_cast<uint8_t>(c.Stem.size());
   WriteFile(file, bytes);
   RunResult run = RunTool({"check", "--partial", file});
   std::vector<std::string> lines = Lines(run.Out);
@@ -103,9 +107,10 @@ TEST_P(ExtractName, CheckJudgesTheNameAsExtractDoes) {
   EXPECT_EQ(run.Status, 1);
   // A damaged length is said as such; every other refusal with extract's
   // own reason.
-  std::string expected = c.Stem.size() > NameCapacity
-                             ? file + ": entry 1: Name: length " + std::to_string(c.Stem.size()) + " is over 8"
-                             : file + ": entry 1: Name, Ext: \"" + c.Shown + "\": extract refuses it: " + c.Reason;
+  std::string expected =
+      c.Stem.size() > NameCapacity
+          ? file + ": entry 1: Name: length " + std::to_string(c.Stem.size()) + " is over 8"
+          : file + ": entry 1: Name, Ext: \"" + c.Shown + "\": extract refuses it: " + c.Reason;
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], expected) << run.Out;
 }
@@ -118,8 +123,8 @@ class Extract : public testing::Test {
   void SetUp() override {
     File = Dir / "issue.exe";
     WriteFile(File, BuildLauncherFile(ferrolith::DefaultBase, {{"READER", "EXE", TextBytes("reader")},
-                                             {"TEXT", "PAS", TextBytes("text")},
-                                             {"TEXT", "PAS", TextBytes("later text")}}));
+                                                               {"TEXT", "PAS", TextBytes("text")},
+                                                               {"TEXT", "PAS", TextBytes("later text")}}));
     ASSERT_EQ(mkdir((Dir / "out").c_str(), 0755), 0);
     WriteFile(Dir / "target", TextBytes("keep me"));
   }
@@ -152,7 +157,8 @@ TEST_F(Extract, WritesOnlyTheNamedMembersInAnyCase) {
 TEST_F(Extract, SaysSoWhenTheDataFileIsNotAtTheBaseGiven) {
   RunResult run = RunTool({"extract", "--base", "12800", File, "TEXT.PAS", "-C", Dir / "out"});
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Err, "ferrolith: " + File + ": note: data file at base " + DefaultBaseText + ", found by its title (none at base 12800)\n");
+  EXPECT_EQ(run.Err, "ferrolith: " + File + ": note: data file at base " + DefaultBaseText +
+                         ", found by its title (none at base 12800)\n");
   EXPECT_EQ(ReadFile(Dir / "out/TEXT.PAS"), TextBytes("later text"));
 }
 
@@ -168,8 +174,8 @@ TEST_F(Extract, NeverReplacesAFileOrALinkWithoutForce) {
   ASSERT_EQ(symlink((Dir / "target").c_str(), (Dir / "out/READER.EXE").c_str()), 0);
   RunResult run = RunTool({"extract", File, "-C", Dir / "out"});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "ferrolith: " + Dir / "out/READER.EXE" + ": exists; --force replaces it\n" + "ferrolith: " +
-                         Dir / "out/TEXT.PAS" + ": exists; --force replaces it\n");
+  EXPECT_EQ(run.Err, "ferrolith: " + Dir / "out/READER.EXE" + ": exists; --force replaces it\n" +
+                         "ferrolith: " + Dir / "out/TEXT.PAS" + ": exists; --force replaces it\n");
   EXPECT_EQ(ReadFile(Dir / "out/TEXT.PAS"), TextBytes("mine"));
   EXPECT_EQ(ReadFile(Dir / "target"), TextBytes("keep me"));
   EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"READER.EXE", "TEXT.PAS"}));
@@ -195,7 +201,8 @@ TEST_F(Extract, RefusesAMemberOutsideTheFile) {
   WriteFile(File, bytes);
   RunResult run = RunTool({"extract", File, "-C", Dir / "out"});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "ferrolith: " + File + ": entry 1 \"READER.EXE\": refused: the member lies outside the file\n");
+  EXPECT_EQ(run.Err,
+            "ferrolith: " + File + ": entry 1 \"READER.EXE\": refused: the member lies outside the file\n");
   EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"TEXT.PAS"}));
 }
 
@@ -225,8 +232,11 @@ TEST_F(Extract, RefusesAFileTheLauncherStopsOnUnlessForced) {
     std::string Why;
   };
   const Case cases[] = {
-      {[](Bytes& f) { PutLe16(f.data() + ferrolith::DefaultBase + MemberCountField, 101); }, "MemberCount 101 is over 100"},
-      {[](Bytes& f) { PutLe32(f.data() + ferrolith::DefaultBase + EntriesField + EntrySize + EntrySizeField, -1); },
+      {[](Bytes& f) { PutLe16(f.data() + ferrolith::DefaultBase + MemberCountField, 101); },
+       "MemberCount 101 is over 100"},
+      {[](Bytes& f) {
+         PutLe32(f.data() + ferrolith::DefaultBase + EntriesField + EntrySize + EntrySizeField, -1);
+       },
        "entry 2 has a negative offset or size"},
   };
   Bytes sound = ReadFile(File);
@@ -272,8 +282,10 @@ TEST_F(Extract, ForceNeverReplacesAFifoOrADirectory) {
   ASSERT_EQ(mkdir((Dir / "out/TEXT.PAS").c_str(), 0755), 0);
   RunResult run = RunTool({"extract", "--force", File, "-C", Dir / "out"});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "ferrolith: " + Dir / "out/READER.EXE" + ": is a FIFO; only a regular file or a link is replaced\n" +
-                         "ferrolith: " + Dir / "out/TEXT.PAS" + ": is a directory; only a regular file or a link is replaced\n");
+  EXPECT_EQ(run.Err, "ferrolith: " + Dir / "out/READER.EXE" +
+                         ": is a FIFO; only a regular file or a link is replaced\n" +
+                         "ferrolith: " + Dir / "out/TEXT.PAS" +
+                         ": is a directory; only a regular file or a link is replaced\n");
   struct stat status;
   ASSERT_EQ(lstat((Dir / "out/READER.EXE").c_str(), &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));

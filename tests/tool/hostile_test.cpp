@@ -61,7 +61,8 @@ TEST(Hostile, RandomHeadersNeverCrashOrWriteOutsideTheDirectory) {
     Bytes file = SoundFile();
     int changes = 1 + static_cast<int>(random() % 8);
     for (int i = 0; i < changes; i++) {
-      size_t at = random() % 8 == 0 ? random() % HeaderSize : MemberCountField + random() % (10 + 4 * EntrySize);
+      size_t at =
+          random() % 8 == 0 ? random() % HeaderSize : MemberCountField + random() % (10 + 4 * EntrySize);
       file[Base + at] = static_cast<uint8_t>(random());
     }
     WriteFile(path, file);

@@ -27,8 +27,8 @@ struct OutputKind {
   // Makes the node at `path`; false when this machine does not allow it.
   std::function<bool(const std::string& path, const TempDir& dir)> Make;
   mode_t Type;
-  std::string Refusal;       // after "ferrolith: OUT: "
-  bool ForceReplaces;        // --force replaces it (the link itself)
+  std::string Refusal;  // after "ferrolith: OUT: "
+  bool ForceReplaces;   // --force replaces it (the link itself)
 };
 
 bool MakeSocket(const std::string& path) {
@@ -51,10 +51,14 @@ const OutputKind OutputKinds[] = {
      "is a directory; pack writes only a regular file", false},
     // The null device's numbers; making one needs privilege.
     {"CharacterDevice",
-     [](const std::string& p, const TempDir&) { return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+     [](const std::string& p, const TempDir&) {
+       return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+     },
      S_IFCHR, "is a character device; pack writes only a regular file", false},
     {"SymbolicLink",
-     [](const std::string& p, const TempDir& dir) { return symlink((dir / "target").c_str(), p.c_str()) == 0; },
+     [](const std::string& p, const TempDir& dir) {
+       return symlink((dir / "target").c_str(), p.c_str()) == 0;
+     },
      S_IFLNK, "is a symbolic link; --force replaces the link itself", true},
 };
 
@@ -70,8 +74,8 @@ TEST_P(PackOutput, NeverReplacesAnythingButARegularFile) {
   WriteFile(dir / "target", TextBytes("keep me"));
   std::string out = dir / "out.exe";
   if (!c.Make(out, dir)) GTEST_SKIP() << "cannot make a " << c.Label << " here";
-  std::vector<std::string> pack = {"pack", "-o", out, "--launcher", dir / "image", "--base", "4096", "--partial",
-                                   dir / "A.TXT"};
+  std::vector<std::string> pack = {"pack",   "-o",   out,         "--launcher", dir / "image",
+                                   "--base", "4096", "--partial", dir / "A.TXT"};
   RunResult run = RunTool(pack);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "ferrolith: " + out + ": " + c.Refusal + "\n");
@@ -101,8 +105,8 @@ TEST(PackOutputFile, ReplacesARegularFile) {
   WriteFile(dir / "image", Bytes(10, 'L'));
   WriteFile(dir / "A.TXT", TextBytes("a"));
   WriteFile(dir / "out.exe", TextBytes("old"));
-  RunResult run = RunTool({"pack", "-o", dir / "out.exe", "--launcher", dir / "image", "--base", "4096", "--partial",
-                           dir / "A.TXT"});
+  RunResult run = RunTool({"pack", "-o", dir / "out.exe", "--launcher", dir / "image", "--base", "4096",
+                           "--partial", dir / "A.TXT"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(ReadFile(dir / "out.exe").size(), 4096u + 2437u + 1u);
 }
@@ -142,8 +146,8 @@ TEST_P(Interrupted, RemovesItsTemporaryFileAndEndsByTheSignal) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(ftruncate(fd, BigMember), 0);
   close(fd);
-  std::vector<std::string> pack = {"pack", "-o", dir / "out/issue.exe", "--launcher", dir / "image", "--base", "4096",
-                                   "--partial", dir / "BIG.BIN"};
+  std::vector<std::string> pack = {"pack",   "-o",   dir / "out/issue.exe", "--launcher",   dir / "image",
+                                   "--base", "4096", "--partial",           dir / "BIG.BIN"};
   std::vector<std::string> args = pack;
   std::string folder = dir / "out";
   if (c.Extract) {

@@ -35,7 +35,8 @@ MemberSet HundredMembers() {
 const MemberSet MemberSets[] = {
     {"NoMembers", {}},
     {"EmptyMembers", {{"E.TXT", {}}, {"Z", {}}, {"x.dat", TextBytes("lower-case file name")}}},
-    {"TransferEdges", {{"A.BIN", AllByteValues(1025)}, {"B.COM", AllByteValues(1024)}, {"C", AllByteValues(1)}}},
+    {"TransferEdges",
+     {{"A.BIN", AllByteValues(1025)}, {"B.COM", AllByteValues(1024)}, {"C", AllByteValues(1)}}},
     HundredMembers(),
 };
 
@@ -50,8 +51,8 @@ TEST_P(RoundTrip, ExtractGivesBackTheSameBytes) {
   ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
   Bytes image(300, 'L');
   WriteFile(dir / "image", image);
-  std::vector<std::string> pack = {"pack", "-o", dir / "issue.exe", "--launcher", dir / "image", "--base", DefaultBaseText,
-                                   "--partial"};
+  std::vector<std::string> pack = {"pack",        "-o",     dir / "issue.exe", "--launcher",
+                                   dir / "image", "--base", DefaultBaseText,   "--partial"};
   std::vector<std::string> expectedNames;
   for (const auto& [name, bytes] : set.Files) {
     WriteFile(dir / ("in/" + name), bytes);
@@ -69,8 +70,9 @@ TEST_P(RoundTrip, ExtractGivesBackTheSameBytes) {
   std::string count = std::to_string(set.Files.size());
   RunResult check = RunTool({"check", "--partial", dir / "issue.exe"});
   EXPECT_EQ(check.Status, 0) << check.Out;
-  EXPECT_EQ(check.Out, dir / "issue.exe" + ": sound: " + count + (set.Files.size() == 1 ? " member" : " members") +
-                           ", data file at base " + DefaultBaseText + "\n");
+  EXPECT_EQ(check.Out, dir / "issue.exe" + ": sound: " + count +
+                           (set.Files.size() == 1 ? " member" : " members") + ", data file at base " +
+                           DefaultBaseText + "\n");
 
   RunResult list = RunTool({"list", dir / "issue.exe"});
   EXPECT_EQ(list.Status, 0);
@@ -96,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Sets, RoundTrip, testing::ValuesIn(MemberSets),
 TEST(Pack, RefusesAHundredAndFirstMemberAndWritesNothing) {
   TempDir dir;
   WriteFile(dir / "image", Bytes(10, 'L'));
-  std::vector<std::string> pack = {"pack", "-o", dir / "issue.exe", "--launcher", dir / "image", "--base", DefaultBaseText};
+  std::vector<std::string> pack = {"pack",        "-o",     dir / "issue.exe", "--launcher",
+                                   dir / "image", "--base", DefaultBaseText};
   for (int i = 0; i <= 100; i++) {
     std::string name = dir / ("M" + std::to_string(i));
     WriteFile(name, Bytes(1, 'm'));
@@ -123,7 +126,8 @@ TEST(Pack, RefusesNamesThatCouldNotBeExtracted) {
   for (const Case& c : cases) {
     TempDir dir;
     WriteFile(dir / "image", Bytes(10, 'L'));
-    std::vector<std::string> pack = {"pack", "-o", dir / "issue.exe", "--launcher", dir / "image", "--base", DefaultBaseText};
+    std::vector<std::string> pack = {"pack",        "-o",     dir / "issue.exe", "--launcher",
+                                     dir / "image", "--base", DefaultBaseText};
     for (const std::string& name : c.Names) {
       WriteFile(dir / name, Bytes(1, 'm'));
       pack.push_back(dir / name);

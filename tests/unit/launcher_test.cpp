@@ -3,8 +3,8 @@
 
 #include "launcher/launcher.h"
 #include "memberstore/memberstore.h"
-#include "tests/support/datafile.h"
 #include "tests/fake/fake_platform.h"
+#include "tests/support/datafile.h"
 #include "tests/support/show.h"
 
 namespace {
@@ -56,7 +56,11 @@ TEST(LaunchSequence, RunsEachModeInOrder) {
       {"tolvreen.exe"},
   };
   std::vector<std::pair<std::vector<std::string>, const ModeCase*>> cases = {
-      {{}, &full}, {{""}, &full}, {{" \t"}, &full}, {{"x"}, &readerOnly}, {{"a", "b"}, &readerOnly},
+      {{}, &full},
+      {{""}, &full},
+      {{" \t"}, &full},
+      {{"x"}, &readerOnly},
+      {{"a", "b"}, &readerOnly},
       {{"/(c)"}, &readerOnly},
   };
   for (auto& [arguments, mode] : cases) {
@@ -137,7 +141,10 @@ TEST(LaunchSequence, AStopRequestWhileAProgramRunsEndsAfterRemovingWhatWasWritte
       {{}, 3, ShowOrder, {"eight.exe", "reader.exe", "82.exe"}, {"CHICK.LBM", "L3.LBM", "tolvreen.exe"}},
       {{"x"}, 1, ShowOrder, {"reader.exe"}, {"tolvreen.exe"}},
       // A member that is missing was never written: nothing to remove.
-      {{}, 2, {"READER.EXE", "EIGHT.EXE", "82.EXE", "R7.BIN", "CLEAR.COM"}, {"eight.exe", "reader.exe"},
+      {{},
+       2,
+       {"READER.EXE", "EIGHT.EXE", "82.EXE", "R7.BIN", "CLEAR.COM"},
+       {"eight.exe", "reader.exe"},
        {"tolvreen.exe"}},
   };
   for (auto& c : cases) {

@@ -5,8 +5,8 @@
 
 #include "memberstore/datafile.h"
 #include "memberstore/memberstore.h"
-#include "tests/support/datafile.h"
 #include "tests/fake/fake_platform.h"
+#include "tests/support/datafile.h"
 
 namespace {
 
@@ -54,10 +54,10 @@ TEST_F(MemberStore, SplitsRequestsAndMatchesEntries) {
       {"longername.txt", "LONGERNAME.TXT", "longer"},  // stem cut to 8
       {"nodot", "NODOT", "no-stem"},                   // extension from the start
       {"NOD", "NOD", "no-stem"},
-      {"a.b.c", "A.B.C", "dots"},                      // split at the first dot
-      {"x.abcd", "X.ABCD", "x"},                       // extension cut to 3
+      {"a.b.c", "A.B.C", "dots"},  // split at the first dot
+      {"x.abcd", "X.ABCD", "x"},   // extension cut to 3
       {".exe", ".EXE", "dot-first"},
-      {"\x82t.a", "\x82T.A", "cp437"},                 // only a-z change case
+      {"\x82t.a", "\x82T.A", "cp437"},  // only a-z change case
       {"reader.ex", "", ""},
       {"reade.exe", "", ""},
       {"reader", "", ""},
@@ -87,7 +87,8 @@ TEST_F(MemberStore, SplitsRequestsAndMatchesEntries) {
 }
 
 TEST_F(MemberStore, EntryNamesCompareByTheirCountedBytesOnly) {
-  Fake.Files[Archive] = BuildLauncherFile(Base, {{"CLEAR", "COM", Bytes("clear")}, {"ZAP", "COM", Bytes("zap")}});
+  Fake.Files[Archive] =
+      BuildLauncherFile(Base, {{"CLEAR", "COM", Bytes("clear")}, {"ZAP", "COM", Bytes("zap")}});
   std::vector<uint8_t>& file = Fake.Files[Archive];
   // Junk after the counted bytes of entry 1's Name and Ext is not part of
   // the name; a length beyond the field's capacity never matches.
@@ -115,7 +116,8 @@ TEST_F(MemberStore, ConsultsOnlyTheUsedEntries) {
   // A full directory: the hundredth entry is found.
   FakeReset();
   std::vector<TestMember> members;
-  for (int i = 1; i <= 100; i++) members.push_back({"M" + std::to_string(i), "BIN", Bytes(std::to_string(i))});
+  for (int i = 1; i <= 100; i++)
+    members.push_back({"M" + std::to_string(i), "BIN", Bytes(std::to_string(i))});
   Install(members);
   EXPECT_FALSE(Extract("m100.bin").Stopped);
   EXPECT_EQ(Fake.Files["M100.BIN"], Bytes("100"));
@@ -171,7 +173,8 @@ TEST_F(MemberStore, ShortReadsAreNotFailuresWhileBytesKeepComing) {
 TEST_F(MemberStore, ReadsOnlyTheMembersBytes) {
   // Members anywhere, in any order, with gaps: changing every byte outside
   // them changes nothing that is written.
-  std::vector<TestMember> members = {{"B", "BIN", Pattern(700, 1), 5000}, {"A", "BIN", Pattern(300, 2), 3000}};
+  std::vector<TestMember> members = {{"B", "BIN", Pattern(700, 1), 5000},
+                                     {"A", "BIN", Pattern(300, 2), 3000}};
   Install(members);
   std::vector<uint8_t>& file = Fake.Files[Archive];
   for (size_t i = 0; i < file.size(); i++) {
@@ -203,10 +206,9 @@ TEST_F(MemberStore, EachFailingOperationStopsWithItsNumber) {
   // Calls of one extraction of a 1500-byte member: open, seek, header read,
   // seek, create, read, write, read, write, close output, close archive.
   const FailureCase cases[] = {
-      {"open", 1, 2},          {"open", 1, 5},           {"seek to header", 2, 6},
-      {"header read", 3, 100}, {"seek to member", 4, 6}, {"create", 5, 5},
-      {"read", 6, 30},         {"write", 7, 101},        {"second write", 9, 101},
-      {"close output", 10, 6}, {"close archive", 11, 6},
+      {"open", 1, 2},           {"open", 1, 5},          {"seek to header", 2, 6}, {"header read", 3, 100},
+      {"seek to member", 4, 6}, {"create", 5, 5},        {"read", 6, 30},          {"write", 7, 101},
+      {"second write", 9, 101}, {"close output", 10, 6}, {"close archive", 11, 6},
   };
   std::set<const void*> places;
   for (const FailureCase& c : cases) {
@@ -268,9 +270,8 @@ TEST_F(MemberStore, TheSwitchShowsTheNoticeAndWaitsForALine) {
     std::vector<std::string> Arguments;
     bool Shown;
   } cases[] = {
-      {{"/(C)"}, true},      {{"  /(C)", "x"}, true}, {{"/(C) x"}, true}, {{"/(c)"}, false},
-      {{"(C)"}, false},      {{"/C"}, false},         {{"/(C)x"}, false}, {{"x", "/(C)"}, false},
-      {{}, false},           {{""}, false},
+      {{"/(C)"}, true}, {{"  /(C)", "x"}, true}, {{"/(C) x"}, true},     {{"/(c)"}, false}, {{"(C)"}, false},
+      {{"/C"}, false},  {{"/(C)x"}, false},      {{"x", "/(C)"}, false}, {{}, false},       {{""}, false},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Arguments));
@@ -280,7 +281,8 @@ TEST_F(MemberStore, TheSwitchShowsTheNoticeAndWaitsForALine) {
     FakeOutcome outcome = FakeRun([] { NoticeSwitch(); });
     EXPECT_FALSE(outcome.Stopped);
     EXPECT_EQ(Fake.LinesRead, c.Shown ? 1 : 0);
-    std::string expected = c.Shown ? std::string(reinterpret_cast<const char*>(Notice.Chars), Notice.Length) : "";
+    std::string expected =
+        c.Shown ? std::string(reinterpret_cast<const char*>(Notice.Chars), Notice.Length) : "";
     EXPECT_EQ(FakeConsoleText(), expected);
     // The Notice is on the screen before the wait begins.
     const std::vector<std::string> shownCalls = {"write-console", "flush", "read-line"};

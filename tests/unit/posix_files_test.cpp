@@ -138,7 +138,8 @@ TEST_F(PosixFiles, TheFileItCreatedIsTheFileForItsName) {
     SCOPED_TRACE(testing::PrintToString(c.Planted));
     ASSERT_EQ(chdir(MakeFolder().c_str()), 0);
     ForgetCreatedNames();
-    for (const std::string& name : c.Planted) WriteFile(name, "#!/bin/sh\necho " + name + " >> planted.txt\n", 0755);
+    for (const std::string& name : c.Planted)
+      WriteFile(name, "#!/bin/sh\necho " + name + " >> planted.txt\n", 0755);
     ASSERT_EQ(Create("READER.EXE", "#!/bin/sh\necho ran > ran.txt\n"), 0);
     std::set<std::string> expected(c.Planted.begin(), c.Planted.end());
     expected.erase(c.Replaced);
@@ -189,7 +190,8 @@ TEST_F(PosixFiles, ProgramsGetExecutePermission) {
   struct {
     const char* Name;
     mode_t Mode;
-  } cases[] = {{"A.EXE", 0755}, {"B.com", 0755}, {"C.BAT", 0755}, {"D.BIN", 0644}, {"EXE", 0644}, {"F.EXEC", 0644}};
+  } cases[] = {{"A.EXE", 0755}, {"B.com", 0755}, {"C.BAT", 0755},
+               {"D.BIN", 0644}, {"EXE", 0644},   {"F.EXEC", 0644}};
   for (auto& c : cases) {
     EXPECT_EQ(Create(c.Name, "x"), 0);
     struct stat status;
@@ -291,19 +293,19 @@ TEST_F(PosixFiles, ReadsEveryByteWhereverItIsPositioned) {
     int64_t Seek;
     int32_t Count;
   } steps[] = {
-      {false, -1, 2437},            // the header's read, from the start
-      {false, 9008, 1024},          // forward, within what was read ahead
-      {true, -1, 5000},             // the other file, meanwhile
-      {false, 100, 3000},           // back
-      {false, -1, 128 * 1024},      // across the end of a read-ahead
-      {true, 200000, 1024},         // the other file, positioned
-      {false, 250000, 1024},        // far forward
-      {false, 250000 - 1, 2},       // one byte back
-      {false, 131072, 1024},        // back to a buffer's boundary
-      {true, -1, 70000},            // the other file runs on
-      {false, 300 * 1024, 64},      // the last bytes: fewer than asked
-      {false, 400 * 1024, 1024},    // past the end
-      {false, 0, 16},               // and back to the start
+      {false, -1, 2437},          // the header's read, from the start
+      {false, 9008, 1024},        // forward, within what was read ahead
+      {true, -1, 5000},           // the other file, meanwhile
+      {false, 100, 3000},         // back
+      {false, -1, 128 * 1024},    // across the end of a read-ahead
+      {true, 200000, 1024},       // the other file, positioned
+      {false, 250000, 1024},      // far forward
+      {false, 250000 - 1, 2},     // one byte back
+      {false, 131072, 1024},      // back to a buffer's boundary
+      {true, -1, 70000},          // the other file runs on
+      {false, 300 * 1024, 64},    // the last bytes: fewer than asked
+      {false, 400 * 1024, 1024},  // past the end
+      {false, 0, 16},             // and back to the start
   };
   size_t at[2] = {0, 0};
   const std::string contents[2] = {bytes, bytes.substr(1000)};
@@ -324,7 +326,8 @@ TEST_F(PosixFiles, ReadsEveryByteWhereverItIsPositioned) {
       done += n;
     }
     const std::string& all = contents[which];
-    std::string expected = at[which] < all.size() ? all.substr(at[which], static_cast<size_t>(step.Count)) : "";
+    std::string expected =
+        at[which] < all.size() ? all.substr(at[which], static_cast<size_t>(step.Count)) : "";
     EXPECT_EQ(got.substr(0, static_cast<size_t>(done)), expected);
     at[which] += static_cast<size_t>(done);
   }
@@ -384,7 +387,7 @@ TEST_F(PosixFiles, NamesAreFoundInAnyCaseInACrowdedFolder) {
     const char* Name;
     const char* Text;  // null: not there
   } cases[] = {{"planted.txt", "planted"}, {"PLANTED.TXT", "planted"}, {"new.txt", "made"},
-               {"New.Txt", "made"},        {"FILE999.DAT", ""},         {"MISSING.TXT", nullptr},
+               {"New.Txt", "made"},        {"FILE999.DAT", ""},        {"MISSING.TXT", nullptr},
                {"file1000.dat", nullptr}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.Name);

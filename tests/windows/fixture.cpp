@@ -32,8 +32,8 @@ void Add(const char* text) {
 
 // Appends what Line holds to `name` and empties Line.
 void Append(const char* name) {
-  HANDLE file = CreateFileA(name, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file = CreateFileA(name, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) ExitProcess(2);
   DWORD n;
   if (!WriteFile(file, Line, static_cast<DWORD>(Length), &n, nullptr) || n != static_cast<DWORD>(Length)) {

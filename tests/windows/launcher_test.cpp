@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <thread>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "memberstore/datafile.h"
 #include "tests/support/datafile.h"
@@ -89,15 +89,15 @@ RunOptions InPrefix(RunOptions options) {
   return options;
 }
 
-RunResult Wine(const std::string& folder, const std::string& program, const std::vector<std::string>& args = {},
-               RunOptions options = {}) {
+RunResult Wine(const std::string& folder, const std::string& program,
+               const std::vector<std::string>& args = {}, RunOptions options = {}) {
   std::vector<std::string> argv = {WINE_EXECUTABLE, program};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProgram(folder, argv, InPrefix(options));
 }
 
-RunResult Launch(const std::string& folder, const std::vector<std::string>& args = {}, RunOptions options = {},
-                 const std::string& name = "tolvreen.exe") {
+RunResult Launch(const std::string& folder, const std::vector<std::string>& args = {},
+                 RunOptions options = {}, const std::string& name = "tolvreen.exe") {
   return Wine(folder, name, args, options);
 }
 
@@ -151,7 +151,8 @@ TEST(WindowsLauncher, TheSwitchShowsTheNoticeAndWaitsForALine) {
   // The Notice's bytes as code page 437 glyphs in UTF-8: ESC and 26 as
   // arrows, 0xE1 as sharp s; CR and LF act.
   const std::string notice =
-      "\u2190[2JFerrolith V0.00\u00df\r\nKordwain All-In-1 member store for disk issues.\r\nCopy it, share it.\r\n"
+      "\u2190[2JFerrolith V0.00\u00df\r\nKordwain All-In-1 member store for disk issues.\r\nCopy it, share "
+      "it.\r\n"
       "\u2192";
   for (bool fed : {true, false}) {
     SCOPED_TRACE(fed ? "fed a line" : "at end of input");
@@ -363,7 +364,8 @@ TEST(WindowsLauncher, CtrlCEndsTheProgramAndTheShowGoesOn) {
   };
   auto start = std::chrono::steady_clock::now();
   RunResult run = Launch(folder, {}, options);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25)) << "the program was not ended";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25))
+      << "the program was not ended";
   EXPECT_EQ(run.Status, 0) << run.Out;
   EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
   EXPECT_EQ(FolderEntries(folder).count("seen-eight.txt"), 0u);
@@ -395,7 +397,8 @@ std::string ConsoleText(const std::string& output) {
 // own, which shows the colour the launcher left.
 TEST(WindowsLauncher, OnAConsoleTheColoursAreTheConsolesAndComeBack) {
   std::string folder = MakeShow(ShowMembers());
-  RunResult run = Wine(folder, "cmd", {"/c", "tolvreen.exe & echo after"}, {.NoInput = true, .Terminal = true});
+  RunResult run =
+      Wine(folder, "cmd", {"/c", "tolvreen.exe & echo after"}, {.NoInput = true, .Terminal = true});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
   std::string text = ConsoleText(run.Out);
@@ -403,8 +406,9 @@ TEST(WindowsLauncher, OnAConsoleTheColoursAreTheConsolesAndComeBack) {
   EXPECT_EQ(text.substr(0, waiting.size()), waiting) << text;
   // The last full stop of the credits is white; then the colour is the
   // console's again.
-  const std::string last = "<7>] thanks<15> <7>for<15> <7>reading<15>.. <7>now<15> <7>go<15> <7>make<15> <7>an"
-                           "<15> <7>issue<15> <7>of<15> <7>your<15> <7>own<15>.<7>after";
+  const std::string last =
+      "<7>] thanks<15> <7>for<15> <7>reading<15>.. <7>now<15> <7>go<15> <7>make<15> <7>an"
+      "<15> <7>issue<15> <7>of<15> <7>your<15> <7>own<15>.<7>after";
   EXPECT_NE(text.find(last), std::string::npos) << text;
   // Between the waiting line and the credits the console's lines are
   // erased: Wine draws the filled buffer so.
@@ -442,7 +446,7 @@ TEST(WindowsImage, IsRelocatableNotExecutableAsDataAndImportsKernel32Alone) {
   std::vector<uint8_t> image = ReadFile(WINDOWS_LAUNCHER_IMAGE);
   ASSERT_GT(image.size(), 0x200u);
   size_t pe = Le(image, 0x3C, 4);
-  ASSERT_EQ(Le(image, pe, 4), 0x4550u);  // "PE\0\0"
+  ASSERT_EQ(Le(image, pe, 4), 0x4550u);      // "PE\0\0"
   EXPECT_EQ(Le(image, pe + 4, 2), 0x8664u);  // x86-64
   size_t sections = Le(image, pe + 6, 2);
   size_t optional = pe + 24;
@@ -467,7 +471,8 @@ TEST(WindowsImage, IsRelocatableNotExecutableAsDataAndImportsKernel32Alone) {
   };
   for (size_t i = 0; i < sections; i++) {
     uint32_t flags = Le(image, sectionTable + i * 40 + 36, 4);
-    EXPECT_FALSE((flags & 0x20000000) && (flags & 0x80000000)) << "section " << i << " writable and executable";
+    EXPECT_FALSE((flags & 0x20000000) && (flags & 0x80000000))
+        << "section " << i << " writable and executable";
   }
   std::set<std::string> libraries;
   for (size_t at = offset(Le(image, optional + 112 + 8, 4)); Le(image, at + 12, 4) != 0; at += 20) {

@@ -57,7 +57,8 @@ void DosEntry() {
   uint8_t mode = machine::VideoMode();
   machine::SetVideoMode(machine::GraphicsMode);
   machine::SetColours(Palette, 0, 256);  // still all zero: black
-  IlbmResult result = DecodePicture(IlbmInput{ReadFile, &handle}, IlbmOutput{DrawRow, nullptr}, Palette, nullptr);
+  IlbmResult result =
+      DecodePicture(IlbmInput{ReadFile, &handle}, IlbmOutput{DrawRow, nullptr}, Palette, nullptr);
   (void)DosClose(handle);
   if (result == IlbmOk) {
     for (int32_t i = 0; i < PaletteSize; i++) Palette[i] = static_cast<uint8_t>(Palette[i] >> 2);

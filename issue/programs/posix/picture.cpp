@@ -57,9 +57,7 @@ int32_t ReadMemory(void* context, uint8_t* bytes, int32_t count) {
   return n;
 }
 
-void StoreRow(void*, int32_t y, const uint8_t* row) {
-  memcpy(Pixels + y * PictureWidth, row, PictureWidth);
-}
+void StoreRow(void*, int32_t y, const uint8_t* row) { memcpy(Pixels + y * PictureWidth, row, PictureWidth); }
 
 const char* Reason(IlbmResult result) {
   switch (result) {
@@ -88,7 +86,8 @@ bool Load(const char* program) {
     return false;
   }
   Memory memory = {reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), 0};
-  IlbmResult result = DecodePicture(IlbmInput{ReadMemory, &memory}, IlbmOutput{StoreRow, nullptr}, Palette, &Annotation);
+  IlbmResult result =
+      DecodePicture(IlbmInput{ReadMemory, &memory}, IlbmOutput{StoreRow, nullptr}, Palette, &Annotation);
   if (result != IlbmOk) {
     fprintf(stderr, "%s: %s: %s\n", program, PICTURE_FILE, Reason(result));
     return false;
@@ -141,7 +140,8 @@ std::string AnnotationLine(int index) {
   std::string line;
   const uint8_t* text;
   int32_t length = ::AnnotationLine(&Annotation, index, &text);
-  for (int32_t i = 0; i < length; i++) line += text[i] >= 32 && text[i] < 127 ? static_cast<char>(text[i]) : '?';
+  for (int32_t i = 0; i < length; i++)
+    line += text[i] >= 32 && text[i] < 127 ? static_cast<char>(text[i]) : '?';
   return line;
 }
 
@@ -157,7 +157,8 @@ std::string Description() {
   std::string line = std::string(PICTURE_FILE) + ": ";
   std::string shows = AnnotationLine(0);
   line += shows.empty() ? "a picture" : shows;
-  for (int i = 1; !AnnotationLine(i).empty(); i++) line += (i == 1 ? ", lettered \"" : "\", \"") + AnnotationLine(i);
+  for (int i = 1; !AnnotationLine(i).empty(); i++)
+    line += (i == 1 ? ", lettered \"" : "\", \"") + AnnotationLine(i);
   if (!AnnotationLine(1).empty()) line += "\"";
   return line + " (" + std::to_string(PictureWidth) + " x " + std::to_string(PictureHeight) + " pixels)\n";
 }
@@ -175,7 +176,8 @@ int Draw(int columns, int rows) {
   // Width and height in terminal pixels (half cells), the picture's 8:5
   // kept; never more than the terminal holds.
   int width = columns < PictureWidth ? columns : PictureWidth;
-  if (width * PictureHeight > pictureRows * 2 * PictureWidth) width = pictureRows * 2 * PictureWidth / PictureHeight;
+  if (width * PictureHeight > pictureRows * 2 * PictureWidth)
+    width = pictureRows * 2 * PictureWidth / PictureHeight;
   if (width < 1) width = 1;
   int cellRows = (width * PictureHeight / PictureWidth + 1) / 2;
   if (cellRows > pictureRows) cellRows = pictureRows;
@@ -209,8 +211,8 @@ int Draw(int columns, int rows) {
   if (caption == 0) return top + cellRows;
   if (static_cast<int>(words.size()) > columns) words.resize(static_cast<size_t>(columns));
   int x = (columns - static_cast<int>(words.size())) / 2;
-  terminal::Write("\x1b[" + std::to_string(top + cellRows + 1) + ";" + std::to_string(x + 1) + "H\x1b[1m" + words +
-                  "\x1b[0m");
+  terminal::Write("\x1b[" + std::to_string(top + cellRows + 1) + ";" + std::to_string(x + 1) + "H\x1b[1m" +
+                  words + "\x1b[0m");
   return top + cellRows + 1;
 }
 

@@ -169,8 +169,10 @@ PagerKey DecodeEscape() {
     case 'P': return KeyNote;  // F1 as ESC O P
     case '~':
       switch (number) {
-        case 1: case 7: return KeyHome;
-        case 4: case 8: return KeyEnd;
+        case 1:
+        case 7: return KeyHome;
+        case 4:
+        case 8: return KeyEnd;
         case 5: return KeyPageUp;
         case 6: return KeyPageDown;
         case 11: return KeyNote;  // F1 as ESC [ 1 1 ~
@@ -186,7 +188,6 @@ PagerKey DecodeEscape() {
 }  // namespace
 
 bool Interactive() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
-
 
 void Size(int* columns, int* rows) {
   struct winsize size = {};
@@ -244,11 +245,16 @@ bool ReadKey(int milliseconds, PagerKey* key) {
   int c = byte;
   switch (c) {
     case 27: *key = DecodeEscape(); break;
-    case 'q': case 'Q': *key = KeyQuit; break;
-    case 'b': case 'B': *key = KeyHeavy; break;
-    case 'n': case 'N': *key = KeyNote; break;
+    case 'q':
+    case 'Q': *key = KeyQuit; break;
+    case 'b':
+    case 'B': *key = KeyHeavy; break;
+    case 'n':
+    case 'N': *key = KeyNote; break;
     case 'k': *key = KeyUp; break;
-    case 'j': case '\r': case '\n': *key = KeyDown; break;
+    case 'j':
+    case '\r':
+    case '\n': *key = KeyDown; break;
     case ' ': *key = KeyPageDown; break;
     default: *key = KeyOther; break;
   }

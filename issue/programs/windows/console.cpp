@@ -65,11 +65,14 @@ void ConsoleSize(int32_t* columns, int32_t* rows) {
 bool ConsoleVirtualTerminal() {
   DWORD mode;
   if (!GetConsoleMode(StandardOutput(), &mode)) return false;
-  return SetConsoleMode(StandardOutput(), mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  return SetConsoleMode(StandardOutput(),
+                        mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 void ConsoleEnter() {
-  if (!GetConsoleMode(StandardInput(), &SavedInputMode) || !GetConsoleMode(StandardOutput(), &SavedOutputMode)) return;
+  if (!GetConsoleMode(StandardInput(), &SavedInputMode) ||
+      !GetConsoleMode(StandardOutput(), &SavedOutputMode))
+    return;
   SetConsoleCtrlHandler(OnEnd, TRUE);
   // Keys one at a time, unechoed; Ctrl-C comes as a key and leaves.
   SetConsoleMode(StandardInput(), ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
@@ -115,14 +118,22 @@ bool ConsoleReadKey(int32_t milliseconds, PagerKey* key) {
     case VK_END: *key = KeyEnd; return true;
     case VK_ESCAPE: *key = KeyQuit; return true;
     case VK_F1: *key = KeyNote; return true;
-    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_CAPITAL: return false;
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL: return false;
   }
   switch (record.Event.KeyEvent.uChar.UnicodeChar) {
-    case 'q': case 'Q': case 3: *key = KeyQuit; break;
-    case 'b': case 'B': *key = KeyHeavy; break;
-    case 'n': case 'N': *key = KeyNote; break;
+    case 'q':
+    case 'Q':
+    case 3: *key = KeyQuit; break;
+    case 'b':
+    case 'B': *key = KeyHeavy; break;
+    case 'n':
+    case 'N': *key = KeyNote; break;
     case 'k': *key = KeyUp; break;
-    case 'j': case '\r': *key = KeyDown; break;
+    case 'j':
+    case '\r': *key = KeyDown; break;
     case ' ': *key = KeyPageDown; break;
     default: *key = KeyOther; break;
   }
@@ -154,21 +165,24 @@ void ConsoleFlush() {
   DWORD n;
   if (ConsoleDrawable()) {
     for (int32_t done = 0; done < Used; done += static_cast<int32_t>(n)) {
-      if (!WriteConsoleW(StandardOutput(), Output + done, static_cast<DWORD>(Used - done), &n, nullptr) || n == 0) break;
+      if (!WriteConsoleW(StandardOutput(), Output + done, static_cast<DWORD>(Used - done), &n, nullptr) ||
+          n == 0)
+        break;
     }
   } else {
     int32_t count = 0;
     for (int32_t i = 0; i < Used; i++) count += Utf8FromUnicode(Output[i], Bytes + count);
     for (int32_t done = 0; done < count; done += static_cast<int32_t>(n)) {
-      if (!WriteFile(StandardOutput(), Bytes + done, static_cast<DWORD>(count - done), &n, nullptr) || n == 0) break;
+      if (!WriteFile(StandardOutput(), Bytes + done, static_cast<DWORD>(count - done), &n, nullptr) || n == 0)
+        break;
     }
   }
   Used = 0;
 }
 
 int32_t LoadFile(const char* name, uint8_t* buffer, int32_t capacity) {
-  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return -1;
   int32_t size = 0;
   DWORD n;
@@ -193,7 +207,8 @@ void RunHelper(const char* name) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process;
-  if (!CreateProcessA(path, commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) return;
+  if (!CreateProcessA(path, commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+    return;
   WaitForSingleObject(process.hProcess, INFINITE);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

@@ -61,7 +61,8 @@ bool Load() {
   }
   Memory memory = {File, size, 0};
   Annotation = IlbmAnnotation{AnnotationBytes, AnnotationCapacity, 0};
-  if (DecodePicture(IlbmInput{ReadMemory, &memory}, IlbmOutput{StoreRow, nullptr}, Palette, &Annotation) != IlbmOk) {
+  if (DecodePicture(IlbmInput{ReadMemory, &memory}, IlbmOutput{StoreRow, nullptr}, Palette, &Annotation) !=
+      IlbmOk) {
     Out(PICTURE_FILE ": not a picture this program can show\r\n");
     return false;
   }
@@ -147,7 +148,8 @@ int32_t Draw(int32_t columns, int32_t rows) {
   // Width and height in console pixels (half cells), the picture's 8:5
   // kept; never more than the window holds.
   int32_t width = columns < PictureWidth ? columns : PictureWidth;
-  if (width * PictureHeight > pictureRows * 2 * PictureWidth) width = pictureRows * 2 * PictureWidth / PictureHeight;
+  if (width * PictureHeight > pictureRows * 2 * PictureWidth)
+    width = pictureRows * 2 * PictureWidth / PictureHeight;
   if (width < 1) width = 1;
   int32_t cellRows = (width * PictureHeight / PictureWidth + 1) / 2;
   if (cellRows > pictureRows) cellRows = pictureRows;

@@ -55,7 +55,7 @@ void OutAttribute(uint8_t attribute) {
   int32_t foreground = attribute & 15;
   int32_t background = (attribute >> 4) & 7;
   char sequence[] = {'\x1b', '[', foreground >= 8 ? '9' : '3', Sgr[foreground & 7], ';', '4', Sgr[background],
-                     'm', 0};
+                     'm',    0};
   Out(sequence);
 }
 

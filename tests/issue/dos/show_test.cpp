@@ -128,7 +128,8 @@ std::vector<std::string> NoteLines() {
 // the 16 rows of the character's glyph in the font plane.
 std::vector<uint8_t> Shown(const DosScreen& screen, const std::vector<uint8_t>& plane, int row, int column) {
   size_t c = screen.Char(row, column);
-  return std::vector<uint8_t>(plane.begin() + static_cast<long>(c * 32), plane.begin() + static_cast<long>(c * 32 + 16));
+  return std::vector<uint8_t>(plane.begin() + static_cast<long>(c * 32),
+                              plane.begin() + static_cast<long>(c * 32 + 16));
 }
 
 std::vector<uint8_t> Glyph(char c) {
@@ -163,7 +164,8 @@ TEST(DosShowTest, ReadsWithKeysAndSwitchesFonts) {
   std::vector<uint8_t> heavy = box.Read("FNT1.BIN");
   ASSERT_EQ(normal.size(), 95u * 16u) << "AMB2.COM loads printable ASCII, 16 rows each";
   ASSERT_EQ(heavy.size(), normal.size());
-  EXPECT_EQ(normal, std::vector<uint8_t>(&Font.Rows[0][0], &Font.Rows[0][0] + 95 * 16)) << "the issue's own font";
+  EXPECT_EQ(normal, std::vector<uint8_t>(&Font.Rows[0][0], &Font.Rows[0][0] + 95 * 16))
+      << "the issue's own font";
   EXPECT_EQ(box.Read("FNT2.BIN"), normal) << "NORMAL.COM brings back AMB2.COM's font";
   EXPECT_EQ(box.Read("FNT3.BIN"), heavy) << "b in the note";
   EXPECT_EQ(box.Read("FNT4.BIN"), normal);
@@ -197,7 +199,8 @@ TEST(DosShowTest, ReadsWithKeysAndSwitchesFonts) {
       std::vector<uint8_t> shown = Shown(note, plane, row, static_cast<int>(x));
       EXPECT_EQ(shown, Glyph('q')) << "row " << row << ", column " << x;
       bool descends = false;
-      for (int r = FontBaseline + 1; r <= FontDescenderRow; r++) descends = descends || shown[static_cast<size_t>(r)];
+      for (int r = FontBaseline + 1; r <= FontDescenderRow; r++)
+        descends = descends || shown[static_cast<size_t>(r)];
       EXPECT_TRUE(descends) << "row " << row << ", column " << x;
       for (char other : std::string("gp9aodu")) EXPECT_NE(shown, Glyph(other)) << other;
     }
@@ -205,7 +208,8 @@ TEST(DosShowTest, ReadsWithKeysAndSwitchesFonts) {
   EXPECT_EQ(qs, 2) << "the note names the q key twice";
   // For a look: the note as the card draws it.
   std::string error;
-  EXPECT_TRUE(files::Write(std::string(ISSUE_BUILD_DIR) + "/note-screen.pgm", Picture(note, plane), &error)) << error;
+  EXPECT_TRUE(files::Write(std::string(ISSUE_BUILD_DIR) + "/note-screen.pgm", Picture(note, plane), &error))
+      << error;
 
   EXPECT_EQ(TextScreen(box.Read("TXT5.SCR")).Text(0), " the author's note");
   ExpectCredits(box);
