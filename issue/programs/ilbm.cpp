@@ -184,3 +184,22 @@ IlbmResult DecodePicture(IlbmInput input, IlbmOutput output, uint8_t* palette, I
   }
   return IlbmNoBody;
 }
+
+PicturePlace PlacePicture(int32_t columns, int32_t rows, bool hasWords) {
+  PicturePlace place;
+  bool scaled = columns < PictureWidth || rows * 2 < PictureHeight;
+  place.Caption = scaled && hasWords && rows > 2 ? 1 : 0;
+  int32_t pictureRows = rows - place.Caption;
+  int32_t width = columns < PictureWidth ? columns : PictureWidth;
+  if (width * PictureHeight > pictureRows * 2 * PictureWidth)
+    width = pictureRows * 2 * PictureWidth / PictureHeight;
+  if (width < 1) width = 1;
+  int32_t cellRows = (width * PictureHeight / PictureWidth + 1) / 2;
+  if (cellRows > pictureRows) cellRows = pictureRows;
+  if (cellRows < 1) cellRows = 1;
+  place.Width = width;
+  place.CellRows = cellRows;
+  place.Left = (columns - width) / 2;
+  place.Top = (pictureRows - cellRows) / 2;
+  return place;
+}

@@ -65,4 +65,16 @@ int32_t AnnotationLine(const IlbmAnnotation* annotation, int32_t index, const ui
 // delivered.
 IlbmResult DecodePicture(IlbmInput input, IlbmOutput output, uint8_t* palette, IlbmAnnotation* annotation);
 
+// Where a picture goes on a screen of `columns` x `rows` character cells
+// drawn in half blocks (two pixels a cell): as large as the screen holds
+// with its 8:5 kept, centred, with a row below it for its words where it
+// must be scaled down and has words to show.
+struct PicturePlace {
+  int32_t Left, Top;  // its first cell
+  int32_t Width;      // in cells, one pixel each across
+  int32_t CellRows;   // in cells, two pixels each down
+  int32_t Caption;    // 1 where the row below it holds the words, else 0
+};
+PicturePlace PlacePicture(int32_t columns, int32_t rows, bool hasWords);
+
 #endif

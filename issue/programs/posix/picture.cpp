@@ -169,22 +169,9 @@ std::string Description() {
 int Draw(int columns, int rows) {
   bool trueColour = TrueColour();
   std::string words = Words();
-  // A row for the words, where the picture cannot be shown at its size.
-  bool scaled = columns < PictureWidth || rows * 2 < PictureHeight;
-  int caption = scaled && !words.empty() && rows > 2 ? 1 : 0;
-  int pictureRows = rows - caption;
-  // Width and height in terminal pixels (half cells), the picture's 8:5
-  // kept; never more than the terminal holds.
-  int width = columns < PictureWidth ? columns : PictureWidth;
-  if (width * PictureHeight > pictureRows * 2 * PictureWidth)
-    width = pictureRows * 2 * PictureWidth / PictureHeight;
-  if (width < 1) width = 1;
-  int cellRows = (width * PictureHeight / PictureWidth + 1) / 2;
-  if (cellRows > pictureRows) cellRows = pictureRows;
-  if (cellRows < 1) cellRows = 1;
-  int height = 2 * cellRows;
-  int left = (columns - width) / 2;
-  int top = (pictureRows - cellRows) / 2;
+  PicturePlace place = PlacePicture(columns, rows, !words.empty());
+  int width = place.Width, cellRows = place.CellRows, left = place.Left, top = place.Top;
+  int height = 2 * cellRows;  // in pixels
 
   std::string colour[2][256];
   for (int i = 0; i < 256; i++) {
@@ -208,7 +195,7 @@ int Draw(int columns, int rows) {
     }
     terminal::Write("\x1b[0m");
   }
-  if (caption == 0) return top + cellRows;
+  if (place.Caption == 0) return top + cellRows;
   if (static_cast<int>(words.size()) > columns) words.resize(static_cast<size_t>(columns));
   int x = (columns - static_cast<int>(words.size())) / 2;
   terminal::Write("\x1b[" + std::to_string(top + cellRows + 1) + ";" + std::to_string(x + 1) + "H\x1b[1m" +

@@ -141,22 +141,9 @@ void MoveTo(int32_t row, int32_t column) {
 // and its words.
 int32_t Draw(int32_t columns, int32_t rows) {
   int32_t words = WordsLength();
-  // A row for the words, where the picture cannot be shown at its size.
-  bool scaled = columns < PictureWidth || rows * 2 < PictureHeight;
-  int32_t caption = scaled && words > 0 && rows > 2 ? 1 : 0;
-  int32_t pictureRows = rows - caption;
-  // Width and height in console pixels (half cells), the picture's 8:5
-  // kept; never more than the window holds.
-  int32_t width = columns < PictureWidth ? columns : PictureWidth;
-  if (width * PictureHeight > pictureRows * 2 * PictureWidth)
-    width = pictureRows * 2 * PictureWidth / PictureHeight;
-  if (width < 1) width = 1;
-  int32_t cellRows = (width * PictureHeight / PictureWidth + 1) / 2;
-  if (cellRows > pictureRows) cellRows = pictureRows;
-  if (cellRows < 1) cellRows = 1;
-  int32_t height = 2 * cellRows;
-  int32_t left = (columns - width) / 2;
-  int32_t top = (pictureRows - cellRows) / 2;
+  PicturePlace place = PlacePicture(columns, rows, words > 0);
+  int32_t width = place.Width, cellRows = place.CellRows, left = place.Left, top = place.Top;
+  int32_t height = 2 * cellRows;  // in pixels
   Out("\x1b[0m\x1b[2J");
   for (int32_t row = 0; row < cellRows; row++) {
     MoveTo(top + row, left);
@@ -178,7 +165,7 @@ int32_t Draw(int32_t columns, int32_t rows) {
     }
     Out("\x1b[0m");
   }
-  if (caption == 0) return top + cellRows;
+  if (place.Caption == 0) return top + cellRows;
   if (words > columns) words = columns;
   MoveTo(top + cellRows, (columns - words) / 2);
   Out("\x1b[1m");
