@@ -18,31 +18,12 @@ namespace ferrolith {
 
 namespace {
 
-// The unit of copying: a member of any size goes through this much memory.
-constexpr size_t CopyPiece = 1 << 16;
-
 // Programs get execute permission, as DOS runs them by their extension;
 // the umask applies as for any new file.
 mode_t ModeForName(const std::string& name) {
   size_t dot = name.rfind('.');
   std::string ext = dot == std::string::npos ? "" : UpperAscii(name.substr(dot + 1));
   return ext == "EXE" || ext == "COM" || ext == "BAT" ? 0777 : 0666;
-}
-
-// Copies the member's bytes to `write`, a piece at a time.
-template <typename Write>
-void CopyMember(const LauncherFile& file, const MemberEntry& entry, Write write) {
-  std::vector<uint8_t> buffer(CopyPiece);
-  int64_t position = int64_t{file.Base} + entry.Offset;
-  int64_t remaining = entry.Size;
-  while (remaining > 0) {
-    size_t piece =
-        remaining < static_cast<int64_t>(buffer.size()) ? static_cast<size_t>(remaining) : buffer.size();
-    ReadExactly(file, position, buffer.data(), piece);
-    write(buffer.data(), piece);
-    position += static_cast<int64_t>(piece);
-    remaining -= static_cast<int64_t>(piece);
-  }
 }
 
 void WriteMember(const LauncherFile& file, const MemberEntry& entry, int directory, const std::string& name,
@@ -56,7 +37,7 @@ void WriteMember(const LauncherFile& file, const MemberEntry& entry, int directo
     throw ToolError(shown, "is " + kind + "; only a regular file or a link is replaced");
   }
   TemporaryFile out(directory, name, shown, ModeForName(name));
-  CopyMember(file, entry, [&](const uint8_t* bytes, size_t count) { out.Write(bytes, count); });
+  ReadMemberPieces(file, entry, [&](const uint8_t* bytes, size_t count) { out.Write(bytes, count); });
   out.Publish(force, false);
 }
 
@@ -125,7 +106,7 @@ int Extract(const LauncherFile& file, const std::vector<std::string>& names, con
     if (options.ToStdout) {
       // The bytes go out as they are; a name that could not be a file does
       // not matter here.
-      CopyMember(file, judged.Entry, [&](const uint8_t* bytes, size_t count) {
+      ReadMemberPieces(file, judged.Entry, [&](const uint8_t* bytes, size_t count) {
         log.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
         if (!log) throw ToolError("standard output", "write failed");
       });

@@ -109,6 +109,26 @@ void RequireCompleteHeader(const LauncherFile& file);
 // Reads exactly `count` bytes at `position`; throws when the file ends first.
 void ReadExactly(const LauncherFile& file, int64_t position, uint8_t* bytes, size_t count);
 
+// The unit of copying: a member of any size goes through this much memory.
+constexpr size_t CopyPiece = 1 << 16;
+
+// Hands the member's bytes to `take(bytes, count)` a piece at a time, in
+// order; throws when the file ends first.
+template <typename Take>
+void ReadMemberPieces(const LauncherFile& file, const MemberEntry& entry, Take take) {
+  std::vector<uint8_t> buffer(CopyPiece);
+  int64_t position = int64_t{file.Base} + entry.Offset;
+  int64_t remaining = entry.Size;
+  while (remaining > 0) {
+    size_t piece =
+        remaining < static_cast<int64_t>(buffer.size()) ? static_cast<size_t>(remaining) : buffer.size();
+    ReadExactly(file, position, buffer.data(), piece);
+    take(buffer.data(), piece);
+    position += static_cast<int64_t>(piece);
+    remaining -= static_cast<int64_t>(piece);
+  }
+}
+
 // The number of directory entries in use: MemberCount, but never more than
 // the 100 slots there are.
 int32_t UsedEntries(const uint8_t* header);

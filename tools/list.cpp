@@ -32,17 +32,7 @@ std::string JsonString(const std::string& text) {
 // The SHA-256 of a member that lies inside the file, read in pieces.
 std::string MemberSha256(const LauncherFile& file, const MemberEntry& entry) {
   Sha256 hash;
-  std::vector<uint8_t> buffer(1 << 16);
-  int64_t position = int64_t{file.Base} + entry.Offset;
-  int64_t remaining = entry.Size;
-  while (remaining > 0) {
-    size_t piece =
-        remaining < static_cast<int64_t>(buffer.size()) ? static_cast<size_t>(remaining) : buffer.size();
-    ReadExactly(file, position, buffer.data(), piece);
-    hash.Add(buffer.data(), piece);
-    position += static_cast<int64_t>(piece);
-    remaining -= static_cast<int64_t>(piece);
-  }
+  ReadMemberPieces(file, entry, [&](const uint8_t* bytes, size_t count) { hash.Add(bytes, count); });
   return hash.HexDigest();
 }
 

@@ -17,8 +17,6 @@ namespace ferrolith {
 
 namespace {
 
-constexpr size_t CopyPiece = 1 << 16;
-
 // A regular file opened for reading. A folder, a FIFO or a device is
 // refused before anything is read, so nothing can hold the tool up.
 struct Input {
