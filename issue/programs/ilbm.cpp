@@ -185,6 +185,14 @@ IlbmResult DecodePicture(IlbmInput input, IlbmOutput output, uint8_t* palette, I
   return IlbmNoBody;
 }
 
+int32_t ReadIlbmMemory(void* context, uint8_t* bytes, int32_t count) {
+  IlbmMemory* m = static_cast<IlbmMemory*>(context);
+  int32_t n = m->Size - m->At < count ? m->Size - m->At : count;
+  for (int32_t i = 0; i < n; i++) bytes[i] = m->Bytes[m->At + i];
+  m->At += n;
+  return n;
+}
+
 PicturePlace PlacePicture(int32_t columns, int32_t rows, bool hasWords) {
   PicturePlace place;
   bool scaled = columns < PictureWidth || rows * 2 < PictureHeight;

@@ -53,6 +53,15 @@ struct IlbmAnnotation {
   int32_t Size;
 };
 
+// A file already in memory, read front to back through
+// IlbmInput{ReadIlbmMemory, &memory}.
+struct IlbmMemory {
+  const uint8_t* Bytes;
+  int32_t Size;
+  int32_t At;  // the next byte to read
+};
+int32_t ReadIlbmMemory(void* context, uint8_t* bytes, int32_t count);
+
 // Line `index` of an annotation (0: what the picture shows, then its
 // words): points `text` at it and returns its length, without the LF; -1
 // past the last line.

@@ -10,7 +10,6 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "memberstore/datafile.h"
+#include "tests/fuzz/launcher_input.h"
 #include "tools/ferrolith.h"
 
 namespace {
@@ -67,18 +67,14 @@ bool PlainlySafe(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3) return 0;
-  bool baseGiven = (data[0] & 1) != 0;
-  bool force = (data[0] & 2) != 0;
-  int32_t base = baseGiven ? (data[1] | data[2] << 8) : ferrolith::DefaultBase;
-  std::vector<uint8_t> file(data + 3, data + size);
-
-  static int fd = memfd_create("launcher", 0);
-  if (fd < 0 || ftruncate(fd, 0) != 0 ||
-      (!file.empty() && pwrite(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size()))) {
-    Fail("cannot prepare the in-memory file");
-  }
-  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  LauncherInput input;
+  if (!ReadLauncherInput(data, size, &input)) return 0;
+  if (input.Path.empty()) Fail("cannot prepare the in-memory file");
+  bool baseGiven = input.BaseGiven;
+  bool force = (input.Switches & 2) != 0;
+  int32_t base = input.Base;
+  const std::vector<uint8_t>& file = input.File;
+  const std::string& path = input.Path;
   const std::string& sandbox = Sandbox();
   std::string out = sandbox + "/out";
 

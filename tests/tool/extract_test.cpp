@@ -61,18 +61,24 @@ const NameCase NameCases[] = {
 
 void PrintTo(const NameCase& c, std::ostream* out) { *out << c.Label; }
 
+// A launcher file whose first entry has the case's name and holds "evil",
+// followed by OK.TXT holding "fine".
+Bytes NameCaseFile(const NameCase& c) {
+  Bytes bytes = BuildLauncherFile(ferrolith::DefaultBase,
+                                  {{c.Stem, c.Ext, TextBytes("evil")}, {"OK", "TXT", TextBytes("fine")}});
+  // A stem too long for its field keeps its length byte, as in a damaged file.
+  if (c.Stem.size() > NameCapacity)
+    bytes[ferrolith::DefaultBase + EntriesField + EntryNameField] = static_cast<uint8_t>(c.Stem.size());
+  return bytes;
+}
+
 class ExtractName : public testing::TestWithParam<NameCase> {};
 
 TEST_P(ExtractName, RefusesEveryDangerousNameAndWritesTheRest) {
   const NameCase& c = GetParam();
   TempDir dir;
   std::string file = dir / "issue.exe";
-  Bytes bytes = BuildLauncherFile(ferrolith::DefaultBase,
-                                  {{c.Stem, c.Ext, TextBytes("evil")}, {"OK", "TXT", TextBytes("fine")}});
-  // A stem too long for its field keeps its length byte, as in a damaged file.
-  if (c.Stem.size() > NameCapacity)
-    bytes[ferrolith::DefaultBase + EntriesField + EntryNameField] = static_cast<uint8_t>(c.Stem.size());
-  WriteFile(file, bytes);
+  WriteFile(file, NameCaseFile(c));
   ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
   RunResult run = RunTool({"extract", file, "-C", dir / "out"});
   EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"issue.exe", "out"}));
@@ -93,11 +99,7 @@ TEST_P(ExtractName, CheckJudgesTheNameAsExtractDoes) {
   const NameCase& c = GetParam();
   TempDir dir;
   std::string file = dir / "issue.exe";
-  Bytes bytes = BuildLauncherFile(ferrolith::DefaultBase,
-                                  {{c.Stem, c.Ext, TextBytes("evil")}, {"OK", "TXT", TextBytes("fine")}});
-  if (c.Stem.size() > NameCapacity)
-    bytes[ferrolith::DefaultBase + EntriesField + EntryNameField] = static_cast<uint8_t>(c.Stem.size());
-  WriteFile(file, bytes);
+  WriteFile(file, NameCaseFile(c));
   RunResult run = RunTool({"check", "--partial", file});
   std::vector<std::string> lines = Lines(run.Out);
   if (c.Reason.empty()) {

@@ -43,20 +43,6 @@ uint8_t Palette[PaletteSize];
 uint8_t AnnotationBytes[AnnotationCapacity];
 IlbmAnnotation Annotation = {AnnotationBytes, AnnotationCapacity, 0};
 
-struct Memory {
-  const uint8_t* Bytes;
-  int32_t Size;
-  int32_t At;
-};
-
-int32_t ReadMemory(void* context, uint8_t* bytes, int32_t count) {
-  Memory* m = static_cast<Memory*>(context);
-  int32_t n = m->Size - m->At < count ? m->Size - m->At : count;
-  memcpy(bytes, m->Bytes + m->At, static_cast<size_t>(n));
-  m->At += n;
-  return n;
-}
-
 void StoreRow(void*, int32_t y, const uint8_t* row) { memcpy(Pixels + y * PictureWidth, row, PictureWidth); }
 
 const char* Reason(IlbmResult result) {
@@ -85,9 +71,9 @@ bool Load(const char* program) {
     fprintf(stderr, "%s: %s: %s\n", program, PICTURE_FILE, strerror(errno));
     return false;
   }
-  Memory memory = {reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), 0};
+  IlbmMemory memory = {reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), 0};
   IlbmResult result =
-      DecodePicture(IlbmInput{ReadMemory, &memory}, IlbmOutput{StoreRow, nullptr}, Palette, &Annotation);
+      DecodePicture(IlbmInput{ReadIlbmMemory, &memory}, IlbmOutput{StoreRow, nullptr}, Palette, &Annotation);
   if (result != IlbmOk) {
     fprintf(stderr, "%s: %s: %s\n", program, PICTURE_FILE, Reason(result));
     return false;

@@ -35,20 +35,6 @@ uint8_t Palette[PaletteSize];
 uint8_t AnnotationBytes[AnnotationCapacity];
 IlbmAnnotation Annotation;  // set up by Load: no initialised writable data without a C run-time
 
-struct Memory {
-  const uint8_t* Bytes;
-  int32_t Size;
-  int32_t At;
-};
-
-int32_t ReadMemory(void* context, uint8_t* bytes, int32_t count) {
-  Memory* m = static_cast<Memory*>(context);
-  int32_t n = m->Size - m->At < count ? m->Size - m->At : count;
-  for (int32_t i = 0; i < n; i++) bytes[i] = m->Bytes[m->At + i];
-  m->At += n;
-  return n;
-}
-
 void StoreRow(void*, int32_t y, const uint8_t* row) {
   for (int32_t x = 0; x < PictureWidth; x++) Pixels[y * PictureWidth + x] = row[x];
 }
@@ -59,10 +45,10 @@ bool Load() {
     Out(PICTURE_FILE ": cannot be opened\r\n");
     return false;
   }
-  Memory memory = {File, size, 0};
+  IlbmMemory memory = {File, size, 0};
   Annotation = IlbmAnnotation{AnnotationBytes, AnnotationCapacity, 0};
-  if (DecodePicture(IlbmInput{ReadMemory, &memory}, IlbmOutput{StoreRow, nullptr}, Palette, &Annotation) !=
-      IlbmOk) {
+  if (DecodePicture(IlbmInput{ReadIlbmMemory, &memory}, IlbmOutput{StoreRow, nullptr}, Palette,
+                    &Annotation) != IlbmOk) {
     Out(PICTURE_FILE ": not a picture this program can show\r\n");
     return false;
   }
