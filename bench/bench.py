@@ -237,8 +237,15 @@ def main():
                         ["CHICK.LBM", "L3.LBM", "show.run"]):
             sys.exit(f"bench: {c.name} left {left}")
 
+    # What the crowded folder's target rests on, timed in the same rounds:
+    # one read of the crowded folder in a process of its own, and its twin
+    # that only starts and ends.
+    lean_crowded = next(c.folder for c in show if c.name == f"crowded-{images[0][0]}")
+    floors = [Contender("scan-crowded", lean_crowded, [driver, "--scan"]),
+              Contender("none-crowded", lean_crowded, [driver, "--none"])]
+
     print("== full show", file=sys.stderr)
-    rounds(show, args.rounds)
+    rounds(show + floors, args.rounds)
     for c in show:
         c.measure_peak(peakrss, 5)
 
@@ -259,13 +266,19 @@ def main():
             output = os.path.join(run, "R7.BIN")
             group.append(Contender(f"ours-{name}", run, ["./tolvreen.exe", "x"],
                                    prepare=lambda o=output: os.path.exists(o) and os.unlink(o), ok=2))
+        # The same bytes through user space in pieces of 128 KiB, without the
+        # member store's piece: what any copy through the launcher's buffers
+        # costs at best.
+        copyout = os.path.join(folder(f"big{mib}-read-write"), "OUT")
+        group.append(Contender("read/write", os.path.dirname(copyout), [driver, "--copy", member, copyout],
+                               prepare=lambda o=copyout: os.path.exists(o) and os.unlink(o)))
         catout = os.path.join(folder(f"big{mib}-cat"), "OUT")
         group.append(Contender("cat", os.path.dirname(catout), [shutil.which("cat"), member], out=catout,
                                prepare=lambda o=catout: os.path.exists(o) and os.unlink(o)))
         rounds(group, args.big_rounds, warmup=1)
         for c in group:
             c.measure_peak(peakrss, 1)
-        for c in group[:-1]:
+        for c in group[:-2]:
             if open(os.path.join(c.folder, "R7.BIN"), "rb").read(1 << 20) != open(member, "rb").read(1 << 20) or \
                os.path.getsize(os.path.join(c.folder, "R7.BIN")) != mib << 20:
                 sys.exit(f"bench: {c.name}: the {mib} MiB member differs")
@@ -274,10 +287,10 @@ def main():
             shutil.rmtree(c.folder)
         shutil.rmtree(source)
 
-    report(args, images, show, big)
+    report(args, images, show, floors, big)
 
 
-def report(args, images, show, big):
+def report(args, images, show, floors, big):
     byname = {c.name: c for c in show}
     peers = [byname[n] for n in ("unzipsfx", "7zCon.sfx", "makeself")]
     out = []
@@ -304,6 +317,11 @@ def report(args, images, show, big):
           f"{', '.join(f'{ratio(ours, p):.2f}× {p.name}' for p in peers)}; "
           f"in a folder of {CROWD} other files {ratio(byname[f'crowded-{name}'], ours):.2f}× its time "
           f"in an empty one")
+    scan, none = floors
+    cost = statistics.median((s - n) / o for s, n, o in zip(scan.times, none.times, lean.times))
+    w(f"- one read of the folder of {CROWD} files alone, in a process of its own (`driver --scan` against "
+      f"`driver --none`, the same rounds): {statistics.median(s - n for s, n in zip(scan.times, none.times)) / 1e6:.2f} ms, "
+      f"{cost:.2f} of the lean show's time in an empty folder")
     w("")
     w("### One large member\n")
     w("Warm page cache; the output written to the same file system and removed before each run (untimed).\n")

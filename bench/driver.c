@@ -5,8 +5,20 @@
    for a peer, and with --bare the bare start of the three programs that
    every show pays.
 
+   Two more modes measure what a target rests on, not a peer: --scan reads
+   the working folder once, as the launcher reads it to find names that
+   differ only in case, and --none only starts and ends, its twin without
+   the read; --copy copies a file in pieces of 128 KiB with read and write,
+   as the launcher's file layer moves member bytes, without the member
+   store's 1024-byte piece in between.
+
    Usage: driver EXTRACTOR [ARGUMENT...]   extract, run, delete
-          driver --bare                    run only (the files are there) */
+          driver --bare                    run only (the files are there)
+          driver --scan | --none           read the folder once, or not
+          driver --copy FROM TO            copy in pieces of 128 KiB */
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <string.h>
@@ -28,11 +40,43 @@ static int Run(char* const argv[]) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+static char Buffer[128 * 1024];
+
+/* Reads the working folder to its end with getdents64, into a buffer of
+   32 KiB as the launcher does. */
+static int Scan(void) {
+  int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 1;
+  ssize_t n;
+  while ((n = getdents64(dir, Buffer, 32 * 1024)) > 0) {
+  }
+  close(dir);
+  return n == 0 ? 0 : 1;
+}
+
+static int Copy(const char* from, const char* to) {
+  int in = open(from, O_RDONLY | O_CLOEXEC);
+  int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (in < 0 || out < 0) return 1;
+  ssize_t n;
+  while ((n = read(in, Buffer, sizeof Buffer)) > 0) {
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(out, Buffer + done, (size_t)(n - done));
+      if (w <= 0) return 1;
+      done += w;
+    }
+  }
+  return n == 0 && close(out) == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: driver EXTRACTOR [ARGUMENT...] | driver --bare\n");
+    fprintf(stderr, "usage: driver EXTRACTOR [ARGUMENT...] | --bare | --scan | --none | --copy FROM TO\n");
     return 2;
   }
+  if (strcmp(argv[1], "--scan") == 0) return Scan();
+  if (strcmp(argv[1], "--none") == 0) return 0;
+  if (strcmp(argv[1], "--copy") == 0) return argc == 4 ? Copy(argv[2], argv[3]) : 2;
   int bare = strcmp(argv[1], "--bare") == 0;
   if (!bare && Run(argv + 1) != 0) return 1;
   for (size_t i = 0; i < sizeof Programs / sizeof Programs[0]; i++) {
