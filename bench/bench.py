@@ -59,12 +59,13 @@ def sh(*argv, cwd=None):
 
 class Contender:
     """One command, run without a shell in its folder, its standard output
-    to `out` (or /dev/null); `prepare` runs before each timed run, untimed.
-    `ok` is the exit status the run must end with."""
+    to `out` (or /dev/null); `prepare` runs before each timed run and
+    `after` after it, both untimed. `ok` is the exit status the run must end
+    with."""
 
-    def __init__(self, name, folder, argv, out=None, prepare=None, ok=0, alone=None):
+    def __init__(self, name, folder, argv, out=None, prepare=None, after=None, ok=0, alone=None):
         self.name, self.folder, self.argv, self.out = name, folder, argv, out
-        self.prepare, self.ok = prepare, ok
+        self.prepare, self.after, self.ok = prepare, after, ok
         # The one process whose peak memory counts: the extractor without
         # the driver around it.
         self.alone = alone or argv
@@ -84,6 +85,8 @@ class Contender:
         code = os.waitstatus_to_exitcode(status)
         if code != self.ok:
             sys.exit(f"bench: {self.name}: exit status {code}, expected {self.ok}")
+        if self.after:
+            self.after()
         return elapsed
 
     def measure_peak(self, peakrss, runs):
@@ -252,7 +255,15 @@ def main():
     # One large member. The launcher file carries R7.BIN alone; given an
     # argument it asks for the reader-only members, finds only this one, and
     # stops with error 2 when it comes to delete the reader it never wrote,
-    # so the run is the extraction and nothing else.
+    # so the run is the extraction and nothing else. Each output is checked
+    # once, then removed after every run, and the files made for the group
+    # are written to disk before it is timed: dirty data left above the
+    # kernel's background threshold (a tenth of the memory) starts writeback
+    # in the middle of later runs, which made single runs of every writer
+    # but cat take up to seven times as long here.
+    def remove(path):
+        return lambda: os.path.exists(path) and os.unlink(path)
+
     big = []
     for mib in args.big:
         print(f"== one member of {mib} MiB", file=sys.stderr)
@@ -263,25 +274,35 @@ def main():
         for name, image, base in images:
             run = folder(f"big{mib}-{name}")
             pack(image, base, os.path.join(run, "tolvreen.exe"), ["R7.BIN"], cwd=source, partial=True)
-            output = os.path.join(run, "R7.BIN")
-            group.append(Contender(f"ours-{name}", run, ["./tolvreen.exe", "x"],
-                                   prepare=lambda o=output: os.path.exists(o) and os.unlink(o), ok=2))
+            output = remove(os.path.join(run, "R7.BIN"))
+            group.append(Contender(f"ours-{name}", run, ["./tolvreen.exe", "x"], prepare=output, after=output,
+                                   ok=2))
         # The same bytes through user space in pieces of 128 KiB, without the
         # member store's piece: what any copy through the launcher's buffers
         # costs at best.
         copyout = os.path.join(folder(f"big{mib}-read-write"), "OUT")
         group.append(Contender("read/write", os.path.dirname(copyout), [driver, "--copy", member, copyout],
-                               prepare=lambda o=copyout: os.path.exists(o) and os.unlink(o)))
+                               prepare=remove(copyout), after=remove(copyout)))
         catout = os.path.join(folder(f"big{mib}-cat"), "OUT")
         group.append(Contender("cat", os.path.dirname(catout), [shutil.which("cat"), member], out=catout,
-                               prepare=lambda o=catout: os.path.exists(o) and os.unlink(o)))
+                               prepare=remove(catout), after=remove(catout)))
+        for c in group:
+            after, c.after = c.after, None
+            c.run()
+            made = os.path.join(c.folder, "OUT" if c.out or c.name == "read/write" else "R7.BIN")
+            with open(made, "rb") as copy, open(member, "rb") as original:
+                while True:
+                    piece = original.read(1 << 24)
+                    if copy.read(1 << 24) != piece:
+                        sys.exit(f"bench: {c.name}: the {mib} MiB member differs")
+                    if not piece:
+                        break
+            c.after = after
+            after()
+        os.sync()
         rounds(group, args.big_rounds, warmup=1)
         for c in group:
             c.measure_peak(peakrss, 1)
-        for c in group[:-2]:
-            if open(os.path.join(c.folder, "R7.BIN"), "rb").read(1 << 20) != open(member, "rb").read(1 << 20) or \
-               os.path.getsize(os.path.join(c.folder, "R7.BIN")) != mib << 20:
-                sys.exit(f"bench: {c.name}: the {mib} MiB member differs")
         big.append((mib, group))
         for c in group:
             shutil.rmtree(c.folder)
@@ -324,7 +345,8 @@ def report(args, images, show, floors, big):
       f"{cost:.2f} of the lean show's time in an empty folder")
     w("")
     w("### One large member\n")
-    w("Warm page cache; the output written to the same file system and removed before each run (untimed).\n")
+    w("Warm page cache; the output written to the same file system, compared with the member once and "
+      "removed after each run (untimed); the files made for the group written to disk before the rounds.\n")
     w("| Member | Contender | median s | MiB/s | × cat throughput | peak RSS KiB |")
     w("|---|---|---:|---:|---:|---:|")
     for mib, group in big:

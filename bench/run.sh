@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 work=$root/build-bench/bench
 
-rounds=200 big=(100 1024) big_rounds=7
+rounds=200 big=(100 1024) big_rounds=15
 if [[ ${1:-} == --quick ]]; then rounds=20 big=(100) big_rounds=3; fi
 
 for tool in cmake cc nasm makeself zip unzipsfx 7z valgrind python3; do
