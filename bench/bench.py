@@ -59,21 +59,24 @@ def sh(*argv, cwd=None):
 
 class Contender:
     """One command, run without a shell in its folder, its standard output
-    to `out` (or /dev/null); `prepare` runs before each timed run and
-    `after` after it, both untimed. `ok` is the exit status the run must end
-    with."""
+    to `out` (or /dev/null). `made` is the file a run makes, removed before
+    and after every run, untimed, unless the run is asked to keep it. `ok`
+    is the exit status the run must end with."""
 
-    def __init__(self, name, folder, argv, out=None, prepare=None, after=None, ok=0, alone=None):
+    def __init__(self, name, folder, argv, out=None, made=None, ok=0, alone=None):
         self.name, self.folder, self.argv, self.out = name, folder, argv, out
-        self.prepare, self.after, self.ok = prepare, after, ok
+        self.made, self.ok = made, ok
         # The one process whose peak memory counts: the extractor without
         # the driver around it.
         self.alone = alone or argv
         self.times, self.rss = [], []
 
-    def run(self):
-        if self.prepare:
-            self.prepare()
+    def remove_made(self):
+        if self.made and os.path.exists(self.made):
+            os.unlink(self.made)
+
+    def run(self, keep=False):
+        self.remove_made()
         os.chdir(self.folder)
         out = self.out or os.devnull
         actions = [(os.POSIX_SPAWN_OPEN, 1, out, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
@@ -85,8 +88,8 @@ class Contender:
         code = os.waitstatus_to_exitcode(status)
         if code != self.ok:
             sys.exit(f"bench: {self.name}: exit status {code}, expected {self.ok}")
-        if self.after:
-            self.after()
+        if not keep:
+            self.remove_made()
         return elapsed
 
     def measure_peak(self, peakrss, runs):
@@ -94,8 +97,7 @@ class Contender:
         of the process `alone`, in KiB."""
         out = os.path.join(self.folder, ".peak")
         for _ in range(runs):
-            if self.prepare:
-                self.prepare()
+            self.remove_made()
             os.chdir(self.folder)
             code = subprocess.run([peakrss, out, *self.alone], stdin=subprocess.DEVNULL,
                                   stdout=subprocess.DEVNULL).returncode
@@ -261,9 +263,6 @@ def main():
     # kernel's background threshold (a tenth of the memory) starts writeback
     # in the middle of later runs, which made single runs of every writer
     # but cat take up to seven times as long here.
-    def remove(path):
-        return lambda: os.path.exists(path) and os.unlink(path)
-
     big = []
     for mib in args.big:
         print(f"== one member of {mib} MiB", file=sys.stderr)
@@ -274,31 +273,27 @@ def main():
         for name, image, base in images:
             run = folder(f"big{mib}-{name}")
             pack(image, base, os.path.join(run, "tolvreen.exe"), ["R7.BIN"], cwd=source, partial=True)
-            output = remove(os.path.join(run, "R7.BIN"))
-            group.append(Contender(f"ours-{name}", run, ["./tolvreen.exe", "x"], prepare=output, after=output,
+            group.append(Contender(f"ours-{name}", run, ["./tolvreen.exe", "x"], made=os.path.join(run, "R7.BIN"),
                                    ok=2))
         # The same bytes through user space in pieces of 128 KiB, without the
         # member store's piece: what any copy through the launcher's buffers
         # costs at best.
         copyout = os.path.join(folder(f"big{mib}-read-write"), "OUT")
         group.append(Contender("read/write", os.path.dirname(copyout), [driver, "--copy", member, copyout],
-                               prepare=remove(copyout), after=remove(copyout)))
+                               made=copyout))
         catout = os.path.join(folder(f"big{mib}-cat"), "OUT")
         group.append(Contender("cat", os.path.dirname(catout), [shutil.which("cat"), member], out=catout,
-                               prepare=remove(catout), after=remove(catout)))
+                               made=catout))
         for c in group:
-            after, c.after = c.after, None
-            c.run()
-            made = os.path.join(c.folder, "OUT" if c.out or c.name == "read/write" else "R7.BIN")
-            with open(made, "rb") as copy, open(member, "rb") as original:
+            c.run(keep=True)
+            with open(c.made, "rb") as copy, open(member, "rb") as original:
                 while True:
                     piece = original.read(1 << 24)
                     if copy.read(1 << 24) != piece:
                         sys.exit(f"bench: {c.name}: the {mib} MiB member differs")
                     if not piece:
                         break
-            c.after = after
-            after()
+            c.remove_made()
         os.sync()
         rounds(group, args.big_rounds, warmup=1)
         for c in group:
