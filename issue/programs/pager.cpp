@@ -299,6 +299,25 @@ void PagerResize(Pager* pager, TextSource text, int32_t columns, int32_t screenR
   if (pager->Top > MaxTop(pager)) MoveTo(pager, text, MaxTop(pager));
 }
 
+PagerKey KeyForCharacter(uint32_t character) {
+  switch (character) {
+    case 3:
+    case 27:
+    case 'q':
+    case 'Q': return KeyQuit;
+    case 'b':
+    case 'B': return KeyHeavy;
+    case 'n':
+    case 'N': return KeyNote;
+    case 'k': return KeyUp;
+    case 'j':
+    case '\r':
+    case '\n': return KeyDown;
+    case ' ': return KeyPageDown;
+  }
+  return KeyOther;
+}
+
 PagerAction PagerApply(Pager* pager, TextSource text, PagerKey key) {
   int32_t top = pager->Top;
   switch (key) {

@@ -1,8 +1,8 @@
 // The reader's pages: how the text (R7.BIN) and the author's note
 // (TEXT.PAS) are laid out on a screen of any size, how each key moves
 // through them, and the screens they make, drawn into a grid of character
-// cells. Freestanding, so the DOS and the POSIX reader share it and a test
-// can read the grid back.
+// cells. Freestanding, so that the reader of every target (DOS, POSIX and
+// Windows) shares it and a test can read the grid back.
 //
 // A line wider than the screen wraps between words onto continuation lines,
 // which take the line's indentation (and two more after a "- " list mark),
@@ -96,6 +96,13 @@ enum PagerKey : int32_t {
   KeyNote,   // n or F1
   KeyHeavy,  // b: heavy or normal text
 };
+
+// The key a character typed stands for, on every target: Esc, q and Ctrl-C
+// leave, b switches the look, n is the note, k and j move a line up and
+// down (Enter down), the space bar a page down; anything else is KeyOther.
+// The keys that come as codes of their own (the arrows, Page Up / Down,
+// Home, End, F1) each console decodes itself.
+PagerKey KeyForCharacter(uint32_t character);
 
 enum PagerAction : int32_t {
   ActionNone,    // nothing changes

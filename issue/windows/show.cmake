@@ -6,16 +6,17 @@
 # console programs without a C run-time like the launcher.
 set(WINDOWS_SHOW_MEMBERS_DIR ${CMAKE_BINARY_DIR}/windows/show-members)
 set(ISSUE_PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/programs)
-set(ISSUE_WINDOWS_CONSOLE ${ISSUE_PROGRAMS}/windows/console.cpp ${CMAKE_SOURCE_DIR}/platform/codepage.cpp)
+set(ISSUE_WINDOWS_CONSOLE ${ISSUE_PROGRAMS}/windows/console.cpp ${ISSUE_PROGRAMS}/output.cpp ${ISSUE_PROGRAMS}/pager.cpp
+  ${CMAKE_SOURCE_DIR}/platform/codepage.cpp)
 
 add_windows_program(windows_issue_eight FREESTANDING OUTPUT ${WINDOWS_SHOW_MEMBERS_DIR}/EIGHT.EXE
-  SOURCES ${ISSUE_PROGRAMS}/windows/picture.cpp ${ISSUE_PROGRAMS}/ilbm.cpp ${ISSUE_WINDOWS_CONSOLE}
+  SOURCES ${ISSUE_PROGRAMS}/picture.cpp ${ISSUE_PROGRAMS}/ilbm.cpp ${ISSUE_WINDOWS_CONSOLE}
   DEFINITIONS PICTURE_FILE="CHICK.LBM")
 add_windows_program(windows_issue_82 FREESTANDING OUTPUT ${WINDOWS_SHOW_MEMBERS_DIR}/82.EXE
-  SOURCES ${ISSUE_PROGRAMS}/windows/picture.cpp ${ISSUE_PROGRAMS}/ilbm.cpp ${ISSUE_WINDOWS_CONSOLE}
+  SOURCES ${ISSUE_PROGRAMS}/picture.cpp ${ISSUE_PROGRAMS}/ilbm.cpp ${ISSUE_WINDOWS_CONSOLE}
   DEFINITIONS PICTURE_FILE="L3.LBM")
 add_windows_program(windows_issue_reader FREESTANDING OUTPUT ${WINDOWS_SHOW_MEMBERS_DIR}/READER.EXE
-  SOURCES ${ISSUE_PROGRAMS}/windows/reader.cpp ${ISSUE_PROGRAMS}/pager.cpp ${ISSUE_WINDOWS_CONSOLE})
+  SOURCES ${ISSUE_PROGRAMS}/reader.cpp ${ISSUE_WINDOWS_CONSOLE})
 set(WINDOWS_SHOW_PROGRAM_TARGETS windows_issue_eight windows_issue_82 windows_issue_reader)
 foreach(helper CLEAR THICK NORMAL AMB2)
   string(TOLOWER ${helper} lower)

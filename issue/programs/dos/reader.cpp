@@ -105,10 +105,7 @@ PagerKey KeyOf(uint16_t code) {
     case ScanEnd: return KeyEnd;
     case ScanF1: return KeyNote;
   }
-  if (character == 27 || character == 'q' || character == 'Q') return KeyQuit;
-  if (character == 'b' || character == 'B') return KeyHeavy;
-  if (character == 'n' || character == 'N') return KeyNote;
-  return KeyOther;
+  return KeyForCharacter(character);
 }
 
 void Read(TextSource issue, TextSource note, Screen screen) {

@@ -3,18 +3,14 @@
 // loader, has no font to load in a terminal and does nothing. Each writes
 // HELPER_SEQUENCE to a terminal on standard output, and nothing where the
 // output is plain text.
-#include <unistd.h>
-
-#include "issue/programs/posix/plain.h"
+#include "issue/programs/console.h"
 
 #ifndef HELPER_SEQUENCE
 #error "HELPER_SEQUENCE is what this helper sends to the terminal"
 #endif
 
-int main() {
+int32_t ProgramMain() {
   static const char sequence[] = HELPER_SEQUENCE;
-  if (sizeof sequence > 1 && !PlainOutput()) {
-    if (write(STDOUT_FILENO, sequence, sizeof sequence - 1) < 0) return 1;
-  }
+  if (sizeof sequence > 1 && !ConsolePlain()) Out(sequence);
   return 0;
 }

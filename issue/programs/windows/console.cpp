@@ -1,9 +1,12 @@
-// The console for the issue's Windows programs, through kernel32.
-#include "issue/programs/windows/console.h"
+// The console of the issue's Windows programs, through kernel32 alone and
+// without a C run-time (runtime/windows/): drawing through the console's
+// virtual-terminal sequences, which Windows 10 and later have.
+#include "issue/programs/console.h"
 
 #include <windows.h>
 
 #include "platform/codepage.h"
+#include "runtime/windows/runtime.h"
 
 namespace {
 
@@ -30,11 +33,36 @@ BOOL WINAPI OnEnd(DWORD) {
   return FALSE;
 }
 
-}  // namespace
-
+// Whether standard output is a console at all.
 bool ConsoleDrawable() {
   DWORD mode;
   return GetConsoleMode(StandardOutput(), &mode) != 0;
+}
+
+// Turns on virtual-terminal output on the console, so that escape
+// sequences draw; false where the console has none (before Windows 10).
+bool ConsoleVirtualTerminal() {
+  DWORD mode;
+  if (!GetConsoleMode(StandardOutput(), &mode)) return false;
+  return SetConsoleMode(StandardOutput(),
+                        mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+void Write(const void* bytes, DWORD count) {
+  DWORD n;
+  for (DWORD done = 0; done < count; done += n) {
+    if (!WriteFile(StandardOutput(), static_cast<const uint8_t*>(bytes) + done, count - done, &n, nullptr) ||
+        n == 0)
+      break;
+  }
+}
+
+}  // namespace
+
+void WindowsEntry() {
+  uint32_t status = static_cast<uint32_t>(ProgramMain());
+  ConsoleLeave();
+  ExitProcess(status);
 }
 
 bool ConsoleInteractive() {
@@ -62,12 +90,11 @@ void ConsoleSize(int32_t* columns, int32_t* rows) {
   *rows = 25;
 }
 
-bool ConsoleVirtualTerminal() {
-  DWORD mode;
-  if (!GetConsoleMode(StandardOutput(), &mode)) return false;
-  return SetConsoleMode(StandardOutput(),
-                        mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-}
+bool ConsoleTrueColour() { return true; }
+
+// No sixels on the console.
+bool ConsoleSixel() { return false; }
+bool ConsoleCellPixels(int32_t*, int32_t*) { return false; }
 
 void ConsoleEnter() {
   if (!GetConsoleMode(StandardInput(), &SavedInputMode) ||
@@ -123,43 +150,22 @@ bool ConsoleReadKey(int32_t milliseconds, PagerKey* key) {
     case VK_MENU:
     case VK_CAPITAL: return false;
   }
-  switch (record.Event.KeyEvent.uChar.UnicodeChar) {
-    case 'q':
-    case 'Q':
-    case 3: *key = KeyQuit; break;
-    case 'b':
-    case 'B': *key = KeyHeavy; break;
-    case 'n':
-    case 'N': *key = KeyNote; break;
-    case 'k': *key = KeyUp; break;
-    case 'j':
-    case '\r': *key = KeyDown; break;
-    case ' ': *key = KeyPageDown; break;
-    default: *key = KeyOther; break;
-  }
+  *key = KeyForCharacter(record.Event.KeyEvent.uChar.UnicodeChar);
   return true;
 }
 
+int64_t ConsoleMilliseconds() { return static_cast<int64_t>(GetTickCount64()); }
+
 void Out(const char* text) {
   while (*text) OutUnit(static_cast<uint8_t>(*text++));
-}
-
-void OutNumber(int32_t value) {
-  char digits[12];
-  int32_t n = 0;
-  uint32_t v = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  if (value < 0) OutUnit('-');
-  while (n > 0) OutUnit(static_cast<uint8_t>(digits[--n]));
 }
 
 void OutUnit(uint16_t unit) {
   if (Used == OutputSize) ConsoleFlush();
   Output[Used++] = unit;
 }
+
+void OutLineEnd() { Out("\r\n"); }
 
 void ConsoleFlush() {
   DWORD n;
@@ -172,12 +178,17 @@ void ConsoleFlush() {
   } else {
     int32_t count = 0;
     for (int32_t i = 0; i < Used; i++) count += Utf8FromUnicode(Output[i], Bytes + count);
-    for (int32_t done = 0; done < count; done += static_cast<int32_t>(n)) {
-      if (!WriteFile(StandardOutput(), Bytes + done, static_cast<DWORD>(count - done), &n, nullptr) || n == 0)
-        break;
-    }
+    Write(Bytes, static_cast<DWORD>(count));
   }
   Used = 0;
+}
+
+void ConsoleComplain(const char* file, const char* reason) {
+  Out(file);
+  Out(": ");
+  Out(reason != nullptr ? reason : "cannot be opened");
+  OutLineEnd();
+  ConsoleFlush();
 }
 
 int32_t LoadFile(const char* name, uint8_t* buffer, int32_t capacity) {
@@ -212,9 +223,4 @@ void RunHelper(const char* name) {
   WaitForSingleObject(process.hProcess, INFINITE);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-}
-
-void Finish(uint32_t status) {
-  ConsoleLeave();
-  ExitProcess(status);
 }

@@ -1,25 +1,39 @@
-// The terminal for the issue's POSIX programs. Only what every POSIX system
-// offers, and the escape sequences every terminal of the last decades knows
-// (ECMA-48 and the alternate screen).
-#include "issue/programs/posix/terminal.h"
+// The console of the issue's POSIX programs: the terminal on standard
+// output and input, through what POSIX offers and the escape sequences
+// every terminal of the last decades knows (ECMA-48 and the alternate
+// screen).
+#include "issue/programs/console.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
-namespace terminal {
+#include "platform/codepage.h"
+
+extern char** environ;
+
 namespace {
+
+enum : int32_t { OutputSize = 16384 };
+
+char Output[OutputSize];
+int32_t Used;
+const char* ProgramName = "";
+int LoadError;
 
 const char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
 const char LeaveSequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
-std::string Output;
 struct termios Saved;
 volatile sig_atomic_t Active;
 volatile sig_atomic_t Changed;
@@ -187,9 +201,24 @@ PagerKey DecodeEscape() {
 
 }  // namespace
 
-bool Interactive() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+int main(int, char** argv) {
+  if (argv[0] != nullptr) ProgramName = argv[0];
+  int32_t status = ProgramMain();
+  ConsoleLeave();
+  return status;
+}
 
-void Size(int* columns, int* rows) {
+bool ConsolePlain() {
+  if (!isatty(STDOUT_FILENO)) return true;
+  const char* noColour = getenv("NO_COLOR");
+  if (noColour != nullptr && noColour[0] != '\0') return true;
+  const char* term = getenv("TERM");
+  return term != nullptr && strcmp(term, "dumb") == 0;
+}
+
+bool ConsoleInteractive() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+void ConsoleSize(int32_t* columns, int32_t* rows) {
   struct winsize size = {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
     *columns = size.ws_col;
@@ -200,75 +229,19 @@ void Size(int* columns, int* rows) {
   *rows = 24;
 }
 
-void Enter() {
-  if (tcgetattr(STDIN_FILENO, &Saved) != 0) return;
-  for (int number : EndingSignals) Handle(number, OnEndingSignal);
-  Handle(SIGTSTP, OnStop);
-  OpenWake();
-  Handle(SIGWINCH, OnResize);
-  atexit(Leave);
-  Begin();
+bool ConsoleTrueColour() {
+  const char* c = getenv("COLORTERM");
+  return c != nullptr && (strcmp(c, "truecolor") == 0 || strcmp(c, "24bit") == 0);
 }
 
-void Leave() {
-  Flush();
-  Restore();
-}
-
-bool Resized() {
-  if (!Changed) return false;
-  Changed = 0;
-  char bytes[64];
-  while (Wake[0] >= 0 && read(Wake[0], bytes, sizeof bytes) > 0) {
-  }
-  return true;
-}
-
-bool ReadKey(int milliseconds, PagerKey* key) {
-  unsigned char byte;
-  ssize_t n = 1;
-  if (Pending >= 0) {
-    byte = static_cast<unsigned char>(Pending);
-    Pending = -1;
-  } else {
-    if (Changed) return false;
-    struct pollfd in[2] = {{STDIN_FILENO, POLLIN, 0}, {Wake[0], POLLIN, 0}};
-    if (poll(in, Wake[0] >= 0 ? 2 : 1, milliseconds) <= 0 || in[0].revents == 0) return false;
-    n = read(STDIN_FILENO, &byte, 1);
-  }
-  if (n < 0) return false;
-  if (n == 0) {
-    // The terminal is gone: nothing more will come, so the program ends.
-    *key = KeyQuit;
-    return true;
-  }
-  int c = byte;
-  switch (c) {
-    case 27: *key = DecodeEscape(); break;
-    case 'q':
-    case 'Q': *key = KeyQuit; break;
-    case 'b':
-    case 'B': *key = KeyHeavy; break;
-    case 'n':
-    case 'N': *key = KeyNote; break;
-    case 'k': *key = KeyUp; break;
-    case 'j':
-    case '\r':
-    case '\n': *key = KeyDown; break;
-    case ' ': *key = KeyPageDown; break;
-    default: *key = KeyOther; break;
-  }
-  return true;
-}
-
-bool HasSixel() {
+bool ConsoleSixel() {
   if (!Active) return false;
-  Write("\x1b[c");
-  Flush();
+  Out("\x1b[c");
+  ConsoleFlush();
   // The answer: ESC [ ? attributes separated by ';', then 'c'.
   int c = NextByte(500);
   while (c >= 0 && c != 27) {
-    // A key pressed before the answer came: it is kept for ReadKey.
+    // A key pressed before the answer came: it is kept for ConsoleReadKey.
     if (Pending < 0) Pending = c;
     c = NextByte(500);
   }
@@ -289,7 +262,7 @@ bool HasSixel() {
   return false;
 }
 
-bool CellPixels(int* width, int* height) {
+bool ConsoleCellPixels(int32_t* width, int32_t* height) {
   struct winsize size = {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0 ||
       size.ws_xpixel == 0 || size.ws_ypixel == 0) {
@@ -300,25 +273,107 @@ bool CellPixels(int* width, int* height) {
   return *width > 0 && *height > 0;
 }
 
-void Write(const std::string& text) { Output += text; }
-
-void Flush() {
-  WriteAll(Output.data(), Output.size());
-  Output.clear();
+void ConsoleEnter() {
+  if (tcgetattr(STDIN_FILENO, &Saved) != 0) return;
+  for (int number : EndingSignals) Handle(number, OnEndingSignal);
+  Handle(SIGTSTP, OnStop);
+  OpenWake();
+  Handle(SIGWINCH, OnResize);
+  atexit(ConsoleLeave);
+  Begin();
 }
 
-std::string Attribute(uint8_t attribute) {
-  if (attribute == AttributeText) return "\x1b[39;49m";
-  static const char Sgr[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-  int foreground = attribute & 15;
-  int background = (attribute >> 4) & 7;
-  std::string s = "\x1b[";
-  s += foreground >= 8 ? "9" : "3";
-  s += Sgr[foreground & 7];
-  s += ";4";
-  s += Sgr[background];
-  s += "m";
-  return s;
+void ConsoleLeave() {
+  ConsoleFlush();
+  Restore();
 }
 
-}  // namespace terminal
+bool ConsoleResized() {
+  if (!Changed) return false;
+  Changed = 0;
+  char bytes[64];
+  while (Wake[0] >= 0 && read(Wake[0], bytes, sizeof bytes) > 0) {
+  }
+  return true;
+}
+
+bool ConsoleReadKey(int32_t milliseconds, PagerKey* key) {
+  unsigned char byte;
+  ssize_t n = 1;
+  if (Pending >= 0) {
+    byte = static_cast<unsigned char>(Pending);
+    Pending = -1;
+  } else {
+    if (Changed) return false;
+    struct pollfd in[2] = {{STDIN_FILENO, POLLIN, 0}, {Wake[0], POLLIN, 0}};
+    if (poll(in, Wake[0] >= 0 ? 2 : 1, milliseconds) <= 0 || in[0].revents == 0) return false;
+    n = read(STDIN_FILENO, &byte, 1);
+  }
+  if (n < 0) return false;
+  if (n == 0) {
+    // The terminal is gone: nothing more will come, so the program ends.
+    *key = KeyQuit;
+    return true;
+  }
+  *key = byte == 27 ? DecodeEscape() : KeyForCharacter(byte);
+  return true;
+}
+
+int64_t ConsoleMilliseconds() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void Out(const char* text) {
+  while (*text) {
+    if (Used == OutputSize) ConsoleFlush();
+    Output[Used++] = *text++;
+  }
+}
+
+void OutUnit(uint16_t unit) {
+  uint8_t bytes[4];
+  bytes[Utf8FromUnicode(unit, bytes)] = 0;
+  Out(reinterpret_cast<const char*>(bytes));
+}
+
+void OutLineEnd() { Out("\n"); }
+
+void ConsoleFlush() {
+  WriteAll(Output, static_cast<size_t>(Used));
+  Used = 0;
+}
+
+void ConsoleComplain(const char* file, const char* reason) {
+  ConsoleFlush();
+  fprintf(stderr, "%s: %s: %s\n", ProgramName, file, reason != nullptr ? reason : strerror(LoadError));
+}
+
+int32_t LoadFile(const char* name, uint8_t* buffer, int32_t capacity) {
+  int fd = open(name, O_RDONLY);
+  if (fd < 0) {
+    LoadError = errno;
+    return -1;
+  }
+  int32_t size = 0;
+  ssize_t n;
+  while (size < capacity && (n = read(fd, buffer + size, static_cast<size_t>(capacity - size))) > 0) {
+    size += static_cast<int32_t>(n);
+  }
+  close(fd);
+  return size;
+}
+
+void RunHelper(const char* name) {
+  if (access(name, X_OK) != 0) return;
+  ConsoleFlush();
+  char path[32] = "./";
+  strncat(path, name, sizeof path - 3);
+  char* argv[] = {path, nullptr};
+  pid_t child;
+  if (posix_spawn(&child, path, nullptr, nullptr, argv, environ) != 0) return;
+  int status;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}

@@ -1,6 +1,6 @@
-// The reader on Windows (READER.EXE): shows the issue's text, R7.BIN, a
-// screenful at a time in the console's alternate screen, laid out for the
-// window's width and laid out again when it changes, and the author's note,
+// The reader on POSIX and on Windows (READER.EXE): shows the issue's text,
+// R7.BIN, a screenful at a time in the console's alternate screen, laid out
+// for its width and laid out again when it changes, and the author's note,
 // TEXT.PAS, on n or F1. Arrows, Page Up / Down, Home and End move; b
 // switches between the heavy and the normal look; Esc or q leaves (in the
 // note: goes back to the issue).
@@ -13,12 +13,9 @@
 // whole text is written, every line of it, and the program ends; with the
 // console on standard output but not on standard input, the first page is
 // drawn once.
-#include <windows.h>
-
+#include "issue/programs/console.h"
 #include "issue/programs/pager.h"
-#include "issue/programs/windows/console.h"
 #include "platform/codepage.h"
-#include "runtime/windows/runtime.h"
 
 namespace {
 
@@ -64,9 +61,7 @@ void OutAttribute(uint8_t attribute) {
 void Show(Screen screen) {
   int32_t last = -1;
   for (int32_t row = 0; row < screen.Rows; row++) {
-    Out("\x1b[");
-    OutNumber(row + 1);
-    Out(";1H");
+    OutMoveTo(row, 0);
     for (int32_t x = 0; x < screen.Columns; x++) {
       const uint8_t* cell = screen.Cells + (row * screen.Columns + x) * 2;
       if (cell[1] != last) {
@@ -86,7 +81,7 @@ void WriteText(TextSource text) {
     int32_t length = text.Line(text.Context, index, &bytes);
     while (length > 0 && bytes[length - 1] == ' ') length--;
     for (int32_t k = 0; k < length; k++) OutUnit(Cp437Unicode(bytes[k]));
-    Out("\r\n");
+    OutLineEnd();
   }
   ConsoleFlush();
 }
@@ -101,9 +96,7 @@ void DrawOnce(TextSource text) {
   DrawPage(&pager, text, screen);
   Out("\x1b[2J");
   Show(screen);
-  Out("\x1b[");
-  OutNumber(screen.Rows + 1);
-  Out(";1H");
+  OutMoveTo(screen.Rows, 0);
   ConsoleFlush();
 }
 
@@ -152,10 +145,10 @@ void Read(TextSource issue, TextSource note) {
 
 }  // namespace
 
-void WindowsEntry() {
+int32_t ProgramMain() {
   if (LoadFile("R7.BIN", Records, sizeof Records) < 0) {
-    Out("READER.EXE: R7.BIN cannot be opened\r\n");
-    Finish(1);
+    ConsoleComplain("R7.BIN", nullptr);
+    return 1;
   }
   int32_t size = LoadFile("TEXT.PAS", NoteBytes, NoteCapacity);
   NoteStart(&TheNote, NoteBytes, size < 0 ? 0 : size);
@@ -167,5 +160,5 @@ void WindowsEntry() {
   } else {
     DrawOnce(issue);
   }
-  Finish(0);
+  return 0;
 }
