@@ -22,11 +22,25 @@ CountedText UpperCaseName(CountedText s);
 // when there is none.
 int32_t FirstDot(const uint8_t* chars, int32_t length);
 
-// Splits `name` at its first dot into the stem before it (cut to 8) and the
-// extension after it (cut to 3): the Name and Ext an entry must hold to
-// match the request. Without a dot the stem is empty and the extension is
-// the start of the name. Case is kept; a request is upper-cased first.
-void SplitRequest(const CountedText& name, CountedString<NameCapacity>* stem,
-                  CountedString<ExtCapacity>* ext);
+// A request as the directory is looked up for it: the name upper-cased,
+// which is also the name the member is written under, and the Name and Ext
+// an entry must hold to answer it: the upper-cased name split at its first
+// dot into the stem before it (cut to 8) and the extension after it (cut to
+// 3). Without a dot the stem is empty and the extension is the start of the
+// name.
+struct MemberRequest {
+  CountedText Upper;
+  CountedString<NameCapacity> Stem;
+  CountedString<ExtCapacity> Ext;
+};
+
+// Upper-cases `name` and splits it at its first dot.
+void MakeRequest(const CountedText& name, MemberRequest* request);
+
+// Whether `entry` answers `request`: the same stem and extension, as
+// counted strings (case counts, bytes after the lengths do not).
+inline bool Answers(const MemberEntry& entry, const MemberRequest& request) {
+  return Equal(entry.Name, request.Stem) && Equal(entry.Ext, request.Ext);
+}
 
 #endif

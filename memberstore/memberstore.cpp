@@ -42,14 +42,11 @@ void CopyMember(const MemberEntry& entry, const CountedText& outputName) {
 }  // namespace
 
 void ExtractMember(const CountedText& archiveName, const CountedText& memberName) {
-  CountedText upper = UpperCaseName(memberName);
+  MemberRequest request;
+  MakeRequest(memberName, &request);
   Check(FileOpen(archiveName.Chars, archiveName.Length, &ArchiveHandle));
   Check(FileSeek(ArchiveHandle, static_cast<uint32_t>(DataFileBase)));
   Check(FileReadExact(ArchiveHandle, HeaderBuffer, HeaderSize));
-
-  CountedString<NameCapacity> stem;
-  CountedString<ExtCapacity> ext;
-  SplitRequest(upper, &stem, &ext);
 
   // The directory has 100 slots; a larger count must not send the search
   // past them.
@@ -57,7 +54,7 @@ void ExtractMember(const CountedText& archiveName, const CountedText& memberName
   Check(count > MaxMembers ? ErrorInvalidData : 0);
   for (int32_t i = 1; i <= count; i++) {
     MemberEntry entry = DecodeEntry(HeaderBuffer, i);
-    if (Equal(entry.Name, stem) && Equal(entry.Ext, ext)) CopyMember(entry, upper);
+    if (Answers(entry, request)) CopyMember(entry, request.Upper);
   }
   Check(FileClose(ArchiveHandle));
 }

@@ -8,7 +8,7 @@
 
 #include "launcher/members.h"
 #include "memberstore/membername.h"
-#include "tools/ferrolith.h"
+#include "tools/verdict.h"
 
 namespace ferrolith {
 
@@ -123,17 +123,11 @@ std::vector<MissingMember> MissingMembers(const uint8_t* header) {
   int32_t used = UsedEntries(header);
   for (int32_t r = 0; r < RequestCount; r++) {
     const Request& request = Requests[r];
-    // The launcher's own lookup: upper-case, split at the first dot,
-    // compare stem and extension exactly.
-    CountedText upper = UpperCaseName(TextOf(NameOf(request)));
-    CountedString<NameCapacity> stem;
-    CountedString<ExtCapacity> ext;
-    SplitRequest(upper, &stem, &ext);
+    // The launcher's own lookup.
+    MemberRequest wanted;
+    MakeRequest(TextOf(NameOf(request)), &wanted);
     bool found = false;
-    for (int32_t i = 1; i <= used && !found; i++) {
-      MemberEntry entry = DecodeEntry(header, i);
-      found = Equal(entry.Name, stem) && Equal(entry.Ext, ext);
-    }
+    for (int32_t i = 1; i <= used && !found; i++) found = Answers(DecodeEntry(header, i), wanted);
     if (found) continue;
     std::string name = UpperAscii(NameOf(request));
     bool started =
@@ -322,12 +316,14 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
   return verdict;
 }
 
-}  // namespace
-
+// Judges a complete header on its own: the format's invariants and the
+// names extract would refuse. `dataLength` is the length of the data file.
 Verdict JudgeHeader(const uint8_t* header, int64_t dataLength) {
   size_t faults;
   return JudgeHeaderInto(header, dataLength, true, SIZE_MAX, &faults);
 }
+
+}  // namespace
 
 size_t HeaderFaultCount(const uint8_t* header, int64_t dataLength, size_t limit) {
   size_t faults;

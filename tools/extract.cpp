@@ -11,7 +11,7 @@
 #include <cstring>
 #include <set>
 
-#include "tools/ferrolith.h"
+#include "tools/commands.h"
 #include "tools/output.h"
 
 namespace ferrolith {
@@ -54,7 +54,7 @@ int Extract(const LauncherFile& file, const std::vector<std::string>& names, con
 
   int status = ExitOk;
   auto fail = [&](const std::string& about, const std::string& what) {
-    errors << "ferrolith: " << about << ": " << what << "\n";
+    Say(errors, about, what);
     status = ExitUnsound;
   };
 
@@ -88,7 +88,7 @@ int Extract(const LauncherFile& file, const std::vector<std::string>& names, con
   // The base asked for holds no data file: say where the members come
   // from, as list and check do in their output.
   if (file.BaseGiven && file.FoundByTitle && !options.Verbose && !options.Quiet) {
-    errors << "ferrolith: " << file.Path << ": note: data file " << DescribeBase(file) << "\n";
+    Say(errors, file.Path, "note: data file " + DescribeBase(file));
   }
 
   Descriptor directory;

@@ -1,7 +1,7 @@
 // ferrolith: makes, lists, checks and extracts launcher files (a launcher
 // image with a data file appended). This file is the command line: options,
 // help texts and exit statuses; the commands themselves live in the library
-// declared in tools/ferrolith.h.
+// declared in tools/commands.h.
 #include <getopt.h>
 
 #include <cerrno>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/ferrolith.h"
+#include "tools/commands.h"
 #include "tools/images.h"
 #include "tools/output.h"
 
@@ -23,6 +23,7 @@ using namespace ferrolith;
 namespace {
 
 constexpr const char* Version = "ferrolith 0.3";
+constexpr const char* Copyright = "Copyright (C) 2026 the tolvreen and ferrolith authors.";
 
 const char Help[] =
     "Usage: ferrolith COMMAND [OPTION]... [ARG]...\n"
@@ -256,8 +257,7 @@ int EachFile(const std::vector<std::string>& files, const ReadOptions& read, con
       status = command(file);
     } catch (const ToolError& error) {
       if (error.Status == ExitUsage) throw;
-      std::cout.flush();
-      std::cerr << "ferrolith: " << error.File << ": " << error.what() << "\n";
+      Say(std::cerr, error.File, error.what());
       status = error.Status;
     }
     if (status > worst) worst = status;
@@ -385,7 +385,10 @@ int Run(int argc, char** argv) {
     return ExitOk;
   }
   if (command == "--version") {
-    std::cout << Version << "\nTargets carried:\n" << TargetLines();
+    std::cout << Version << "\nTargets carried:\n"
+              << TargetLines() << "\n"
+              << Copyright << "\n"
+              << "License MIT: this is free software; you may change and pass it on.\n";
     return ExitOk;
   }
   if (command == "help") {
@@ -413,15 +416,6 @@ int Run(int argc, char** argv) {
   Usage("unknown command '" + command + "'");
 }
 
-void Report(const std::string& file, const std::string& what) {
-  std::cout.flush();
-  if (file.empty()) {
-    std::cerr << "ferrolith: " << what << "\n";
-  } else {
-    std::cerr << "ferrolith: " << file << ": " << what << "\n";
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -429,18 +423,18 @@ int main(int argc, char** argv) {
   try {
     status = Run(argc, argv);
   } catch (const ToolError& error) {
-    Report(error.File, error.what());
+    Say(std::cerr, error.File, error.what());
     status = error.Status;
   } catch (const std::bad_alloc&) {
-    Report("", "out of memory");
+    Say(std::cerr, "", "out of memory");
     status = ExitUnsound;
   } catch (const std::exception& error) {
-    Report("", error.what());
+    Say(std::cerr, "", error.what());
     status = ExitUnsound;
   }
   std::cout.flush();
   if (!std::cout) {
-    Report("standard output", "write failed");
+    Say(std::cerr, "standard output", "write failed");
     if (status == ExitOk) status = ExitUnsound;
   }
   return status;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tools/ferrolith.h"
+#include "tools/launcherfile.h"
 
 namespace ferrolith {
 

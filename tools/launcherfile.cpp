@@ -8,11 +8,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
 #include "memberstore/membername.h"
-#include "tools/ferrolith.h"
+#include "tools/launcherfile.h"
+#include "tools/verdict.h"
 
 namespace ferrolith {
+
+void Say(std::ostream& out, const std::string& file, const std::string& what) {
+  std::cout.flush();
+  out << "ferrolith: " << (file.empty() ? "" : file + ": ") << what << "\n";
+}
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
   if (this != &other) {

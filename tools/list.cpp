@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <iomanip>
 
-#include "tools/ferrolith.h"
+#include "tools/commands.h"
 #include "tools/sha256.h"
 
 namespace ferrolith {

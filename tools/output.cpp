@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/ferrolith.h"
+#include "tools/launcherfile.h"
 
 namespace ferrolith {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "memberstore/membername.h"
-#include "tools/ferrolith.h"
+#include "tools/commands.h"
 #include "tools/output.h"
 
 namespace ferrolith {
@@ -191,7 +191,7 @@ void Pack(const PackOptions& options, const std::vector<LauncherImage>& images, 
   if (!options.Partial) {
     std::vector<MissingMember> missing = MissingMembers(header.data());
     for (const MissingMember& m : missing) {
-      errors << "ferrolith: " << options.Output << ": missing " << m.Name << ": " << m.Consequence << "\n";
+      Say(errors, options.Output, "missing " + m.Name + ": " + m.Consequence);
     }
     if (!missing.empty()) {
       throw ToolError(options.Output, "not written: " + std::to_string(missing.size()) +

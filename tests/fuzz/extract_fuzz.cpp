@@ -21,7 +21,7 @@
 
 #include "memberstore/datafile.h"
 #include "tests/fuzz/launcher_input.h"
-#include "tools/ferrolith.h"
+#include "tools/commands.h"
 
 namespace {
 

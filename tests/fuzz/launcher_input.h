@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/ferrolith.h"
+#include "tools/launcherfile.h"
 
 struct LauncherInput {
   uint8_t Switches;

@@ -22,7 +22,7 @@
 #include "memberstore/memberstore.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/fuzz/launcher_input.h"
-#include "tools/ferrolith.h"
+#include "tools/commands.h"
 
 namespace {
 

@@ -95,6 +95,12 @@ TEST_F(CommandLine, HelpForTheToolAndEachCommand) {
   RunResult version = RunTool({"--version"});
   EXPECT_EQ(version.Status, 0);
   EXPECT_EQ(version.Out.rfind("ferrolith ", 0), 0u);
+  // It ends as GNU tools end theirs: the copyright, then the licence.
+  const std::string ending =
+      "\nCopyright (C) 2026 the tolvreen and ferrolith authors.\n"
+      "License MIT: this is free software; you may change and pass it on.\n";
+  ASSERT_GE(version.Out.size(), ending.size());
+  EXPECT_EQ(version.Out.substr(version.Out.size() - ending.size()), ending) << version.Out;
 }
 
 TEST_F(CommandLine, VersionAndHelpNameTheTargetsCarried) {

@@ -12,7 +12,7 @@
 
 #include "tests/support/datafile.h"
 #include "tests/tool/support.h"
-#include "tools/ferrolith.h"
+#include "tools/commands.h"
 
 namespace {
 

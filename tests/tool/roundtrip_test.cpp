@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "tests/tool/support.h"
-#include "tools/ferrolith.h"
+#include "tools/commands.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "tests/support/datafile.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
-#include "tools/ferrolith.h"
+#include "tools/commands.h"
 
 // Where the tool looks for a data file when nothing else tells it, as the
 // tool writes it.
