@@ -1,8 +1,17 @@
-# Writes the C++ source of the launcher images ferrolith carries.
-#   cmake -DOUT=<file.cpp> -DCOUNT=<n> -DIMAGE_0=<name|file|base> ... -P embed.cmake
-# Each image becomes a byte array; the table names its target and base.
-# The file is replaced only when its text changes, so an unchanged image
-# does not rebuild the tool.
+# Writes the C++ source of the files ferrolith carries: the launcher images,
+# and the sample issue's members.
+#   cmake -DOUT=<file.cpp> -DCOUNT=<n> -DIMAGE_0=<target|file|field> ... -P embed.cmake
+# Each file becomes a byte array; the table's rows are {"target", field,
+# bytes, size}, the field (an image's base, a member's name) quoted unless
+# it is a number. HEADER, TYPE and FUNCTION name the table's header, row
+# type and function (by default tools/images.h, LauncherImage,
+# EmbeddedImages). The file is replaced only when its text changes, so an
+# unchanged image does not rebuild the tool.
+if(NOT HEADER)
+  set(HEADER tools/images.h)
+  set(TYPE LauncherImage)
+  set(FUNCTION EmbeddedImages)
+endif()
 set(arrays "")
 set(rows "")
 math(EXPR last "${COUNT} - 1")
@@ -11,10 +20,13 @@ foreach(i RANGE ${last})
   list(GET image 0 name)
   list(GET image 1 file)
   list(GET image 2 base)
+  if(NOT base MATCHES "^[0-9]+$")
+    set(base "\"${base}\"")
+  endif()
   file(READ ${file} hex HEX)
   string(LENGTH "${hex}" digits)
   if(digits EQUAL 0)
-    message(FATAL_ERROR "launcher image ${file} is empty")
+    message(FATAL_ERROR "${file} is empty")
   endif()
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
   # Lines of 16 bytes keep the source readable by an editor.
@@ -24,11 +36,11 @@ foreach(i RANGE ${last})
   string(APPEND rows "    {\"${name}\", ${base}, Image${i}, sizeof Image${i}},\n")
 endforeach()
 file(WRITE ${OUT}.new
-  "// Written by cmake/embed.cmake from the launcher images of this build.\n"
-  "#include \"tools/images.h\"\n\n"
+  "// Written by cmake/embed.cmake from the files of this build that ferrolith carries.\n"
+  "#include \"${HEADER}\"\n\n"
   "namespace ferrolith {\n\nnamespace {\n\n${arrays}}  // namespace\n\n"
-  "const std::vector<LauncherImage>& EmbeddedImages() {\n"
-  "  static const std::vector<LauncherImage> images = {\n${rows}  };\n"
+  "const std::vector<${TYPE}>& ${FUNCTION}() {\n"
+  "  static const std::vector<${TYPE}> images = {\n${rows}  };\n"
   "  return images;\n}\n\n}  // namespace ferrolith\n")
 file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUT}.new)

@@ -16,6 +16,7 @@
 
 #include "tools/commands.h"
 #include "tools/images.h"
+#include "tools/kit.h"
 #include "tools/output.h"
 
 using namespace ferrolith;
@@ -36,6 +37,10 @@ const char Help[] =
     "  list     show the members of launcher files\n"
     "  check    report everything that makes launcher files unsound\n"
     "  extract  write members of a launcher file into a directory\n"
+    "  new      start an issue of your own from the sample issue\n"
+    "  text     write the issue's text (R7.BIN) or the author's note (TEXT.PAS)\n"
+    "           from UTF-8 text\n"
+    "  picture  write a picture (an IFF PBM .LBM) from a PNG file\n"
     "\n"
     "  -h, --help     show this text ('ferrolith COMMAND --help' for a command)\n"
     "      --version  show the version and the targets carried\n"
@@ -108,6 +113,40 @@ const char ExtractHelp[] =
     "                         a file the launcher would stop on\n"
     "  -v, --verbose          say where the data file is and name each file written\n"
     "  -q, --quiet            print no notes\n"
+    "  -h, --help             show this text\n";
+
+const char NewHelp[] =
+    "Usage: ferrolith new [--target TARGET] DIR\n"
+    "Writes the sample issue into DIR (a new or empty folder) as the start of an\n"
+    "issue of your own: DIR/members/ with its eleven members for TARGET, and\n"
+    "beside it what you edit: text.txt (the issue's text) and note.txt (the\n"
+    "author's note), both UTF-8, and the pictures chick.png and l3.png. Make the\n"
+    "members again with 'ferrolith text' and 'ferrolith picture', then pack them:\n"
+    "  cd DIR/members && ferrolith pack -o ../../out/tolvreen.exe *\n"
+    "  -t, --target TARGET    posix, dos or windows (default posix)\n"
+    "  -q, --quiet            print no notes\n"
+    "  -h, --help             show this text\n";
+
+const char TextHelp[] =
+    "Usage: ferrolith text [--note] IN -o OUT\n"
+    "Writes the issue's text as the reader reads it (R7.BIN: 760 lines of up to 77\n"
+    "characters; longer lines are wrapped between words) from the UTF-8 text IN,\n"
+    "in the DOS character set (code page 437). A character that set lacks, and a\n"
+    "text longer than the reader's lines, are refused, naming the line and column;\n"
+    "nothing is written then.\n"
+    "  -o, --output OUT       the file to write (replaced when complete)\n"
+    "  -n, --note             write the author's note instead (TEXT.PAS: CR LF line\n"
+    "                         ends, at most 2048 bytes and 400 lines)\n"
+    "  -h, --help             show this text\n";
+
+const char PictureHelp[] =
+    "Usage: ferrolith picture IN.png -o OUT.LBM\n"
+    "Writes the PNG picture IN as the issue's picture programs show it: an IFF PBM\n"
+    "file of 320 x 200 pixels and 256 colours, pixel for pixel, with the PNG's\n"
+    "Description text as the words the programs write below it. A picture of\n"
+    "another size, with more colours or with transparent pixels is refused, with\n"
+    "a command line that converts it.\n"
+    "  -o, --output OUT       the file to write (replaced when complete)\n"
     "  -h, --help             show this text\n";
 
 // The targets carried, for --version and --help, one a line:
@@ -377,6 +416,64 @@ int RunExtract(int argc, char** argv) {
   return Extract(file, names, options, std::cout, std::cerr);
 }
 
+int RunNew(int argc, char** argv) {
+  static const option longOptions[] = {{"target", required_argument, nullptr, 't'},
+                                       {"quiet", no_argument, nullptr, 'q'},
+                                       {"help", no_argument, nullptr, 'h'},
+                                       {nullptr, 0, nullptr, 0}};
+  std::string target = "posix";
+  bool help = false, quiet = false;
+  std::vector<std::string> operands =
+      ParseOptions(argc, argv, "t:qh", longOptions, [&](int c, const std::string& v) {
+        if (c == 't') target = v;
+        if (c == 'q') quiet = true;
+        if (c == 'h') help = true;
+      });
+  if (help) {
+    std::cout << NewHelp << "\nTargets carried: " << MemberTargets(CarriedMembers()) << "\n";
+    return ExitOk;
+  }
+  if (operands.size() != 1) Usage("new needs one DIR");
+  RemoveTemporaryFilesOnSignal();
+  NewIssue(operands[0], target, CarriedMembers(), quiet ? nullptr : &std::cerr);
+  return ExitOk;
+}
+
+// text and picture: one input, one output, made whole in memory first.
+int RunConvert(int argc, char** argv, const char* help) {
+  static const option longOptions[] = {{"output", required_argument, nullptr, 'o'},
+                                       {"note", no_argument, nullptr, 'n'},
+                                       {"help", no_argument, nullptr, 'h'},
+                                       {nullptr, 0, nullptr, 0}};
+  bool text = help == TextHelp;
+  std::string output;
+  bool note = false, wantHelp = false;
+  std::vector<std::string> operands =
+      ParseOptions(argc, argv, text ? "o:nh" : "o:h", longOptions, [&](int c, const std::string& v) {
+        if (c == 'o') output = v;
+        if (c == 'n' && text) note = true;
+        if (c == 'n' && !text) Usage("unknown option '--note'");
+        if (c == 'h') wantHelp = true;
+      });
+  if (wantHelp) {
+    std::cout << help;
+    return ExitOk;
+  }
+  if (operands.size() != 1) Usage(CurrentCommand + " needs one IN");
+  if (output.empty()) Usage(CurrentCommand + " needs -o OUT");
+  std::string in = ReadWholeFile(operands[0]);
+  std::string bytes;
+  if (text) {
+    std::vector<uint8_t> made = note ? NoteText(in, operands[0]) : TextRecords(in, operands[0]);
+    bytes.assign(made.begin(), made.end());
+  } else {
+    bytes = PictureFromPng(in, operands[0]);
+  }
+  RemoveTemporaryFilesOnSignal();
+  WriteWholeFile(output, bytes, 0666);
+  return ExitOk;
+}
+
 int Run(int argc, char** argv) {
   if (argc < 2) Usage("no command given");
   std::string command = argv[1];
@@ -401,6 +498,9 @@ int Run(int argc, char** argv) {
                        : command == "list"    ? ListHelp
                        : command == "check"   ? CheckHelp
                        : command == "extract" ? ExtractHelp
+                       : command == "new"     ? NewHelp
+                       : command == "text"    ? TextHelp
+                       : command == "picture" ? PictureHelp
                                               : nullptr;
     if (text == nullptr) Usage("unknown command '" + command + "'");
     std::cout << text;
@@ -411,6 +511,9 @@ int Run(int argc, char** argv) {
   if (command == "list") return RunList(argc - 1, argv + 1);
   if (command == "check") return RunCheck(argc - 1, argv + 1);
   if (command == "extract") return RunExtract(argc - 1, argv + 1);
+  if (command == "new") return RunNew(argc - 1, argv + 1);
+  if (command == "text") return RunConvert(argc - 1, argv + 1, TextHelp);
+  if (command == "picture") return RunConvert(argc - 1, argv + 1, PictureHelp);
   CurrentCommand.clear();
   if (!command.empty() && command[0] == '-') Usage("unknown option '" + command + "'");
   Usage("unknown command '" + command + "'");

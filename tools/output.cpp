@@ -81,6 +81,17 @@ void RemoveTemporaryFilesOnSignal() {
   }
 }
 
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirectoryName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 TemporaryFile::TemporaryFile(int directory, const std::string& name, const std::string& shown, mode_t mode)
     : Directory(directory), Name(name), Shown(shown) {
   static unsigned counter = 0;

@@ -18,6 +18,11 @@ namespace ferrolith {
 // "a directory", "a character device", "a block device", "a socket").
 std::string OtherKindAt(int directory, const std::string& name);
 
+// The last part of `path` and the folder it names it in ("." for a bare
+// name).
+std::string BaseName(const std::string& path);
+std::string DirectoryName(const std::string& path);
+
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary file being written
 // (if any) and then end the process by the same signal. Called once before
 // the first TemporaryFile.

@@ -65,17 +65,6 @@ void CopyInput(const Input& input, TemporaryFile& out, std::vector<uint8_t>& buf
   if (copied != input.Size) throw ToolError(input.Path, "changed while it was packed");
 }
 
-std::string BaseName(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string DirectoryName(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The name rules of pack: `name` (already upper case) split at its first
 // dot into a stem of 1 to 8 and an extension of up to 3 characters, one dot
 // at most, and safe to extract. Returns an empty string when it fits, or

@@ -15,7 +15,8 @@
 #include "issue/programs/r7bin.h"
 
 enum : int32_t {
-  NoteLines = 400,  // lines of the note a reader keeps apart; the rest is not shown
+  NoteLines = 400,      // lines of the note a reader keeps apart; the rest is not shown
+  NoteMaxBytes = 2048,  // bytes of the note that every reader keeps (the DOS reader no more)
 };
 
 // Cell attributes, as the PC text screen has them (background in the high

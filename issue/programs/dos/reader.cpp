@@ -25,7 +25,6 @@ enum : int32_t {
   Columns = 80,
   Rows = 25,
   CachedRecords = 32,
-  NoteCapacity = 2048,
 };
 
 // BIOS key codes: scan code << 8 | character.
@@ -44,7 +43,7 @@ const uint8_t LineEnd[] = {'\r', '\n'};
 uint16_t TextFile;
 uint8_t Cache[CachedRecords * RecordSize];
 int32_t CacheFirst = -1;
-uint8_t NoteBytes[NoteCapacity];
+uint8_t NoteBytes[NoteMaxBytes];
 Note TheNote;
 uint8_t Cells[Columns * Rows * 2];
 
@@ -73,7 +72,7 @@ void LoadNote() {
   uint16_t handle;
   uint16_t got = 0;
   if (DosOpen("TEXT.PAS", &handle) == 0) {
-    if (DosRead(handle, NoteBytes, NoteCapacity, &got) != 0) got = 0;
+    if (DosRead(handle, NoteBytes, NoteMaxBytes, &got) != 0) got = 0;
     (void)DosClose(handle);
   }
   NoteStart(&TheNote, NoteBytes, got);
