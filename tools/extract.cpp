@@ -96,6 +96,9 @@ int Extract(const LauncherFile& file, const std::vector<std::string>& names, con
     directory = Descriptor(open(options.Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.Get() < 0) throw ToolError(options.Directory, std::strerror(errno));
   }
+  int64_t work = 0;
+  for (size_t i : chosen) work += entries[i].Outside ? 0 : entries[i].Entry.Size;
+  Progress progress("extracting from " + file.Path, work);
   for (size_t i : chosen) {
     const EntryVerdict& judged = entries[i];
     std::string where = "entry " + std::to_string(judged.Index) + " \"" + Printable(judged.Name) + "\"";

@@ -3,6 +3,8 @@
 // help texts and exit statuses; the commands themselves live in the library
 // declared in tools/commands.h.
 #include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "tools/images.h"
 #include "tools/kit.h"
 #include "tools/output.h"
+#include "tools/progress.h"
 
 using namespace ferrolith;
 
@@ -240,7 +243,7 @@ int RunPack(int argc, char** argv) {
                                        {nullptr, 0, nullptr, 0}};
   PackOptions options;
   std::string target;
-  bool help = false;
+  bool help = false, quiet = false;
   options.Files = ParseOptions(argc, argv, "o:t:fqh", longOptions, [&](int c, const std::string& value) {
     if (c == 'o') options.Output = value;
     if (c == 't') target = value;
@@ -252,6 +255,7 @@ int RunPack(int argc, char** argv) {
     }
     if (c == OptPartial) options.Partial = true;
     if (c == 'f') options.Force = true;
+    if (c == 'q') quiet = true;
     if (c == 'h') help = true;
   });
   if (help) {
@@ -270,6 +274,7 @@ int RunPack(int argc, char** argv) {
     Usage("banner is " + std::to_string(options.Banner.size()) + " characters, longer than 255");
   }
   RemoveTemporaryFilesOnSignal();
+  ShowProgress(isatty(2) && !quiet);
   Pack(options, EmbeddedImages(), std::cerr);
   return ExitOk;
 }
@@ -323,6 +328,7 @@ int RunList(int argc, char** argv) {
     std::cout << ListHelp;
     return ExitOk;
   }
+  ShowProgress(isatty(2) && !read.Quiet);
   bool several = operands.size() > 1;
   bool first = true;
   if (json && several) std::cout << "[\n";
@@ -331,6 +337,9 @@ int RunList(int argc, char** argv) {
     // half way leaves no half document.
     std::ostringstream text;
     Verdict verdict = Judge(file, true);
+    int64_t work = 0;
+    for (const EntryVerdict& judged : verdict.Entries) work += sha256 && !judged.Outside ? judged.Entry.Size : 0;
+    Progress progress("hashing " + file.Path, work);
     if (json) {
       WriteJson(text, file, verdict, sha256);
     } else {
@@ -365,9 +374,17 @@ int RunCheck(int argc, char** argv) {
     std::cout << CheckHelp;
     return ExitOk;
   }
+  ShowProgress(isatty(2) && !read.Quiet);
+  int64_t work = 0;
+  for (const std::string& path : operands) {
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) work += status.st_size;
+  }
+  Progress progress("checking", work);
   return EachFile(operands, read, "check", [&](const LauncherFile& file) {
     const std::string& path = file.Path;
     Verdict verdict = Judge(file, partial);
+    ProgressAdvance(file.FileSize);
     const std::vector<std::string>& found = verdict.Faults;
     for (const std::string& line : found) std::cout << path << ": " << line << "\n";
     std::string launcher = file.Image != nullptr ? std::string(", ") + file.Image->Target + " launcher" : "";
@@ -411,6 +428,9 @@ int RunExtract(int argc, char** argv) {
   if (options.ToStdout && operands.size() != 2) Usage("-O writes one member: give FILE and one NAME");
   if (options.ToStdout && directoryGiven) Usage("give -O or -C, not both");
   RemoveTemporaryFilesOnSignal();
+  // Names written to standard output, or the member itself on the same
+  // terminal, would run into the line.
+  ShowProgress(isatty(2) && !options.Quiet && !options.Verbose && !(options.ToStdout && isatty(1)));
   LauncherFile file = OpenLauncherFile(operands[0], read.Base, read.BaseGiven, EmbeddedImages());
   std::vector<std::string> names(operands.begin() + 1, operands.end());
   return Extract(file, names, options, std::cout, std::cerr);

@@ -12,12 +12,14 @@
 
 #include "memberstore/membername.h"
 #include "tools/launcherfile.h"
+#include "tools/progress.h"
 #include "tools/verdict.h"
 
 namespace ferrolith {
 
 void Say(std::ostream& out, const std::string& file, const std::string& what) {
   std::cout.flush();
+  ProgressClear();
   out << "ferrolith: " << (file.empty() ? "" : file + ": ") << what << "\n";
 }
 

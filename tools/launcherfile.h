@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "memberstore/datafile.h"
+#include "tools/progress.h"
 
 namespace ferrolith {
 
@@ -126,6 +127,7 @@ void ReadMemberPieces(const LauncherFile& file, const MemberEntry& entry, Take t
         remaining < static_cast<int64_t>(buffer.size()) ? static_cast<size_t>(remaining) : buffer.size();
     ReadExactly(file, position, buffer.data(), piece);
     take(buffer.data(), piece);
+    ProgressAdvance(static_cast<int64_t>(piece));
     position += static_cast<int64_t>(piece);
     remaining -= static_cast<int64_t>(piece);
   }

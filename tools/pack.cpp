@@ -60,6 +60,7 @@ void CopyInput(const Input& input, TemporaryFile& out, std::vector<uint8_t>& buf
     copied += static_cast<int64_t>(got);
     if (copied > input.Size) break;
     out.Write(buffer.data(), got);
+    ProgressAdvance(static_cast<int64_t>(got));
     if (got < buffer.size()) break;
   }
   if (copied != input.Size) throw ToolError(input.Path, "changed while it was packed");
@@ -207,6 +208,9 @@ void Pack(const PackOptions& options, const std::vector<LauncherImage>& images, 
 
   // A program file: executable for whoever may read it, as the umask allows.
   TemporaryFile out(directory.Get(), name, options.Output, 0777);
+  int64_t work = options.Image != nullptr ? 0 : launcher.Size;
+  for (const Input& input : inputs) work += input.Size;
+  Progress progress("packing " + options.Output, work);
   std::vector<uint8_t> buffer(CopyPiece);
   if (options.Image != nullptr) {
     out.Write(image->Bytes, image->Size);
