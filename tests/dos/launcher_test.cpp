@@ -1,6 +1,7 @@
-// The DOS launcher in DOSBox: the show in both modes, the credits screen,
-// the notice switch, and failures, with fixture programs that log their
-// starts and dump the screen.
+// The DOS launcher in DOSBox, with witness programs that log their starts
+// to standard output and dump the screen: the shared cases (tests/support/
+// launcher_cases.h), and DOS's own: the screen cell by cell, the notice at
+// the keyboard, a real FAT floppy, the exact layout and the show.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -16,6 +17,7 @@
 #include "tests/support/dosbox.h"
 #include "tests/support/failure.h"
 #include "tests/support/files.h"
+#include "tests/support/launcher_cases.h"
 #include "tests/support/show.h"
 
 namespace {
@@ -30,28 +32,6 @@ std::vector<uint8_t> Fixture(const std::string& name) {
 
 bool IsStarted(const std::string& file) {
   return file == "READER.EXE" || file == "EIGHT.EXE" || file == "82.EXE";
-}
-
-// The show's members in the order of the directory: the three programs that
-// are started are witnesses, the rest filler of their own.
-std::vector<TestMember> ShowMembers() {
-  std::vector<TestMember> members;
-  uint8_t seed = 1;
-  for (const std::string& name : ShowOrder) {
-    members.push_back(MemberOfFile(name, IsStarted(name) ? Fixture(name) : Pattern(300 + seed * 11, seed)));
-    seed++;
-  }
-  return members;
-}
-
-// The DOS launcher image with a data file behind it at 9008.
-std::vector<uint8_t> LauncherFile(const std::vector<TestMember>& members) {
-  std::vector<uint8_t> file = BuildLauncherFile(DosDataFileBase, members);
-  std::vector<uint8_t> image = ReadFile(DOS_LAUNCHER_IMAGE);
-  EXPECT_FALSE(image.empty());
-  EXPECT_LE(image.size(), static_cast<size_t>(DosDataFileBase));
-  for (size_t i = 0; i < image.size() && i < file.size(); i++) file[i] = image[i];
-  return file;
 }
 
 // One start as a witness logged it: its name and the files it found.
@@ -169,6 +149,120 @@ void PutTools(const DosBox& box) {
   box.Put("ENTER.TXT", {'\r', '\n'});
 }
 
+// While a program runs the launcher keeps its prefix, its image, its
+// static buffers (those whose lives never overlap in the same bytes) and
+// a stack of 4000 bytes: at most this many paragraphs.
+const int MostParagraphsKept = 905;
+
+// Runs every launch in one DOSBox, each in a folder of its own, with its
+// input from a file. The witnesses' lines and the failure line go to a file
+// of the launch's own; the reader's screen dump tells whether the Notice
+// was shown. Every start must find two blank FCBs (its empty tail) and the
+// launcher keeping little memory.
+std::vector<Outcome> RunInDosBox(const std::vector<PreparedLaunch>& launches) {
+  DosBox box;
+  PutTools(box);
+  std::vector<std::string> batch;
+  std::vector<std::string> folders, cwds, names;
+  for (size_t i = 0; i < launches.size(); i++) {
+    const Launch& launch = launches[i].Setup;
+    std::string n = std::to_string(i);
+    folders.push_back("W" + n);
+    cwds.push_back(launch.FromElsewhere ? "E" + n : folders.back());
+    names.push_back(Upper(launch.LauncherName));
+    box.MakeFolder(folders.back());
+    box.MakeFolder(cwds.back());
+    box.Put(folders.back() + "\\" + names.back(), launches[i].File);
+    EXPECT_TRUE(launch.Fed) << "the keyboard has no end of input";
+    box.Put("IN" + n + ".TXT", TextBytes(WithLineEnds(launch.Input, "\r\n")));
+    batch.push_back("cls");
+    batch.push_back("cd \\" + cwds.back());
+    std::string command = launch.FromElsewhere ? "C:\\" + folders.back() + "\\" + names.back() : names.back();
+    if (!launch.Tail.empty()) command += " " + launch.Tail;
+    batch.push_back(command + " < C:\\IN" + n + ".TXT > C:\\OUT" + n + ".TXT");
+    for (const std::string& line : SaveErrorLevel("C:\\LEVEL" + n + ".TXT", "l" + n)) batch.push_back(line);
+    batch.push_back("if exist C:\\READER.SCR copy C:\\READER.SCR C:\\R" + n + ".SCR > NUL");
+    batch.push_back("if exist C:\\READER.SCR del C:\\READER.SCR");
+  }
+  batch.push_back("cd \\");
+  EXPECT_EQ(box.Run(batch, 30 + 3 * static_cast<int>(launches.size())), 0) << "DOSBox did not finish";
+  std::vector<Outcome> outcomes;
+  for (size_t i = 0; i < launches.size(); i++) {
+    std::string n = std::to_string(i);
+    Outcome o;
+    o.Status = SavedErrorLevel(box, "LEVEL" + n + ".TXT");
+    std::string out = box.ReadText("OUT" + n + ".TXT");
+    o.Failure = ParseFailure(out);
+    std::string rest;
+    for (const Start& start : Starts(out, &rest)) {
+      std::string stem;
+      for (char c : start.Program.substr(0, start.Program.find('.'))) stem += static_cast<char>(tolower(c));
+      o.Log.push_back(stem);
+      o.Found.push_back(start.Files);
+      EXPECT_EQ(start.Fcbs, BlankFcbs) << start.Program;
+      EXPECT_GT(start.Kept, 0) << start.Program;
+      EXPECT_LE(start.Kept, MostParagraphsKept) << start.Program;
+    }
+    std::string failure = o.Failure.Found ? out.substr(o.Failure.At) : "";
+    failure.erase(std::remove(failure.begin(), failure.end(), '\r'), failure.end());
+    EXPECT_EQ(rest, failure) << "lines of neither witness nor failure";
+    DosScreen screen = box.Screen("R" + n + ".SCR");
+    if (!screen.Cells.empty()) {
+      std::string text;
+      for (int row = 0; row < 25; row++) text += screen.Text(row) + "\n";
+      o.NoticeShown = text.find("Ferrolith V0.00") != std::string::npos;
+    }
+    for (const std::string& dir : {folders[i], cwds[i]}) {
+      for (const std::string& name : box.Files(dir)) {
+        if (dir == folders[i] && name == names[i]) continue;
+        o.Left[name] = box.Read(dir + "\\" + name);
+      }
+      if (cwds[i] == folders[i]) break;
+    }
+    outcomes.push_back(o);
+  }
+  return outcomes;
+}
+
+// The DOS image in DOSBox: the witnesses read no input, and DOSBox's host
+// folder neither keeps a read-only attribute nor fills (FailuresOnAFloppyDisk
+// has both on a real FAT disk).
+const LauncherRunner& Dos() {
+  static const LauncherRunner runner = [] {
+    LauncherRunner r;
+    r.Target = "DOS";
+    r.Image = DOS_LAUNCHER_IMAGE;
+    r.Base = DosDataFileBase;
+    r.LauncherName = "TOLVREEN.EXE";
+    r.LineEnd = "\r\n";
+    r.Program = [](const std::string& file, bool) { return Fixture(file); };
+    r.Run = RunInDosBox;
+    r.LeftOut = {
+        {"the switch at the end of input",
+         "the keyboard has no end of input: unfed, the wait never ends "
+         "(NoticeWithoutInputWaitsBeforeWritingAnything)"},
+        {"the switch takes one line", "the DOS witnesses read no input"},
+        {"a read-only file in the way of a member",
+         "DOSBox's host folder keeps no read-only attribute; "
+         "FailuresOnAFloppyDisk has it on a FAT disk"},
+        {"the disk fills while a picture is written", "FailuresOnAFloppyDisk fills a FAT disk"},
+        {"a console that takes nothing",
+         "the launcher writes the console through the BIOS, which cannot refuse"},
+    };
+    return r;
+  }();
+  return runner;
+}
+
+LAUNCHER_CASES(DosLauncher, Dos)
+
+std::vector<TestMember> ShowMembers() { return ShowMembers(Dos()); }
+
+// The DOS launcher image with a data file behind it at 9008.
+std::vector<uint8_t> LauncherFile(const std::vector<TestMember>& members) {
+  return LauncherFile(Dos(), members);
+}
+
 TEST(DosLauncher, FullShowStartsThreeProgramsAndLeavesThePictures) {
   DosBox box;
   PutTools(box);
@@ -209,37 +303,6 @@ TEST(DosLauncher, FullShowStartsThreeProgramsAndLeavesThePictures) {
   EXPECT_EQ(first.Column, 13);
 
   ExpectCreditsScreen(box.Screen("SCREEN.SCR"), 0x10);
-}
-
-TEST(DosLauncher, AnyArgumentStartsTheReaderAlone) {
-  const std::vector<std::string> commandLines = {"x", "a b", "/(c)", "(C)", "x /(C)", "hello world"};
-  DosBox box;
-  std::vector<TestMember> members = ShowMembers();
-  std::vector<std::string> batch;
-  for (size_t i = 0; i < commandLines.size(); i++) {
-    std::string folder = "WORK" + std::to_string(i);
-    box.MakeFolder(folder);
-    box.Put(folder + "\\TOLVREEN.EXE", LauncherFile(members));
-    batch.push_back("cd \\" + folder);
-    batch.push_back("TOLVREEN.EXE " + commandLines[i] + " > C:\\OUT" + std::to_string(i) + ".TXT");
-    for (const std::string& line :
-         SaveErrorLevel("C:\\LEVEL" + std::to_string(i) + ".TXT", "l" + std::to_string(i))) {
-      batch.push_back(line);
-    }
-  }
-  ASSERT_EQ(box.Run(batch), 0);
-  for (size_t i = 0; i < commandLines.size(); i++) {
-    SCOPED_TRACE(commandLines[i]);
-    std::string n = std::to_string(i);
-    EXPECT_EQ(SavedErrorLevel(box, "LEVEL" + n + ".TXT"), 0);
-    std::vector<Start> expected = {{"READER.EXE", ReaderOnlyFiles}};
-    std::vector<Start> starts = Starts(box.ReadText("OUT" + n + ".TXT"));
-    EXPECT_EQ(starts, expected);
-    // DOS parsed the launcher's own arguments into its FCBs; the reader's
-    // are blank.
-    for (const Start& start : starts) EXPECT_EQ(start.Fcbs, BlankFcbs);
-    EXPECT_EQ(box.Files("WORK" + n), std::set<std::string>{"TOLVREEN.EXE"});
-  }
 }
 
 // The Notice as the screen shows it from `firstRow` on: every byte a glyph
@@ -342,83 +405,26 @@ TEST(DosLauncher, NoticeWithoutInputWaitsBeforeWritingAnything) {
   EXPECT_EQ(box.Files("WORK"), std::set<std::string>{"TOLVREEN.EXE"});
 }
 
-TEST(DosLauncher, FailuresWriteTheLineToStandardOutputAndSetTheErrorLevel) {
-  struct Case {
-    const char* What;
-    const char* Folder;  // where the launcher starts
-    const char* Command;
-    int Error;
-  };
-  const Case cases[] = {
-      // The launcher file is not in the working folder: nothing is written.
-      {"another folder", "OTHER", "C:\\WORK\\TOLVREEN.EXE", 2},
-      // A data file that ends inside its header.
-      {"cut header", "CUT", "TOLVREEN.EXE", 100},
-  };
-  DosBox box;
-  std::vector<uint8_t> file = LauncherFile(ShowMembers());
-  box.MakeFolder("WORK");
-  box.Put("WORK\\TOLVREEN.EXE", file);
-  box.MakeFolder("OTHER");
-  box.MakeFolder("CUT");
-  box.Put("CUT\\TOLVREEN.EXE",
-          std::vector<uint8_t>(file.begin(), file.begin() + DosDataFileBase + HeaderSize - 1));
-  std::vector<std::string> batch;
-  for (size_t i = 0; i < std::size(cases); i++) {
-    std::string n = std::to_string(i);
-    batch.push_back(std::string("cd \\") + cases[i].Folder);
-    batch.push_back(std::string(cases[i].Command) + " > C:\\OUT" + n + ".TXT");
-    for (const std::string& line : SaveErrorLevel("C:\\LEVEL" + n + ".TXT", "f" + n)) batch.push_back(line);
-  }
-  ASSERT_EQ(box.Run(batch), 0);
-  for (size_t i = 0; i < std::size(cases); i++) {
-    SCOPED_TRACE(cases[i].What);
-    std::string n = std::to_string(i);
-    EXPECT_EQ(SavedErrorLevel(box, "LEVEL" + n + ".TXT"), cases[i].Error);
-    std::string out = box.ReadText("OUT" + n + ".TXT");
-    EXPECT_EQ(out, FailureText(cases[i].Error, ParseFailure(out).Place));
-  }
-  EXPECT_EQ(box.Files("OTHER"), std::set<std::string>{});
-  EXPECT_EQ(box.Files("CUT"), std::set<std::string>{"TOLVREEN.EXE"});
-  EXPECT_EQ(box.Files("WORK"), std::set<std::string>{"TOLVREEN.EXE"});
-}
-
-TEST(DosLauncher, MissingMemberOnTheRemovalListStopsAfterThePrograms) {
+// A failure after the programs ran: one failure line after what the
+// programs wrote, and no credits: the screen still shows the waiting line.
+TEST(DosLauncher, AFailureAfterTheProgramsLeavesTheWaitingLineOnTheScreen) {
   DosBox box;
   PutTools(box);
   std::vector<TestMember> members = ShowMembers();
   members.erase(members.begin() + 9);  // NORMAL.COM
   box.MakeFolder("WORK");
-  box.MakeFolder("OTHER");
   box.Put("WORK\\TOLVREEN.EXE", LauncherFile(members));
   std::vector<std::string> batch = {"cls", "cd \\WORK", "TOLVREEN.EXE > C:\\OUT.TXT"};
   for (const std::string& line : SaveErrorLevel("C:\\LEVEL.TXT", "a")) batch.push_back(line);
   batch.push_back("C:\\SCRDUMP.COM");
-  // The same error from the open of the launcher file, for its place.
-  batch.push_back("cd \\OTHER");
-  batch.push_back("C:\\WORK\\TOLVREEN.EXE > C:\\OPEN.TXT");
   ASSERT_EQ(box.Run(batch), 0);
 
   EXPECT_EQ(SavedErrorLevel(box, "LEVEL.TXT"), 2);
-  std::set<std::string> written = FullShowFiles;
-  written.erase("NORMAL.COM");
-  std::vector<Start> expected = {{"EIGHT.EXE", written}, {"READER.EXE", written}, {"82.EXE", written}};
   std::string out = box.ReadText("OUT.TXT");
-  EXPECT_EQ(Starts(out), expected);
-  // The failure line follows what the programs wrote, and its place is not
-  // the place of the open that fails from another folder.
   FailureLine removal = ParseFailure(out);
   ASSERT_TRUE(removal.Found) << out;
   EXPECT_EQ(out.find("Runtime error"), removal.At) << "one failure line";
-  EXPECT_EQ(out.substr(removal.At), FailureText(2, removal.Place));
-  std::string openLine = box.ReadText("OPEN.TXT");
-  FailureLine open = ParseFailure(openLine);
-  EXPECT_EQ(openLine, FailureText(2, open.Place));
-  EXPECT_NE(removal.Place, open.Place);
-  // Removed in order up to the missing one; the rest stays.
-  EXPECT_EQ(box.Files("WORK"),
-            (std::set<std::string>{"TOLVREEN.EXE", "AMB2.COM", "R7.BIN", "CHICK.LBM", "L3.LBM"}));
-  // No credits: the screen still shows the waiting line.
+  EXPECT_EQ(Starts(out).size(), 3u);
   ExpectStatusLine(box.Screen("SCREEN.SCR"), 0, "wait...");
 }
 

@@ -52,4 +52,14 @@ inline const std::string CreditLines[] = {
 inline const std::string Credits = ".[k3] " + CreditLines[0] + "\n.[k3] " + CreditLines[1] + "\n.[k3] " +
                                    CreditLines[2] + "\n\n.[k3] " + CreditLines[3];
 
+// The waiting line, without a line end: the first thing the launcher writes
+// when it runs the show.
+inline const std::string Waiting = ".[k3] wait...";
+
+// The Notice as a console that draws code page 437 shows it, in UTF-8:
+// ESC and 26 as arrows, 0xE1 as sharp s; CR and LF act.
+inline const std::string NoticeGlyphs =
+    "\u2190[2JFerrolith V0.00\u00df\r\nKordwain All-In-1 member store for disk issues.\r\n"
+    "Copy it, share it.\r\n\u2192";
+
 #endif

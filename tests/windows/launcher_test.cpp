@@ -3,7 +3,6 @@
 // (fixture.cpp). Standard output is a pipe here, so the launcher writes its
 // glyphs as UTF-8 and no colour.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,22 +17,15 @@
 #include "tests/support/datafile.h"
 #include "tests/support/failure.h"
 #include "tests/support/files.h"
+#include "tests/support/launcher_cases.h"
 #include "tests/support/process.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/show.h"
 
 namespace {
 
-const int32_t WindowsDataFileBase = WINDOWS_DATA_FILE_BASE;
-
 // The lines as this target ends them.
-std::string CrLf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+std::string CrLf(const std::string& text) { return WithLineEnds(text, "\r\n"); }
 
 std::vector<uint8_t> Fixture(const std::string& name) {
   std::vector<uint8_t> bytes = ReadFile(std::string(WINDOWS_FIXTURES_DIR) + "/" + name);
@@ -41,42 +33,6 @@ std::vector<uint8_t> Fixture(const std::string& name) {
   return bytes;
 }
 
-// The show's members in the order of the directory: the three programs that
-// are started are the fixtures, the rest filler of their own.
-std::vector<TestMember> ShowMembers(const std::vector<std::string>& leaveOut = {}) {
-  std::vector<TestMember> members;
-  uint8_t seed = 1;
-  for (const std::string& file : ShowOrder) {
-    seed++;
-    if (std::find(leaveOut.begin(), leaveOut.end(), file) != leaveOut.end()) continue;
-    bool started = file == "READER.EXE" || file == "EIGHT.EXE" || file == "82.EXE";
-    members.push_back(MemberOfFile(file, started ? Fixture(file) : Pattern(3000, seed)));
-  }
-  return members;
-}
-
-// The Windows launcher image with a data file behind it at its base.
-std::vector<uint8_t> LauncherFile(const std::vector<TestMember>& members) {
-  std::vector<uint8_t> file = BuildLauncherFile(WindowsDataFileBase, members);
-  std::vector<uint8_t> image = ReadFile(WINDOWS_LAUNCHER_IMAGE);
-  EXPECT_FALSE(image.empty());
-  EXPECT_LE(image.size(), static_cast<size_t>(WindowsDataFileBase));
-  std::copy(image.begin(), image.end(), file.begin());
-  return file;
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  WriteFile(path, std::string(bytes.begin(), bytes.end()), 0755);
-}
-
-std::string MakeShow(const std::vector<TestMember>& members, const std::string& name = "tolvreen.exe") {
-  std::string folder = MakeFolder();
-  WriteBytes(folder + "/" + name, LauncherFile(members));
-  return folder;
-}
-
-// Runs `program` (a path relative to `folder`, or absolute) under Wine in
-// `folder`, in the prefix the test run shares.
 // `options` with the environment of the prefix the test run shares. Wine
 // writes a console's characters to the terminal in the locale's encoding
 // ("?" for a glyph the locale lacks), so its runs get a UTF-8 locale, the
@@ -89,6 +45,41 @@ RunOptions InPrefix(RunOptions options) {
   return options;
 }
 
+// The Windows image under Wine: the tail rebuilt from arguments, lines
+// ended by CR LF, a full disk as a small file system of its own.
+const LauncherRunner& Windows() {
+  const char* words =
+      "Wine makes the tail from arguments, one blank between them and quotes around one that holds a "
+      "blank or a tab";
+  static const LauncherRunner runner = ProcessRunner({
+      .Target = "Windows",
+      .Image = WINDOWS_LAUNCHER_IMAGE,
+      .Base = WINDOWS_DATA_FILE_BASE,
+      .Wrapper = {WINE_EXECUTABLE},
+      .Options = InPrefix({}),
+      .TailAsWords = true,
+      .LineEnd = "\r\n",
+      .Program = [](const std::string& file,
+                    bool readsLine) { return Fixture(readsLine ? "READLINE.EXE" : file); },
+      .Disk = ProcessTarget::SmallFileSystem,
+      .LeftOut = {{"a blank", words},
+                  {"blanks and tabs", words},
+                  {"the switch after a blank", words},
+                  {"the switch between tabs", words}},
+  });
+  return runner;
+}
+
+LAUNCHER_CASES(WindowsLauncher, Windows)
+
+std::vector<TestMember> ShowMembers() { return ShowMembers(Windows()); }
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  WriteFile(path, std::string(bytes.begin(), bytes.end()), 0755);
+}
+
+std::string MakeShow(const std::vector<TestMember>& members) { return MakeShow(Windows(), members); }
+
 RunResult Wine(const std::string& folder, const std::string& program,
                const std::vector<std::string>& args = {}, RunOptions options = {}) {
   std::vector<std::string> argv = {WINE_EXECUTABLE, program};
@@ -97,76 +88,11 @@ RunResult Wine(const std::string& folder, const std::string& program,
 }
 
 RunResult Launch(const std::string& folder, const std::vector<std::string>& args = {},
-                 RunOptions options = {}, const std::string& name = "tolvreen.exe") {
-  return Wine(folder, name, args, options);
+                 RunOptions options = {}) {
+  return Wine(folder, "tolvreen.exe", args, options);
 }
 
 std::set<std::string> Set(std::initializer_list<std::string> names) { return names; }
-
-std::set<std::string> Seen(const std::string& folder, const std::string& program) {
-  std::set<std::string> names;
-  std::stringstream listing(ReadFileText(folder + "/seen-" + program + ".txt"));
-  for (std::string line; std::getline(listing, line);) names.insert(line);
-  return names;
-}
-
-const std::string Waiting = ".[k3] wait...";
-
-TEST(WindowsLauncher, FullShowWritesStartsAndRemovesInOrder) {
-  std::vector<TestMember> members = ShowMembers();
-  std::string folder = MakeShow(members);
-  RunResult run = Launch(folder, {}, {.NoInput = true});
-  EXPECT_EQ(run.Status, 0);
-  // The credits' bytes: CR LF line ends, no colour, no clearing.
-  EXPECT_EQ(run.Out, Waiting + CrLf(Credits));
-  EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
-  std::set<std::string> all(ShowOrder.begin(), ShowOrder.end());
-  all.insert({"tolvreen.exe", "log.txt"});
-  EXPECT_EQ(Seen(folder, "eight"), all);
-  all.insert("seen-eight.txt");
-  EXPECT_EQ(Seen(folder, "reader"), all);
-  EXPECT_EQ(FolderEntries(folder), Set({"CHICK.LBM", "L3.LBM", "tolvreen.exe", "log.txt", "seen-eight.txt",
-                                        "seen-reader.txt", "seen-82.txt"}));
-  EXPECT_EQ(ReadFile(folder + "/CHICK.LBM"), MemberBytes(members, "CHICK.LBM"));
-  EXPECT_EQ(ReadFile(folder + "/L3.LBM"), MemberBytes(members, "L3.LBM"));
-}
-
-TEST(WindowsLauncher, AnyArgumentRunsTheReaderAlone) {
-  // Wine puts quotes around an argument with a blank, and they count as
-  // characters of the tail, as DOS counts them.
-  for (std::vector<std::string> args : {std::vector<std::string>{"x"}, {"a", "b"}, {"/(c)"}, {"-"}, {""}}) {
-    SCOPED_TRACE(testing::PrintToString(args));
-    std::string folder = MakeShow(ShowMembers());
-    RunResult run = Launch(folder, args, {.NoInput = true});
-    EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Out, Waiting + CrLf(Credits));
-    EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
-    EXPECT_EQ(Seen(folder, "reader"), Set({"READER.EXE", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM",
-                                           "TEXT.PAS", "R7.BIN", "tolvreen.exe", "log.txt"}));
-    EXPECT_EQ(FolderEntries(folder), Set({"tolvreen.exe", "log.txt", "seen-reader.txt"}));
-  }
-}
-
-TEST(WindowsLauncher, TheSwitchShowsTheNoticeAndWaitsForALine) {
-  // The Notice's bytes as code page 437 glyphs in UTF-8: ESC and 26 as
-  // arrows, 0xE1 as sharp s; CR and LF act.
-  const std::string notice =
-      "\u2190[2JFerrolith V0.00\u00df\r\nKordwain All-In-1 member store for disk issues.\r\nCopy it, share "
-      "it.\r\n"
-      "\u2192";
-  for (bool fed : {true, false}) {
-    SCOPED_TRACE(fed ? "fed a line" : "at end of input");
-    std::string folder = MakeShow(ShowMembers());
-    RunOptions options;
-    options.Input = "\n";
-    options.NoInput = !fed;
-    RunResult run = Launch(folder, {"/(C)"}, options);
-    EXPECT_FALSE(run.TimedOut);
-    EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Out, notice + Waiting + CrLf(Credits));
-    EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
-  }
-}
 
 // On a console the Notice's glyphs go out through the console, and the wait
 // reads console input up to Enter: nothing goes on until it comes.
@@ -184,150 +110,14 @@ TEST(WindowsLauncher, OnAConsoleTheSwitchWaitsForEnter) {
   EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
 }
 
-TEST(WindowsLauncher, TheSwitchIsTheFirstRunOfTheCommandTail) {
-  struct {
-    std::vector<std::string> Arguments;
-    bool Notice;
-  } cases[] = {
-      {{"/(C)", "x"}, true},
-      {{"x", "/(C)"}, false},
-      {{"/(C)x"}, false},
-      {{"/(C) x"}, false},  // quoted by Wine: the first run is "/(C)
-  };
-  for (auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.Arguments));
-    std::string folder = MakeShow(ShowMembers());
-    RunResult run = Launch(folder, c.Arguments, {.NoInput = true});
-    EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Out.find("Ferrolith V0.00") != std::string::npos, c.Notice);
-    EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
-  }
-}
-
-TEST(WindowsLauncher, TheSwitchTakesOneLineAndLeavesTheRest) {
-  std::vector<TestMember> members = ShowMembers();
-  members[0].Bytes = Fixture("READLINE.EXE");
-  std::string folder = MakeShow(members);
-  RunOptions options;
-  options.Input = "first\r\nsecond\r\n";
-  RunResult run = Launch(folder, {"/(C)"}, options);
-  EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader got second\n");
-}
-
-TEST(WindowsLauncher, AMissingLauncherFileStopsWithError2BeforeWritingAnything) {
-  std::string folder = MakeShow(ShowMembers(), "other.exe");
-  RunResult first = Launch(folder, {}, {.NoInput = true}, "other.exe");
-  EXPECT_EQ(first.Status, 2);
-  FailureLine line = ParseFailure(first.Out);
-  ASSERT_TRUE(line.Found) << first.Out;
-  EXPECT_EQ(first.Out, Waiting + FailureText(2, line.Place));
-  EXPECT_EQ(FolderEntries(folder), Set({"other.exe"}));
-
-  // Started from another folder: the same check, the same place, wherever
-  // ASLR put the image.
-  std::string elsewhere = MakeFolder();
-  RunResult second = Wine(elsewhere, folder + "/other.exe", {}, {.NoInput = true});
-  EXPECT_EQ(second.Status, 2);
-  EXPECT_EQ(ParseFailure(second.Out).Place, line.Place);
-  EXPECT_TRUE(FolderEntries(elsewhere).empty());
-}
-
-// A folder on a file system of its own that holds `bytes` at most: a full
-// disk within reach of a test. Unmounted when the test ends.
-struct SmallDisk {
-  std::string Folder = MakeFolder();
-  bool Mounted = false;
-  explicit SmallDisk(size_t bytes) {
-    std::string options = "size=" + std::to_string(bytes);
-    Mounted = mount("tmpfs", Folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (Mounted) umount2(Folder.c_str(), MNT_DETACH);
-  }
-};
-
-TEST(WindowsLauncher, FailuresStopWithTheirNumberAtTheirOwnPlace) {
-  std::set<std::string> places;
-  {
-    SCOPED_TRACE("the header cut short: 100");
-    std::vector<uint8_t> file = LauncherFile(ShowMembers());
-    file.resize(WindowsDataFileBase + HeaderSize - 1);
-    std::string folder = MakeFolder();
-    WriteBytes(folder + "/tolvreen.exe", file);
-    RunResult run = Launch(folder, {}, {.NoInput = true});
-    EXPECT_EQ(run.Status, 100);
-    FailureLine line = ParseFailure(run.Out);
-    EXPECT_EQ(line.Error, 100);
-    places.insert(line.Place);
-    EXPECT_EQ(FolderEntries(folder), Set({"tolvreen.exe"}));
-  }
-  {
-    SCOPED_TRACE("a read-only file in the way of a member: 5");
-    std::string folder = MakeShow(ShowMembers());
-    WriteFile(folder + "/amb2.com", "keep", 0444);
-    RunResult run = Launch(folder, {}, {.NoInput = true});
-    EXPECT_EQ(run.Status, 5);
-    FailureLine line = ParseFailure(run.Out);
-    EXPECT_EQ(line.Error, 5);
-    places.insert(line.Place);
-    EXPECT_EQ(ReadFileText(folder + "/amb2.com"), "keep");
-  }
-  {
-    SCOPED_TRACE("a member missing from the data file: its removal fails with 2");
-    std::string folder = MakeShow(ShowMembers({"TEXT.PAS"}));
-    RunResult run = Launch(folder, {}, {.NoInput = true});
-    EXPECT_EQ(run.Status, 2);
-    EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
-    FailureLine line = ParseFailure(run.Out);
-    EXPECT_EQ(line.Error, 2);
-    places.insert(line.Place);
-    // After the programs ran, before the credits; the files later on the
-    // list stay.
-    EXPECT_EQ(run.Out, Waiting + FailureText(2, line.Place));
-    std::set<std::string> left = FolderEntries(folder);
-    for (const char* name : {"CLEAR.COM", "THICK.COM", "NORMAL.COM", "AMB2.COM", "R7.BIN"}) {
-      EXPECT_EQ(left.count(name), 1u) << name;
-    }
-    EXPECT_EQ(left.count("READER.EXE"), 0u);
-  }
-  {
-    SCOPED_TRACE("the disk fills while a picture is written: 101");
-    // Room for the launcher file and the seven members before the picture,
-    // a page each, and three pages of the picture.
-    std::vector<TestMember> members = ShowMembers();
-    for (TestMember& m : members) {
-      if (m.Name == "CHICK") m.Bytes = Pattern(40000, 1);
-    }
-    std::vector<uint8_t> file = LauncherFile(members);
-    const size_t page = 4096;
-    SmallDisk disk((file.size() + page - 1) / page * page + 7 * page + 3 * page);
-    if (!disk.Mounted) {
-      ADD_FAILURE() << "no small file system could be mounted for the full disk (the tests run as root)";
-    } else {
-      WriteBytes(disk.Folder + "/tolvreen.exe", file);
-      RunResult run = Launch(disk.Folder, {}, {.NoInput = true});
-      EXPECT_EQ(run.Status, 101);
-      FailureLine line = ParseFailure(run.Out);
-      EXPECT_EQ(line.Error, 101);
-      places.insert(line.Place);
-      // What was written so far stays.
-      size_t written = ReadFileText(disk.Folder + "/CHICK.LBM").size();
-      EXPECT_GT(written, 0u);
-      EXPECT_LT(written, 40000u);
-      EXPECT_EQ(FolderEntries(disk.Folder).count("L3.LBM"), 0u);
-    }
-  }
-  EXPECT_EQ(places.size(), 4u);
-}
-
-// The waiting line is written out before the first member: a console that
-// cannot take it stops the launcher there.
-TEST(WindowsLauncher, AConsoleThatCannotBeWrittenStopsBeforeTheFirstMember) {
+// Wine puts quotes around an argument that holds a blank, and they count
+// as characters of the tail, as DOS counts them: the first run is "/(C).
+TEST(WindowsLauncher, AnArgumentWithABlankIsQuoted) {
   std::string folder = MakeShow(ShowMembers());
-  RunResult run = Launch(folder, {}, {.NoInput = true, .OutputFile = "/dev/full"});
-  EXPECT_EQ(run.Status, 101);
-  EXPECT_EQ(FolderEntries(folder), (std::set<std::string>{"tolvreen.exe"}));
+  RunResult run = Launch(folder, {"/(C) x"}, {.NoInput = true});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, Waiting + CrLf(Credits));
+  EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
 }
 
 TEST(WindowsLauncher, NamesThatDifferInCaseAreOneFile) {

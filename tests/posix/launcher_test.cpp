@@ -1,5 +1,7 @@
-// The real launcher, run in temporary folders with fixture programs that
-// log that they ran and what they found in the folder.
+// The POSIX launcher, run as a process in temporary folders with witness
+// programs (shell scripts) that log that they ran and list the folder: the
+// shared cases (tests/support/launcher_cases.h) and the POSIX launcher's
+// own.
 #include <elf.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -22,49 +24,45 @@
 #include "tests/support/datafile.h"
 #include "tests/support/failure.h"
 #include "tests/support/files.h"
+#include "tests/support/launcher_cases.h"
 #include "tests/support/process.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/show.h"
 
 namespace {
+
+const LauncherRunner& Posix() {
+  static const LauncherRunner runner = ProcessRunner({
+      .Target = "POSIX",
+      .Image = LAUNCHER_IMAGE,
+      .Base = DATA_FILE_BASE,
+      .Options = {.DeadlineSeconds = 20},
+      .Program = ScriptWitness,
+  });
+  return runner;
+}
+
+LAUNCHER_CASES(PosixLauncher, Posix)
 
 bool IsProgram(const std::string& file) {
   return std::find(ShowPrograms.begin(), ShowPrograms.end(), file) != ShowPrograms.end();
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return s;
+std::string Script(const std::string& file) {
+  Bytes bytes = ScriptWitness(file, false);
+  return std::string(bytes.begin(), bytes.end());
 }
 
-// A program that appends its name to log.txt and lists the folder.
-std::string Script(const std::string& name) {
-  std::string n = Lower(name);
-  return "#!/bin/sh\necho " + n + " >> log.txt\nls > seen-" + n + ".txt\n";
-}
-
-// The members of a show, `leaveOut` left out: scripts for the programs,
-// 3000 bytes for the others.
 std::vector<TestMember> ShowMembers(const std::vector<std::string>& leaveOut = {}) {
-  std::vector<TestMember> members;
-  for (TestMember& m : SmallShowMembers(
-           [](const std::string& file) { return Script(file.substr(0, file.find('.'))); }, 3000)) {
-    if (std::find(leaveOut.begin(), leaveOut.end(), m.Name + "." + m.Ext) == leaveOut.end())
-      members.push_back(m);
-  }
-  return members;
+  return ShowMembers(Posix(), leaveOut);
 }
 
-void WriteLauncher(const std::string& path, std::vector<uint8_t> file) {
-  std::vector<uint8_t> image = ReadFile(LAUNCHER_IMAGE);
-  EXPECT_LE(image.size(), static_cast<size_t>(DATA_FILE_BASE));
-  std::copy(image.begin(), image.end(), file.begin());
-  WriteFile(path, std::string(file.begin(), file.end()), 0755);
+void WriteLauncher(const std::string& path, const std::vector<TestMember>& members) {
+  WriteFile(path, LauncherFile(Posix(), members), 0755);
 }
 
 std::string MakeShow(const std::vector<TestMember>& members, const std::string& name = "tolvreen.exe") {
-  std::string folder = MakeFolder();
-  WriteLauncher(folder + "/" + name, BuildLauncherFile(DATA_FILE_BASE, members));
-  return folder;
+  return MakeShow(Posix(), members, name);
 }
 
 RunResult Launch(const std::string& folder, std::vector<std::string> args = {},
@@ -82,38 +80,32 @@ std::set<std::string> Seen(const std::string& folder, const std::string& program
   return names;
 }
 
-TEST(Launcher, FullShowWritesStartsAndRemovesInOrder) {
+TEST(PosixLauncher, AProgramsStatusAndAReadOnlyLauncherFileChangeNothing) {
   struct {
-    std::vector<std::string> Arguments;
     std::string ReaderEnd;  // appended to the reader's script
     int LauncherMode;
   } cases[] = {
-      {{}, "", 0755},
-      {{""}, "", 0755},
-      {{" "}, "", 0755},
       // A program's exit status changes nothing in the sequence.
-      {{}, "exit 3\n", 0755},
+      {"exit 3\n", 0755},
       // The launcher only reads its own file.
-      {{}, "", 0555},
+      {"", 0555},
   };
   for (auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.Arguments) + " " + c.ReaderEnd + " " +
-                 std::to_string(c.LauncherMode));
+    SCOPED_TRACE(c.ReaderEnd + " " + std::to_string(c.LauncherMode));
     std::vector<TestMember> members = ShowMembers();
-    members[0].Bytes = TextBytes(Script("READER") + c.ReaderEnd);
+    members[0].Bytes = TextBytes(Script("READER.EXE") + c.ReaderEnd);
     std::string folder = MakeShow(members);
     ASSERT_EQ(chmod((folder + "/tolvreen.exe").c_str(), static_cast<mode_t>(c.LauncherMode)), 0);
-    RunResult run = Launch(folder, c.Arguments, {.NoInput = true});
+    RunResult run = Launch(folder, {}, {.NoInput = true});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Out, std::string(".[k3] wait...") + Credits);
+    EXPECT_EQ(run.Out, Waiting + Credits);
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
     std::set<std::string> all(ShowOrder.begin(), ShowOrder.end());
     all.insert({"tolvreen.exe", "log.txt", "seen-eight.txt"});
     EXPECT_EQ(Seen(folder, "eight"), all);
     EXPECT_EQ(FolderEntries(folder), Set({"CHICK.LBM", "L3.LBM", "tolvreen.exe", "log.txt", "seen-eight.txt",
                                           "seen-reader.txt", "seen-82.txt"}));
-    std::vector<uint8_t> chick = MemberBytes(ShowMembers(), "CHICK.LBM");
-    EXPECT_EQ(ReadFileText(folder + "/CHICK.LBM"), std::string(chick.begin(), chick.end()));
+    EXPECT_EQ(ReadFile(folder + "/CHICK.LBM"), MemberBytes(members, "CHICK.LBM"));
   }
 }
 
@@ -132,7 +124,7 @@ std::string ClassicSignals(const std::string& status) {
   return result;
 }
 
-TEST(Launcher, ProgramsStartWithTheSignalActionsOfTheShell) {
+TEST(PosixLauncher, ProgramsStartWithTheSignalActionsOfTheShell) {
   // The launcher ignores SIGPIPE and SIGXFSZ for itself, and SIGINT and
   // SIGQUIT while a program runs, and catches SIGTERM and SIGHUP: none of
   // it reaches the program, which finds what it finds started directly.
@@ -152,79 +144,27 @@ TEST(Launcher, ProgramsStartWithTheSignalActionsOfTheShell) {
             ClassicSignals(ReadFileText(direct + "/signals.txt")));
 }
 
-TEST(Launcher, AnyArgumentRunsTheReaderAlone) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"x"}, {"a", "b"}, {"/(c)"}, {"-"}}) {
-    SCOPED_TRACE(testing::PrintToString(args));
-    std::string folder = MakeShow(ShowMembers());
-    RunResult run = Launch(folder, args, {.NoInput = true});
-    EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Out, std::string(".[k3] wait...") + Credits);
-    EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
-    EXPECT_EQ(Seen(folder, "reader"),
-              Set({"READER.EXE", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM", "TEXT.PAS", "R7.BIN",
-                   "tolvreen.exe", "log.txt", "seen-reader.txt"}));
-    EXPECT_EQ(FolderEntries(folder), Set({"tolvreen.exe", "log.txt", "seen-reader.txt"}));
-  }
-}
-
-TEST(Launcher, TheSwitchShowsTheNoticeAndWaitsForALine) {
-  // The Notice's bytes as code page 437 glyphs: ESC and 26 as arrows, 0xE1
-  // as sharp s; CR and LF act.
-  const std::string notice =
-      "\u2190[2JFerrolith V0.00\u00df\r\nKordwain All-In-1 member store for disk issues.\r\nCopy it, share "
-      "it.\r\n"
-      "\u2192";
-  for (bool fed : {true, false}) {
-    SCOPED_TRACE(fed ? "fed a line" : "at end of input");
-    std::string folder = MakeShow(ShowMembers());
-    RunOptions options;
-    options.Input = "\n";
-    options.NoInput = !fed;
-    RunResult run = Launch(folder, {"/(C)"}, options);
-    EXPECT_FALSE(run.TimedOut);
-    EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Out, notice + ".[k3] wait..." + Credits);
-    EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
-  }
-}
-
-TEST(Launcher, TheCommandTailIsTheArgumentsJoinedByBlanks) {
+TEST(PosixLauncher, TheCommandTailIsTheArgumentsJoinedByBlanks) {
   struct {
     std::vector<std::string> Arguments;
+    const char* Ran;
     bool Notice;
   } cases[] = {
-      {{"/(C) x"}, true},    // the first run of the tail is "/(C)"
-      {{"", "/(C)"}, true},  // an empty argument is no argument
-      {{"\t/(C)\t"}, true}, {{"x", "/(C)"}, false}, {{"/(C)x"}, false},
+      {{""}, "eight\nreader\n82\n", false},  // an empty argument is no argument
+      {{"", ""}, "eight\nreader\n82\n", false}, {{"a", "b"}, "reader\n", false},
+      {{"", "/(C)"}, "reader\n", true},         {{"/(C)", "x"}, "reader\n", true},
+      {{"x", "/(C)"}, "reader\n", false},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Arguments));
     std::string folder = MakeShow(ShowMembers());
     RunResult run = Launch(folder, c.Arguments, {.NoInput = true});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Out.find("Ferrolith V0.00") != std::string::npos, c.Notice);
-    EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
+    EXPECT_EQ(run.Out, (c.Notice ? NoticeGlyphs : "") + Waiting + Credits);
+    EXPECT_EQ(ReadFileText(folder + "/log.txt"), c.Ran);
   }
 }
-
-TEST(Launcher, TheSwitchWaitsUntilALineEnds) {
-  // Input without a line end is read to its end; nothing of the next line
-  // is taken from the programs that follow.
-  std::string folder = MakeShow(ShowMembers());
-  WriteLauncher(folder + "/tolvreen.exe", BuildLauncherFile(DATA_FILE_BASE, [] {
-                  std::vector<TestMember> members = ShowMembers();
-                  members[0].Bytes =
-                      TextBytes("#!/bin/sh\nread line; echo \"reader got $line\" >> log.txt\n");
-                  return members;
-                }()));
-  RunOptions options;
-  options.Input = "first\nsecond\n";
-  RunResult run = Launch(folder, {"/(C)"}, options);
-  EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader got second\n");
-}
-
-TEST(Launcher, OnATerminalColoursTheLinesAndClearsBeforeTheCredits) {
+TEST(PosixLauncher, OnATerminalColoursTheLinesAndClearsBeforeTheCredits) {
   // The programs leave the terminal red; the credits still start white.
   std::vector<TestMember> members = ShowMembers();
   for (TestMember& m : members) {
@@ -334,115 +274,14 @@ std::string TerminalAtFirstCreate(const std::string& folder) {
   return seen;
 }
 
-TEST(Launcher, TheWaitingLineIsOnTheTerminalBeforeTheFirstMemberIsWritten) {
+TEST(PosixLauncher, TheWaitingLineIsOnTheTerminalBeforeTheFirstMemberIsWritten) {
   std::string folder = MakeShow(ShowMembers());
   EXPECT_EQ(TerminalAtFirstCreate(folder), ".[k3] wait...");
   EXPECT_EQ(FolderEntries(folder), Set({"tolvreen.exe"}));
 }
 #endif
 
-TEST(Launcher, AMissingLauncherFileStopsWithError2BeforeWritingAnything) {
-  std::string folder = MakeShow(ShowMembers(), "other.exe");
-  RunResult first = Launch(folder, {}, {.NoInput = true}, "other.exe");
-  EXPECT_EQ(first.Status, 2);
-  EXPECT_EQ(first.Out.substr(0, 13), ".[k3] wait...");
-  FailureLine line = ParseFailure(first.Out);
-  ASSERT_TRUE(line.Found) << first.Out;
-  EXPECT_EQ(line.Error, 2);
-  EXPECT_EQ(first.Out, ".[k3] wait..." + FailureText(2, line.Place));
-  EXPECT_EQ(FolderEntries(folder), Set({"other.exe"}));
-
-  // Started from another folder: the same check, the same place.
-  std::string elsewhere = MakeFolder();
-  RunResult second = RunProgram(elsewhere, {folder + "/other.exe"}, {.NoInput = true});
-  EXPECT_EQ(second.Status, 2);
-  EXPECT_EQ(ParseFailure(second.Out).Place, line.Place);
-  EXPECT_TRUE(FolderEntries(elsewhere).empty());
-}
-
-TEST(Launcher, FailuresStopWithTheirNumberAtTheirOwnPlace) {
-  std::set<std::string> places;
-  {
-    // The header cut short: 100.
-    std::vector<uint8_t> file = BuildLauncherFile(DATA_FILE_BASE, ShowMembers());
-    file.resize(DATA_FILE_BASE + 1000);
-    std::string folder = MakeFolder();
-    WriteLauncher(folder + "/tolvreen.exe", file);
-    RunResult run = Launch(folder, {}, {.NoInput = true});
-    EXPECT_EQ(run.Status, 100);
-    FailureLine line = ParseFailure(run.Out);
-    EXPECT_EQ(line.Error, 100);
-    places.insert(line.Place);
-    EXPECT_EQ(FolderEntries(folder), Set({"tolvreen.exe"}));
-  }
-  {
-    // The disk fills while a picture is written: 101, and what was written
-    // so far stays.
-    std::vector<TestMember> members = ShowMembers();
-    for (TestMember& m : members) {
-      if (m.Name == "CHICK") m.Bytes = Pattern(20000, 1);
-    }
-    std::string folder = MakeShow(members);
-    RunResult run = Launch(folder, {}, {.NoInput = true, .FileSizeLimit = 8192});
-    EXPECT_EQ(run.Status, 101);
-    FailureLine line = ParseFailure(run.Out);
-    EXPECT_EQ(line.Error, 101);
-    places.insert(line.Place);
-    EXPECT_EQ(ReadFileText(folder + "/CHICK.LBM").size(), 8192u);
-    EXPECT_EQ(FolderEntries(folder).count("L3.LBM"), 0u);
-  }
-  {
-    // A read-only file in the way of a member: 5.
-    std::string folder = MakeShow(ShowMembers());
-    WriteFile(folder + "/amb2.com", "keep", 0444);
-    RunResult run = Launch(folder, {}, {.NoInput = true});
-    EXPECT_EQ(run.Status, 5);
-    FailureLine line = ParseFailure(run.Out);
-    EXPECT_EQ(line.Error, 5);
-    places.insert(line.Place);
-    EXPECT_EQ(ReadFileText(folder + "/amb2.com"), "keep");
-  }
-  struct {
-    const char* Missing;
-    const char* Ran;
-    std::vector<std::string> Left;  // what stays of the files the launcher wrote
-  } missing[] = {
-      // Its removal fails with 2 after the programs ran, before the credits;
-      // later files stay.
-      {"TEXT.PAS",
-       "eight\nreader\n82\n",
-       {"CHICK.LBM", "L3.LBM", "CLEAR.COM", "THICK.COM", "NORMAL.COM", "AMB2.COM", "R7.BIN"}},
-      // A program that cannot be started: the others run, then its removal,
-      // the first, fails.
-      {"EIGHT.EXE",
-       "reader\n82\n",
-       {"READER.EXE", "82.EXE", "R7.BIN", "CHICK.LBM", "L3.LBM", "CLEAR.COM", "THICK.COM", "AMB2.COM",
-        "NORMAL.COM", "TEXT.PAS"}},
-  };
-  std::set<std::string> removalPlaces;
-  for (auto& m : missing) {
-    SCOPED_TRACE(m.Missing);
-    std::string folder = MakeShow(ShowMembers({m.Missing}));
-    RunResult run = Launch(folder, {}, {.NoInput = true});
-    EXPECT_EQ(run.Status, 2);
-    EXPECT_EQ(ReadFileText(folder + "/log.txt"), m.Ran);
-    FailureLine line = ParseFailure(run.Out);
-    EXPECT_EQ(line.Error, 2);
-    places.insert(line.Place);
-    removalPlaces.insert(line.Place);
-    EXPECT_EQ(run.Out, ".[k3] wait..." + FailureText(2, line.Place));
-    std::set<std::string> left;
-    for (const std::string& name : FolderEntries(folder)) {
-      if (std::find(ShowOrder.begin(), ShowOrder.end(), name) != ShowOrder.end()) left.insert(name);
-    }
-    EXPECT_EQ(left, std::set<std::string>(m.Left.begin(), m.Left.end()));
-  }
-  // Both stop at the same check: the removal.
-  EXPECT_EQ(removalPlaces.size(), 1u);
-  EXPECT_EQ(places.size(), 4u);
-}
-
-TEST(Launcher, AConsoleThatCannotBeWrittenStopsWhereItIsWritten) {
+TEST(PosixLauncher, AConsoleThatCannotBeWrittenStopsWhereItIsWritten) {
   // The waiting line goes out before the first member is written, the
   // Notice before the line is read; when it cannot, nothing is written and
   // nothing started, and the launcher ends with the error, not by a signal.
@@ -452,7 +291,6 @@ TEST(Launcher, AConsoleThatCannotBeWrittenStopsWhereItIsWritten) {
     RunOptions Options;
     int Error;
   } cases[] = {
-      {"a full device", {}, {.NoInput = true, .OutputFile = "/dev/full"}, ErrorWriteShort},
       {"a closed pipe", {}, {.NoInput = true, .ClosedOutput = true}, ErrorFromErrno(EPIPE)},
       {"the Notice on a full device",
        {"/(C)"},
@@ -468,7 +306,7 @@ TEST(Launcher, AConsoleThatCannotBeWrittenStopsWhereItIsWritten) {
   }
 }
 
-TEST(Launcher, NamesThatDifferInCaseAreOneFile) {
+TEST(PosixLauncher, NamesThatDifferInCaseAreOneFile) {
   // Files planted under case variants of member names: a program that logs
   // when it is started, or an old picture. The one variant of a name is
   // replaced; where the exact name stands too, or several variants and
@@ -505,16 +343,14 @@ TEST(Launcher, NamesThatDifferInCaseAreOneFile) {
   }
 }
 
-TEST(Launcher, ProgramsAreWrittenExecutableAndDataIsNot) {
+TEST(PosixLauncher, ProgramsAreWrittenExecutableAndDataIsNot) {
   std::string folder = MakeShow(ShowMembers());
   RunResult run = Launch(folder, {"x"}, {.NoInput = true});
   EXPECT_EQ(run.Status, 0);
   // The reader listed the folder while it ran; check modes on a second,
   // interrupted copy: the programs must have been executable to run at all.
   EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
-  std::vector<uint8_t> file = BuildLauncherFile(DATA_FILE_BASE, ShowMembers({"TEXT.PAS"}));
-  folder = MakeFolder();
-  WriteLauncher(folder + "/tolvreen.exe", file);
+  folder = MakeShow(ShowMembers({"TEXT.PAS"}));
   Launch(folder, {"x"}, {.NoInput = true});
   struct stat status;
   ASSERT_EQ(stat((folder + "/CLEAR.COM").c_str(), &status), 0);
@@ -523,7 +359,7 @@ TEST(Launcher, ProgramsAreWrittenExecutableAndDataIsNot) {
   EXPECT_EQ(status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH), 0u);
 }
 
-TEST(Launcher, RunsFromTheDataFileOfTheOriginalBuild) {
+TEST(PosixLauncher, RunsFromTheDataFileOfTheOriginalBuild) {
   // The eleven entries at their original offsets and sizes, the 9008 bytes
   // after the header that belong to no entry, members back to back.
   std::vector<TestMember> members =
@@ -533,13 +369,13 @@ TEST(Launcher, RunsFromTheDataFileOfTheOriginalBuild) {
         std::string script = Script(file.substr(0, file.find('.'))) + "exit 0\n#";
         return TextBytes(script + std::string(static_cast<size_t>(size) - script.size(), '#'));
       });
-  std::vector<uint8_t> file = BuildLauncherFile(DATA_FILE_BASE, members);
+  std::vector<uint8_t> file = LauncherFile(Posix(), members);
   // The data file is byte for byte the original's length; behind this
   // build's image it starts at this build's base.
   ASSERT_EQ(file.size() - DATA_FILE_BASE, static_cast<size_t>(OriginalDataFileSize));
   EXPECT_EQ(GetLe32(file.data() + DATA_FILE_BASE + NextOffsetField), OriginalDataFileSize);
   std::string folder = MakeFolder();
-  WriteLauncher(folder + "/tolvreen.exe", file);
+  WriteFile(folder + "/tolvreen.exe", file, 0755);
   RunResult run = Launch(folder, {}, {.NoInput = true});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
@@ -547,7 +383,7 @@ TEST(Launcher, RunsFromTheDataFileOfTheOriginalBuild) {
   EXPECT_EQ(ReadFileText(folder + "/L3.LBM"), std::string(picture.begin(), picture.end()));
 }
 
-TEST(Launcher, AFullRunCallsNoAllocator) {
+TEST(PosixLauncher, AFullRunCallsNoAllocator) {
   std::string folder = MakeShow(ShowMembers());
   RunResult run =
       RunProgram(folder, {VALGRIND, "--trace-children=no", "--log-fd=1", folder + "/tolvreen.exe"},
@@ -569,7 +405,7 @@ std::vector<Mapping> LauncherMappings(const std::string& folder) {
   std::vector<TestMember> members = ShowMembers({"EIGHT.EXE"});
   std::string script = "#!/bin/sh\ncat /proc/$PPID/maps > maps.txt\n";
   members.push_back(MemberOfFile("EIGHT.EXE", std::vector<uint8_t>(script.begin(), script.end())));
-  WriteLauncher(folder + "/tolvreen.exe", BuildLauncherFile(DATA_FILE_BASE, members));
+  WriteLauncher(folder + "/tolvreen.exe", members);
   EXPECT_EQ(Launch(folder, {}, {.NoInput = true}).Status, 0);
   std::vector<Mapping> mappings;
   std::stringstream maps(ReadFileText(folder + "/maps.txt"));
@@ -585,7 +421,7 @@ std::vector<Mapping> LauncherMappings(const std::string& folder) {
 // Hardened as a program of the C library is: loaded at a random base, no
 // memory both writable and executable, the stack not executable, and the
 // relocated constants read-only while it runs.
-TEST(Launcher, RunsHardened) {
+TEST(PosixLauncher, RunsHardened) {
   std::vector<uint64_t> bases;
   for (int run = 0; run < 2; run++) {
     std::string folder = MakeFolder();
@@ -615,7 +451,7 @@ TEST(Launcher, RunsHardened) {
 // The same seen in the image's program headers: a position-independent
 // executable whose segments are never writable and executable at once, with
 // a stack that is not executable.
-TEST(Launcher, TheImageAsksForNoWritableCode) {
+TEST(PosixLauncher, TheImageAsksForNoWritableCode) {
   std::vector<uint8_t> image = ReadFile(LAUNCHER_IMAGE);
   ASSERT_GE(image.size(), sizeof(Elf64_Ehdr));
   Elf64_Ehdr header;
