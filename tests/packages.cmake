@@ -53,6 +53,11 @@ if(NOT GTest_FOUND)
   missing_test_package(GoogleTest libgtest-dev)
 endif()
 
+# ferrolith's picture commands, which the maker's round trip tests.
+if(NOT FERROLITH_PNG)
+  missing_test_package(libpng libpng-dev)
+endif()
+
 require_test_program(VALGRIND valgrind)
 require_test_program(ILBMTOPPM ilbmtoppm)
 require_test_program(SIXEL2PNG sixel2png)

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/ferrolith.h"
+#include "tools/launcherfile.h"
 #include "tools/kit.h"
 #include "tools/output.h"
 

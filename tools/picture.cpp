@@ -9,7 +9,7 @@
 
 #include "issue/programs/ilbm.h"
 #include "issue/tools/pictures.h"
-#include "tools/ferrolith.h"
+#include "tools/launcherfile.h"
 #include "tools/kit.h"
 
 namespace ferrolith {

@@ -2,7 +2,7 @@
 // install.
 #include <string>
 
-#include "tools/ferrolith.h"
+#include "tools/launcherfile.h"
 #include "tools/kit.h"
 
 namespace ferrolith {

@@ -7,7 +7,7 @@
 #include "issue/programs/pager.h"
 #include "issue/tools/records.h"
 #include "platform/codepage.h"
-#include "tools/ferrolith.h"
+#include "tools/launcherfile.h"
 #include "tools/kit.h"
 
 namespace ferrolith {
