@@ -34,10 +34,15 @@ bool OnList(const NameList& list, const std::string& name) {
 }
 
 // Why extract refuses an entry's name (`name`, its EntryFileName), or an
-// empty string.
+// empty string: a name it could not write safely, or one pack never writes.
 std::string EntryNameProblem(const MemberEntry& entry, const std::string& name) {
   if (entry.Name.Length > NameCapacity || entry.Ext.Length > ExtCapacity) return "its name field is damaged";
-  return UnsafeNameReason(name);
+  std::string unsafe = UnsafeNameReason(name);
+  if (!unsafe.empty()) return unsafe;
+  std::string stem, ext;
+  if (entry.Name.Length == 0) return "it has no name before the dot, which pack never writes";
+  if (!MemberNameProblem(name, &stem, &ext).empty()) return "it does not fit 8.3, which pack never writes";
+  return "";
 }
 
 // The faults of a verdict, or only their number: the title search weighs
@@ -118,18 +123,46 @@ std::string UnsafeNameReason(const std::string& name) {
   return "";
 }
 
+std::string MemberNameProblem(const std::string& name, std::string* stem, std::string* ext) {
+  int32_t dot = FirstDot(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int32_t>(name.size()));
+  *stem = dot < 0 ? name : name.substr(0, static_cast<size_t>(dot));
+  *ext = dot < 0 ? "" : name.substr(static_cast<size_t>(dot) + 1);
+  bool fits = !stem->empty() && stem->size() <= NameCapacity && ext->size() <= ExtCapacity &&
+              ext->find('.') == std::string::npos;
+  // Blanks end an argument on the launcher's command line, so a name with
+  // one could never be started.
+  for (unsigned char c : name) fits = fits && c > 32 && c != 127;
+  if (!fits) return "member name does not fit 8.3 (NAME.EXT)";
+  std::string unsafe = UnsafeNameReason(name);
+  if (!unsafe.empty()) return "member name " + name + " could not be extracted: " + unsafe;
+  return "";
+}
+
+const std::vector<AskedMember>& AskedMembers() {
+  static const std::vector<AskedMember> asked = [] {
+    std::vector<AskedMember> list;
+    for (int32_t r = 0; r < RequestCount; r++) {
+      AskedMember member;
+      member.Asked = &Requests[r];
+      MakeRequest(TextOf(NameOf(Requests[r])), &member.Lookup);
+      member.Name = UpperAscii(NameOf(Requests[r]));
+      list.push_back(member);
+    }
+    return list;
+  }();
+  return asked;
+}
+
 std::vector<MissingMember> MissingMembers(const uint8_t* header) {
   std::vector<MissingMember> missing;
   int32_t used = UsedEntries(header);
-  for (int32_t r = 0; r < RequestCount; r++) {
-    const Request& request = Requests[r];
+  for (const AskedMember& asked : AskedMembers()) {
+    const Request& request = *asked.Asked;
     // The launcher's own lookup.
-    MemberRequest wanted;
-    MakeRequest(TextOf(NameOf(request)), &wanted);
     bool found = false;
-    for (int32_t i = 1; i <= used && !found; i++) found = Answers(DecodeEntry(header, i), wanted);
+    for (int32_t i = 1; i <= used && !found; i++) found = Answers(DecodeEntry(header, i), asked.Lookup);
     if (found) continue;
-    std::string name = UpperAscii(NameOf(request));
+    const std::string& name = asked.Name;
     bool started =
         OnList(FullShowPrograms, name) || (!request.FullShowOnly && OnList(ReaderOnlyPrograms, name));
     bool removed = OnList(FullShowRemovals, name) || OnList(CommonRemovals, name);
@@ -172,6 +205,7 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
   int64_t lastEnd = HeaderSize;
   std::vector<int32_t> pastTheEnd;
   std::vector<int64_t> pastTheEndAt;
+  std::vector<bool> pastTheEndAsked;
   for (int32_t i = 1; i <= MaxMembers; i++) {
     if (found.Size() >= limit) {
       *faults = found.Size();
@@ -206,6 +240,14 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
     judged.Entry = entry;
     judged.Name = EntryFileName(entry);
     judged.Unsafe = EntryNameProblem(entry, judged.Name);
+    for (const AskedMember& asked : AskedMembers()) {
+      if (!Answers(entry, asked.Lookup)) continue;
+      judged.AskedAs = asked.Name;
+      judged.FullShowOnly = asked.Asked->FullShowOnly;
+      break;
+    }
+    // Only a member the launcher asks for can make it stop.
+    const char* neverAsked = judged.AskedAs.empty() ? "; the launcher never asks for it" : "";
     bool damaged = entry.Name.Length > NameCapacity || entry.Ext.Length > ExtCapacity;
     // With MemberCount over 100 the slots past the real members count as
     // used; an empty one among them is said once, by the count.
@@ -220,12 +262,16 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
     CheckField(&found, i, "Name", entry.Name);
     CheckField(&found, i, "Ext", entry.Ext);
     if (entry.Offset < 0)
-      found.Add([&] { return where() + ": Offset: " + std::to_string(entry.Offset) + " is negative"; });
+      found.Add([&] {
+        return where() + ": Offset: " + std::to_string(entry.Offset) + " is negative" + neverAsked;
+      });
     if (entry.Size < 0)
-      found.Add([&] { return where() + ": Size: " + std::to_string(entry.Size) + " is negative"; });
+      found.Add(
+          [&] { return where() + ": Size: " + std::to_string(entry.Size) + " is negative" + neverAsked; });
     if (entry.Offset < 0 || entry.Size < 0) {
       judged.Outside = true;
-      if (verdict.LauncherStops.empty()) verdict.LauncherStops = where() + " has a negative offset or size";
+      if (verdict.LauncherStops.empty() && !judged.AskedAs.empty())
+        verdict.LauncherStops = where() + " (" + judged.AskedAs + ") has a negative offset or size";
       verdict.Entries.push_back(std::move(judged));
       continue;
     }
@@ -235,6 +281,9 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
       judged.Outside = true;
       pastTheEnd.push_back(i);
       pastTheEndAt.push_back(end);
+      pastTheEndAsked.push_back(!judged.AskedAs.empty());
+      if (verdict.LauncherStops.empty() && !judged.AskedAs.empty())
+        verdict.LauncherStops = where() + " (" + judged.AskedAs + ") reaches past the end of the file";
     }
     verdict.Entries.push_back(std::move(judged));
   }
@@ -272,6 +321,7 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
     });
   }
   int32_t next = GetLe32(header + NextOffsetField);
+  verdict.MembersEnd = lastEnd;
   if (lastEnd > dataLength && next == lastEnd) {
     // The header holds together and only the file is short: one fault, not
     // one for each member it cuts.
@@ -288,29 +338,16 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
     found.Add([&] {
       return "entry " + std::to_string(pastTheEnd[k]) + ": Offset, Size: member ends at " +
              std::to_string(pastTheEndAt[k]) + ", past the end of the data file at " +
-             std::to_string(dataLength);
+             std::to_string(dataLength) + (pastTheEndAsked[k] ? "" : "; the launcher never asks for it");
     });
   }
-  if (lastEnd == dataLength) {
-    if (next != lastEnd) {
-      found.Add([&] {
-        return "header: NextOffset: " + std::to_string(next) + " is not " + std::to_string(lastEnd) +
-               ", the end of the last member and of the data file";
-      });
-    }
-  } else {
-    if (next != lastEnd) {
-      found.Add([&] {
-        return "header: NextOffset: " + std::to_string(next) + " is not " + std::to_string(lastEnd) +
-               ", the end of the last member";
-      });
-    }
-    if (next != dataLength) {
-      found.Add([&] {
-        return "header: NextOffset: " + std::to_string(next) + " is not " + std::to_string(dataLength) +
-               ", the length of the data file";
-      });
-    }
+  if (next != lastEnd) {
+    found.Add([&] {
+      return "header: NextOffset: " + std::to_string(next) + " is not " + std::to_string(lastEnd) +
+             (lastEnd == HeaderSize && used == 0 ? ", the end of the header (there are no members)"
+              : lastEnd == dataLength            ? ", the end of the last member and of the data file"
+                                                 : ", the end of the last member");
+    });
   }
   *faults = found.Size();
   return verdict;
@@ -325,22 +362,27 @@ Verdict JudgeHeader(const uint8_t* header, int64_t dataLength) {
 
 }  // namespace
 
-size_t HeaderFaultCount(const uint8_t* header, int64_t dataLength, size_t limit) {
-  size_t faults;
-  JudgeHeaderInto(header, dataLength, false, limit, &faults);
-  return faults;
-}
-
 Verdict Judge(const LauncherFile& file, bool partial) {
   Verdict verdict;
   std::vector<std::string> located;
-  if (file.BaseGiven && file.FoundByTitle) {
-    located.push_back("data file: DataFileBase: the data file starts at " + std::to_string(file.Base) +
-                      ", not at the base " + std::to_string(file.RequestedBase));
-  }
   if (file.Image != nullptr && file.Image->Base != file.Base) {
-    located.push_back("data file: DataFileBase: this launcher reads its data file at " +
-                      std::to_string(file.Image->Base) + "; this one is at " + std::to_string(file.Base));
+    located.push_back(std::string("data file: DataFileBase: the ") + file.Image->Target +
+                      " launcher in front reads its data file at " + std::to_string(file.Image->Base) +
+                      ", not at " + std::to_string(file.Base));
+  }
+  if (!file.TitleAtBase) {
+    // The launcher never checks the Title, so this is a fault of the header
+    // it reads, not a reason to look elsewhere; where a Title does stand is
+    // said, for a wrong --base or a data file moved behind its image.
+    std::string title = FieldText(DecodeString<TitleCapacity>(file.Header.data() + TitleField));
+    std::string line = "header: Title: \"" + Printable(title) + "\" is not \"" +
+                       FieldText(DataFileTitle) + "\"";
+    for (int64_t other : TitleBases(file, 0, 2)) {
+      if (other == file.Base) continue;
+      line += "; a data file title stands at base " + std::to_string(other);
+      break;
+    }
+    located.push_back(line);
   }
   if (!file.HeaderComplete()) {
     verdict.Faults = located;
@@ -351,6 +393,18 @@ Verdict Judge(const LauncherFile& file, bool partial) {
   }
   verdict = JudgeHeader(file.Header.data(), file.DataLength());
   verdict.Faults.insert(verdict.Faults.begin(), located.begin(), located.end());
+  int64_t after = file.DataLength() - verdict.MembersEnd;
+  if (after > 0) {
+    // Bytes the launcher never reads: a tampered file may carry a second
+    // data file there for other readers to find.
+    std::string line = "data file: " + std::to_string(after) + (after == 1 ? " byte" : " bytes") +
+                       " after the last member (from position " +
+                       std::to_string(int64_t{file.Base} + verdict.MembersEnd) +
+                       " to the end of the file), which the launcher never reads";
+    std::vector<int64_t> decoy = TitleBases(file, int64_t{file.Base} + verdict.MembersEnd, 1);
+    if (!decoy.empty()) line += "; they hold another data file's header at base " + std::to_string(decoy[0]);
+    verdict.Faults.push_back(line);
+  }
   if (!partial) {
     for (const MissingMember& missing : MissingMembers(file.Header.data())) {
       verdict.Faults.push_back("members: " + missing.Name + ": missing; " + missing.Consequence);

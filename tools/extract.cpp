@@ -85,10 +85,17 @@ int Extract(const LauncherFile& file, const std::vector<std::string>& names, con
   }
 
   if (options.Verbose && !options.ToStdout) log << file.Path << ": data file " << DescribeBase(file) << "\n";
-  // The base asked for holds no data file: say where the members come
-  // from, as list and check do in their output.
-  if (file.BaseGiven && file.FoundByTitle && !options.Verbose && !options.Quiet) {
-    Say(errors, file.Path, "note: data file " + DescribeBase(file));
+  // A header or data file with faults the launcher runs anyway: the members
+  // come from the header it reads, and check tells the rest. (A fault of an
+  // entry is said where extract refuses it.)
+  size_t n = 0;
+  for (const std::string& fault : verdict.Faults)
+    n += fault.rfind("header: ", 0) == 0 || fault.rfind("data file: ", 0) == 0;
+  if (n > 0 && !options.Quiet) {
+    Say(errors, file.Path,
+        "note: not sound (" + std::to_string(n) + (n == 1 ? " problem" : " problems") +
+            ", 'ferrolith check' names them); the members are those the launcher reads, data file " +
+            DescribeBase(file));
   }
 
   Descriptor directory;

@@ -13,7 +13,6 @@
 #include "memberstore/membername.h"
 #include "tools/launcherfile.h"
 #include "tools/progress.h"
-#include "tools/verdict.h"
 
 namespace ferrolith {
 
@@ -107,42 +106,6 @@ class MarkSearch {
   int64_t Got = 0;  // how many bytes it holds
 };
 
-// A launcher of another build puts its data file elsewhere; the Title 256
-// bytes into the header marks it. The launcher image or a member may hold
-// the title text too, so of the first places that carry it the one whose
-// header breaks the fewest invariants wins, the earliest among equals: a
-// sound header is taken at once. Bases past 2^31-1 cannot be addressed by
-// the format.
-int32_t FindBaseByTitle(const LauncherFile& file, const std::vector<uint8_t>& mark) {
-  constexpr int Candidates = 64;
-  constexpr size_t CutShort = SIZE_MAX;
-  int64_t best = -1;
-  size_t bestCount = CutShort;
-  std::array<uint8_t, HeaderSize> header;
-  int64_t from = TitleField;
-  MarkSearch search(file, mark);
-  for (int i = 0; i < Candidates; i++) {
-    int64_t found = search.Next(from, int64_t{INT32_MAX} + TitleField);
-    if (found < 0) break;
-    int64_t base = found - TitleField;
-    size_t count = CutShort;
-    if (ReadSome(file, base, header.data(), header.size()) == header.size()) {
-      // Only a header with fewer faults than the best so far can win.
-      count = HeaderFaultCount(header.data(), file.FileSize - base, bestCount);
-    }
-    if (best < 0 || count < bestCount) {
-      best = base;
-      bestCount = count;
-    }
-    if (count == 0) break;
-    from = found + 1;
-  }
-  if (best < 0) {
-    throw ToolError(file.Path, "not a launcher file (no data file found)");
-  }
-  return static_cast<int32_t>(best);
-}
-
 }  // namespace
 
 LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGiven,
@@ -174,12 +137,27 @@ LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGi
   if (file.Image != nullptr && !baseGiven) file.RequestedBase = base = file.Image->Base;
 
   std::vector<uint8_t> mark = TitleMark();
-  if (TitleAt(file, base, mark)) {
-    file.Base = base;
-  } else {
-    file.Base = FindBaseByTitle(file, mark);
-    file.FoundByTitle = true;
+  if (!baseGiven && file.Image == nullptr) {
+    // An image of another build: its data file is wherever the one Title
+    // shows it. Of several the tool cannot tell which its launcher reads,
+    // so it names them rather than choose.
+    std::vector<int64_t> bases = TitleBases(file, 0, 4);
+    if (bases.empty()) throw ToolError(path, "not a launcher file (no data file found)");
+    if (bases.size() > 1) {
+      std::string list;
+      for (size_t i = 0; i < bases.size() && i < 3; i++) {
+        list += (i == 0 ? "" : i + 1 == bases.size() ? " and " : ", ") + std::to_string(bases[i]);
+      }
+      if (bases.size() > 3) list += " and more";
+      throw ToolError(path, "ambiguous: data file titles at bases " + list +
+                                "; give --base N, the base its launcher was built with");
+    }
+    if (bases[0] > INT32_MAX) throw ToolError(path, "not a launcher file (no data file found)");
+    base = static_cast<int32_t>(bases[0]);
+    file.FoundByTitle = base != file.RequestedBase;
   }
+  file.Base = base;
+  file.TitleAtBase = TitleAt(file, base, mark);
   file.HeaderBytes = static_cast<int64_t>(ReadSome(file, file.Base, file.Header.data(), file.Header.size()));
   return file;
 }
@@ -230,10 +208,21 @@ std::string Printable(const std::string& text) {
 
 std::string DescribeBase(const LauncherFile& file) {
   std::string text = "at base " + std::to_string(file.Base);
-  if (file.FoundByTitle) {
-    text += ", found by its title (none at base " + std::to_string(file.RequestedBase) + ")";
-  }
+  if (file.FoundByTitle) text += ", found by its title";
   return text;
+}
+
+std::vector<int64_t> TitleBases(const LauncherFile& file, int64_t from, size_t limit) {
+  std::vector<uint8_t> mark = TitleMark();
+  MarkSearch search(file, mark);
+  std::vector<int64_t> bases;
+  for (int64_t at = from + TitleField; bases.size() < limit;) {
+    int64_t found = search.Next(at, file.FileSize);
+    if (found < 0) break;
+    bases.push_back(found - TitleField);
+    at = found + 1;
+  }
+  return bases;
 }
 
 }  // namespace ferrolith

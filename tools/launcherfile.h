@@ -80,13 +80,16 @@ struct LauncherFile {
   int64_t FileSize = 0;
   // The carried launcher image the file starts with, if any.
   const LauncherImage* Image = nullptr;
-  // Where the data file was looked for (--base, the base of the carried
-  // image in front, or the default), and where it was found: the same, or
-  // 256 bytes before a Title elsewhere in the file.
+  // Where the data file is read: --base when given, else the base of the
+  // carried image in front (where that launcher reads it, whatever stands
+  // there), else 256 bytes before the one Title in the file.
+  // RequestedBase is the base the caller gave, or the default.
   int32_t RequestedBase = DefaultBase;
   bool BaseGiven = false;
   int32_t Base = 0;
   bool FoundByTitle = false;
+  // Whether the format's Title stands at Base + 256.
+  bool TitleAtBase = false;
   // The header as far as the file holds it; the rest is zero.
   std::array<uint8_t, HeaderSize> Header{};
   int64_t HeaderBytes = 0;
@@ -97,14 +100,19 @@ struct LauncherFile {
 };
 
 // Opens `path` read-only (never blocking on a FIFO, refusing anything but a
-// regular file) and locates its data file: at `base` when the Title stands
-// at base + 256, otherwise 256 bytes before a Title elsewhere: of the first
-// 64 places that carry it, the one whose header breaks the fewest
-// invariants, the earliest among equals. Without `baseGiven`, a file that
-// starts with one of `images` is looked at first at that image's base.
-// Throws "not a launcher file (no data file found)" when there is none.
+// regular file) and locates its data file. With `baseGiven` it is read at
+// `base`, and a file that starts with one of `images` is read at that
+// image's base: the header there is the one the launcher reads, whatever it
+// holds. Only for an image the tool does not know is the data file looked
+// for by its Title: the one place that carries it, or a refusal naming
+// several ("ambiguous") or none ("not a launcher file (no data file
+// found)").
 LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGiven,
                               const std::vector<LauncherImage>& images = {});
+
+// The bases (256 bytes before each place that carries the format's Title)
+// at or after `from`, at most `limit` of them, in file order.
+std::vector<int64_t> TitleBases(const LauncherFile& file, int64_t from, size_t limit);
 
 // Throws unless the whole 2437-byte header is in the file.
 void RequireCompleteHeader(const LauncherFile& file);
@@ -157,7 +165,7 @@ std::string Printable(const std::string& text);
 std::string EntryFileName(const MemberEntry& entry);
 
 // Where the data file was found, in words: "at base 9008" or
-// "at base 12800, found by its title (none at base 9008)".
+// "at base 12800, found by its title".
 std::string DescribeBase(const LauncherFile& file);
 
 }  // namespace ferrolith

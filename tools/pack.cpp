@@ -66,25 +66,6 @@ void CopyInput(const Input& input, TemporaryFile& out, std::vector<uint8_t>& buf
   if (copied != input.Size) throw ToolError(input.Path, "changed while it was packed");
 }
 
-// The name rules of pack: `name` (already upper case) split at its first
-// dot into a stem of 1 to 8 and an extension of up to 3 characters, one dot
-// at most, and safe to extract. Returns an empty string when it fits, or
-// what is wrong.
-std::string PackNameProblem(const std::string& name, std::string* stem, std::string* ext) {
-  int32_t dot = FirstDot(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int32_t>(name.size()));
-  *stem = dot < 0 ? name : name.substr(0, static_cast<size_t>(dot));
-  *ext = dot < 0 ? "" : name.substr(static_cast<size_t>(dot) + 1);
-  bool fits = !stem->empty() && stem->size() <= NameCapacity && ext->size() <= ExtCapacity &&
-              ext->find('.') == std::string::npos;
-  // Blanks end an argument on the launcher's command line, so a name with
-  // one could never be started.
-  for (unsigned char c : name) fits = fits && c > 32 && c != 127;
-  if (!fits) return "member name does not fit 8.3 (NAME.EXT)";
-  std::string unsafe = UnsafeNameReason(name);
-  if (!unsafe.empty()) return "member name " + name + " could not be extracted: " + unsafe;
-  return "";
-}
-
 // The carried image whose bytes the file at `input` holds, if any.
 const LauncherImage* CarriedImage(const Input& input, const std::vector<LauncherImage>& images) {
   for (const LauncherImage& image : images) {
@@ -154,7 +135,7 @@ void Pack(const PackOptions& options, const std::vector<LauncherImage>& images, 
   for (size_t i = 0; i < files.size(); i++) {
     const std::string& file = files[i];
     std::string name = UpperAscii(BaseName(file)), stem, ext;
-    std::string problem = PackNameProblem(name, &stem, &ext);
+    std::string problem = MemberNameProblem(name, &stem, &ext);
     if (!problem.empty()) throw ToolError(file, problem);
     for (const std::string& other : seen) {
       if (other == name) throw ToolError(file, "duplicate member name " + name);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/members.h"
+#include "memberstore/membername.h"
 #include "tools/launcherfile.h"
 
 namespace ferrolith {
@@ -18,6 +20,22 @@ namespace ferrolith {
 // empty string when it may be: a path separator, "..", a drive letter or
 // colon, a control character, a blank, a DOS device name, or no name at all.
 std::string UnsafeNameReason(const std::string& name);
+
+// Why pack never writes a member named `name` (NAME.EXT, upper case), or an
+// empty string when it may: a name that is not safe to extract, or one that
+// does not fit 8.3 (a stem of 1 to 8 characters, an extension of up to 3,
+// one dot at most, no blank or control character). `stem` and `ext` get the
+// two parts, split at the first dot.
+std::string MemberNameProblem(const std::string& name, std::string* stem, std::string* ext);
+
+// The launcher's requests in request order, each upper-cased and split as
+// the member store looks it up.
+struct AskedMember {
+  const Request* Asked;
+  MemberRequest Lookup;
+  std::string Name;  // upper case, "READER.EXE"
+};
+const std::vector<AskedMember>& AskedMembers();
 
 // A member the launcher asks for that the data file lacks: its upper-case
 // name and what the launcher then does.
@@ -37,6 +55,10 @@ struct EntryVerdict {
   std::string Name;      // NAME.EXT, cut to the fields' capacities
   std::string Unsafe;    // why extract refuses the name; empty when it may write it
   bool Outside = false;  // a negative field, or a member reaching past the end of the file
+  // The request it answers (upper case), empty when the launcher never
+  // asks for it; whether only the full show asks.
+  std::string AskedAs;
+  bool FullShowOnly = false;
 };
 
 // The one judgement of a data file that check, extract and list share.
@@ -44,22 +66,22 @@ struct Verdict {
   // Every fault, one line each, "WHERE: FIELD: what is wrong" (WHERE is
   // "header", "data file", "members" or "entry N"). Empty when sound.
   std::vector<std::string> Faults;
-  // Why the launcher stops on this file whatever it asks for (a header cut
-  // short, MemberCount over 100, a negative field); empty when it does not.
+  // Why the launcher stops on this file (a header cut short, MemberCount
+  // over 100, a member it asks for with a negative field or reaching past
+  // the end); empty when it does not.
   std::string LauncherStops;
+  // Where the used members end in the data file (the header's end when
+  // there are none); bytes after it are never read.
+  int64_t MembersEnd = HeaderSize;
   // The used entries, in index order (none when the header is cut short).
   std::vector<EntryVerdict> Entries;
 };
 
-// The number of faults a complete header has on its own, without their
-// words (for weighing candidate headers); counting
-// stops at `limit`, so it returns no more than that.
-size_t HeaderFaultCount(const uint8_t* header, int64_t dataLength, size_t limit);
-
-// Judges a located launcher file: its header, a header cut short, a data
-// file away from the base the caller gave or from the base of the carried
-// image in front of it, and, unless `partial`, a member the launcher asks
-// for that the file lacks.
+// Judges a located launcher file as its launcher reads it: the header at
+// its base (a wrong Title included), a header cut short, bytes after the
+// last member, a base the caller gave that the carried image in front does
+// not read, and, unless `partial`, a member the launcher asks for that the
+// file lacks.
 Verdict Judge(const LauncherFile& file, bool partial);
 
 }  // namespace ferrolith

@@ -53,8 +53,24 @@ const BrokenHeader BrokenHeaders[] = {
      [](Bytes& f) { Entry(f, 2)[EntryNameField + 1] = '.'; },
      {"entry 2: Name, Ext: \"..COM\": extract refuses it: it holds \"..\"",
       "entry 2: Name: \".\" holds a dot, so the launcher can never find it"}},
-    // A request "A.B.C" looks for the extension "B.C", so a dot there is found.
-    {"DotInExt", {}, [](Bytes& f) { Entry(f, 3)[EntryExtField + 2] = '.'; }, {}},
+    // A request "A.B.C" looks for the extension "B.C", so the launcher finds
+    // it, but pack never writes such a name, and extract does not either.
+    {"DotInExt",
+     {},
+     [](Bytes& f) { Entry(f, 3)[EntryExtField + 2] = '.'; },
+     {"entry 3: Name, Ext: \"C.T.T\": extract refuses it: it does not fit 8.3, which pack never writes"}},
+    {"EmptyStem",
+     {},
+     [](Bytes& f) { Entry(f, 3)[EntryNameField] = 0; },
+     {"entry 3: Name, Ext: \".TXT\": extract refuses it: it has no name before the dot, which pack never "
+      "writes"}},
+    // The launcher never checks the Title; the header it reads is judged.
+    {"TitleZeroed",
+     {"--base", DefaultBaseText},
+     [](Bytes& f) { Header(f)[TitleField] = 0; },
+     {"header: Title: \"\" is not \"" + std::string(reinterpret_cast<const char*>(DataFileTitle.Chars),
+                                                     DataFileTitle.Length) +
+      "\""}},
     {"NameLengthOverCapacity",
      {},
      [](Bytes& f) { Entry(f, 1)[EntryNameField] = 9; },
@@ -72,20 +88,22 @@ const BrokenHeader BrokenHeaders[] = {
     {"NegativeOffset",
      {},
      [](Bytes& f) { PutLe32(Entry(f, 1) + EntryOffsetField, INT32_MIN); },
-     {"entry 1: Offset: -2147483648 is negative"}},
+     {"entry 1: Offset: -2147483648 is negative; the launcher never asks for it"}},
     {"NegativeSize",
      {},
      [](Bytes& f) { PutLe32(Entry(f, 2) + EntrySizeField, -5); },
-     {"entry 2: Size: -5 is negative"}},
+     {"entry 2: Size: -5 is negative; the launcher never asks for it"}},
     {"MemberPastTheEnd",
      {},
      [](Bytes& f) { PutLe32(Entry(f, 3) + EntrySizeField, 31); },
-     {"entry 3: Offset, Size: member ends at 2618, past the end of the data file at 2617",
+     {"entry 3: Offset, Size: member ends at 2618, past the end of the data file at 2617; the launcher "
+      "never asks for it",
       "header: NextOffset: 2617 is not 2618, the end of the last member"}},
     {"MemberFarPastTheEnd",
      {},
      [](Bytes& f) { PutLe32(Entry(f, 3) + EntryOffsetField, INT32_MAX); },
-     {"entry 3: Offset, Size: member ends at 2147483677, past the end of the data file at 2617",
+     {"entry 3: Offset, Size: member ends at 2147483677, past the end of the data file at 2617; the "
+      "launcher never asks for it",
       "header: NextOffset: 2617 is not 2147483677, the end of the last member"}},
     {"MembersOverlap",
      {},
@@ -106,11 +124,8 @@ const BrokenHeader BrokenHeaders[] = {
     {"BytesAfterTheLastMember",
      {},
      [](Bytes& f) { f.insert(f.end(), 3, 0); },
-     {"header: NextOffset: 2617 is not 2620, the length of the data file"}},
-    {"DataFileAwayFromTheBase",
-     {"--base", "4096"},
-     [](Bytes&) {},
-     {"data file: DataFileBase: the data file starts at " + DefaultBaseText + ", not at the base 4096"}},
+     {"data file: 3 bytes after the last member (from position " + std::to_string(Base + 2617) +
+      " to the end of the file), which the launcher never reads"}},
     {"HeaderCutShort",
      {},
      [](Bytes& f) { f.resize(Base + 1000); },
@@ -270,13 +285,12 @@ TEST_P(ShowMembers, CheckReportsWhatTheLauncherMisses) {
   if (c.Missing.empty()) {
     EXPECT_EQ(run.Status, 0);
     expected += path + ": sound: " + std::to_string(members) +
-                " members, data file at base 4096, found by its title (none at base " + DefaultBaseText +
-                ")\n";
+                " members, data file at base 4096, found by its title\n";
   } else {
     EXPECT_EQ(run.Status, 1);
     expected += path + ": not sound: " + std::to_string(c.Missing.size()) +
                 (c.Missing.size() == 1 ? " problem" : " problems") +
-                ", data file at base 4096, found by its title (none at base " + DefaultBaseText + ")\n";
+                ", data file at base 4096, found by its title\n";
   }
   EXPECT_EQ(run.Out, expected);
 }
@@ -319,13 +333,22 @@ TEST(Check, ADosImageWithItsDataFileAtAnotherBase) {
   moved.resize(12800, 0);
   moved.insert(moved.end(), show.begin() + ferrolith::DefaultBase, show.end());
   WriteFile(dir / "moved.exe", moved);
-  RunResult run = RunTool({"check", dir / "moved.exe"});
+  RunResult run = RunTool({"check", "--partial", dir / "moved.exe"});
   EXPECT_EQ(run.Status, 1);
+  // The header the launcher reads is the padding at its base.
+  const std::string title(reinterpret_cast<const char*>(DataFileTitle.Chars), DataFileTitle.Length);
   EXPECT_EQ(run.Out,
-            dir / "moved.exe" + ": data file: DataFileBase: this launcher reads its data file at " +
-                DefaultBaseText + "; this one is at 12800\n" + dir / "moved.exe" +
-                ": not sound: 1 problem, data file at base 12800, found by its title (none at base " +
-                DefaultBaseText + "), dos launcher\n");
+            dir / "moved.exe" + ": header: Title: \"\" is not \"" + title +
+                "\"; a data file title stands at base 12800\n" + dir / "moved.exe" +
+                ": header: NextOffset: 0 is not 2437, the end of the header (there are no members)\n" +
+                dir / "moved.exe" + ": data file: " +
+                std::to_string(moved.size() - ferrolith::DefaultBase - HeaderSize) +
+                " bytes after the last member (from position " +
+                std::to_string(ferrolith::DefaultBase + HeaderSize) +
+                " to the end of the file), which the launcher never reads; they hold another data file's "
+                "header at base 12800\n" +
+                dir / "moved.exe" + ": not sound: 3 problems, data file at base " + DefaultBaseText +
+                ", dos launcher\n");
 
   // pack makes no such file, from the carried image nor from its file.
   WriteFile(dir / "A.TXT", TextBytes("a"));
@@ -360,26 +383,44 @@ TEST(Check, FindsADataFileAtAnotherBaseByItsTitle) {
   RunResult run = RunTool({"check", "--partial", dir / "posix.exe"});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Out, dir / "posix.exe" +
-                         ": sound: 1 member, data file at base 12800, found by its title (none "
-                         "at base " +
-                         DefaultBaseText + ")\n");
+                         ": sound: 1 member, data file at base 12800, found by its title\n");
 }
 
-// A launcher image may carry the title text itself (an unstripped build
-// does); the header that holds together is the data file.
-TEST(Check, PassesOverATitleInsideTheLauncherImage) {
+// Of an image the tool does not know it cannot tell which of two titles
+// its launcher reads (an unstripped image may carry the title text, a
+// tampered file a second data file): it names both and chooses neither,
+// and --base settles it.
+TEST(Check, SeveralTitlesBehindAnUnknownImageAreAmbiguous) {
   TempDir dir;
   Bytes file = BuildLauncherFile(12800, {{"A", "EXE", Bytes(10, 'a')}});
   file[1000 + TitleField] = DataFileTitle.Length;
   std::copy(DataFileTitle.Chars, DataFileTitle.Chars + DataFileTitle.Length,
             file.begin() + 1000 + TitleField + 1);
   WriteFile(dir / "posix.exe", file);
-  RunResult run = RunTool({"check", "--partial", dir / "posix.exe"});
-  EXPECT_EQ(run.Status, 0) << run.Out;
-  EXPECT_EQ(run.Out, dir / "posix.exe" +
-                         ": sound: 1 member, data file at base 12800, found by its title (none "
-                         "at base " +
-                         DefaultBaseText + ")\n");
+  for (const char* command : {"check", "list", "extract"}) {
+    RunResult run = RunTool({command, dir / "posix.exe"});
+    EXPECT_EQ(run.Status, 1) << command;
+    EXPECT_EQ(run.Out, "") << command;
+    EXPECT_EQ(run.Err, "ferrolith: " + dir / "posix.exe" +
+                           ": ambiguous: data file titles at bases 1000 and 12800; give --base N, the base "
+                           "its launcher was built with\n")
+        << command;
+  }
+  RunResult given = RunTool({"check", "--partial", "--base", "12800", dir / "posix.exe"});
+  EXPECT_EQ(given.Status, 0) << given.Out;
+  EXPECT_EQ(given.Out, dir / "posix.exe" + ": sound: 1 member, data file at base 12800\n");
+}
+
+// --base is where the data file is read; a Title elsewhere is pointed at.
+TEST(Check, TheHeaderAtTheBaseGivenIsJudgedWhateverItHolds) {
+  TempDir dir;
+  WriteFile(dir / "posix.exe", BuildLauncherFile(12800, {{"A", "EXE", Bytes(10, 'a')}}));
+  RunResult run = RunTool({"check", "--partial", "--base", "4096", dir / "posix.exe"});
+  EXPECT_EQ(run.Status, 1);
+  std::vector<std::string> lines = Lines(run.Out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind(dir / "posix.exe" + ": header: Title: \"", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("; a data file title stands at base 12800"), std::string::npos) << lines[0];
 }
 
 TEST(Check, TheShowsPosixLauncherFileIsSound) {

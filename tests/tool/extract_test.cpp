@@ -156,12 +156,15 @@ TEST_F(Extract, WritesOnlyTheNamedMembersInAnyCase) {
   EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"READER.EXE"}));
 }
 
-TEST_F(Extract, SaysSoWhenTheDataFileIsNotAtTheBaseGiven) {
+// The base given is where the data file is read, whatever stands there:
+// the tool does not look elsewhere for one.
+TEST_F(Extract, ReadsTheDataFileAtTheBaseGivenOrNowhere) {
   RunResult run = RunTool({"extract", "--base", "12800", File, "TEXT.PAS", "-C", Dir / "out"});
-  EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Err, "ferrolith: " + File + ": note: data file at base " + DefaultBaseText +
-                         ", found by its title (none at base 12800)\n");
-  EXPECT_EQ(ReadFile(Dir / "out/TEXT.PAS"), TextBytes("later text"));
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "ferrolith: " + File +
+                         ": data file header cut short: the file ends 0 bytes into the 2437-byte header "
+                         "at base 12800\n");
+  EXPECT_EQ(DirectoryNames(Dir / "out"), std::vector<std::string>{});
 }
 
 TEST_F(Extract, AMissingNameIsAnErrorButTheOthersAreWritten) {
@@ -196,16 +199,20 @@ TEST_F(Extract, ForceReplacesALinkItselfNotWhatItPointsTo) {
   EXPECT_EQ(DirectoryNames(Dir.Path()), (std::vector<std::string>{"issue.exe", "out", "target"}));
 }
 
-TEST_F(Extract, RefusesAMemberOutsideTheFile) {
-  Bytes bytes = ReadFile(File);
-  // Entry 1's Size, far past the end of the file.
-  PutLe32(bytes.data() + ferrolith::DefaultBase + EntriesField + EntrySizeField, 1 << 30);
+// A member the launcher never asks for cannot stop it: one outside the
+// file is refused alone, and the members the launcher reads are written.
+TEST_F(Extract, RefusesAnUnaskedMemberOutsideTheFileAndWritesTheOthers) {
+  Bytes bytes = BuildLauncherFile(ferrolith::DefaultBase, {{"READER", "EXE", TextBytes("reader")},
+                                                           {"EXTRA", "TXT", TextBytes("extra")},
+                                                           {"TEXT", "PAS", TextBytes("text")}});
+  // Entry 2's Size, far past the end of the file.
+  PutLe32(bytes.data() + ferrolith::DefaultBase + EntriesField + EntrySize + EntrySizeField, 1 << 30);
   WriteFile(File, bytes);
-  RunResult run = RunTool({"extract", File, "-C", Dir / "out"});
+  RunResult run = RunTool({"extract", "-q", File, "-C", Dir / "out"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err,
-            "ferrolith: " + File + ": entry 1 \"READER.EXE\": refused: the member lies outside the file\n");
-  EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"TEXT.PAS"}));
+            "ferrolith: " + File + ": entry 2 \"EXTRA.TXT\": refused: the member lies outside the file\n");
+  EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"READER.EXE", "TEXT.PAS"}));
 }
 
 // A write that fails half way (here a file-size limit) leaves neither a
@@ -226,8 +233,9 @@ TEST_F(Extract, AFailedWriteLeavesNoHalfFile) {
   EXPECT_EQ(DirectoryNames(Dir / "out"), std::vector<std::string>{});
 }
 
-// The launcher stops on these files whatever it asks for; extract says so
-// and writes nothing, unless forced.
+// The launcher stops on these files (on the count whatever it asks for, on
+// a member it asks for that is broken); extract says so and writes nothing,
+// unless forced.
 TEST_F(Extract, RefusesAFileTheLauncherStopsOnUnlessForced) {
   struct Case {
     std::function<void(Bytes&)> Break;
@@ -239,7 +247,11 @@ TEST_F(Extract, RefusesAFileTheLauncherStopsOnUnlessForced) {
       {[](Bytes& f) {
          PutLe32(f.data() + ferrolith::DefaultBase + EntriesField + EntrySize + EntrySizeField, -1);
        },
-       "entry 2 has a negative offset or size"},
+       "entry 2 (TEXT.PAS) has a negative offset or size"},
+      {[](Bytes& f) {
+         PutLe32(f.data() + ferrolith::DefaultBase + EntriesField + EntrySize + EntrySizeField, 1 << 30);
+       },
+       "entry 2 (TEXT.PAS) reaches past the end of the file"},
   };
   Bytes sound = ReadFile(File);
   for (const Case& c : cases) {
@@ -269,13 +281,25 @@ TEST_F(Extract, WritesOneMemberToStandardOutput) {
   EXPECT_EQ(none.Err, "ferrolith: " + File + ": no member NONE.TXT\n");
 }
 
-TEST_F(Extract, QuietLeavesOutTheNoteAboutTheBase) {
-  RunResult run = RunTool({"extract", "-q", "--base", "12800", File, "TEXT.PAS", "-C", Dir / "out"});
-  EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Err, "");
-  // Without --base there is no base to differ from: no note either.
-  RunResult plain = RunTool({"extract", "--force", File, "TEXT.PAS", "-C", Dir / "out"});
+// A file the launcher runs despite its faults (here bytes after the last
+// member) is extracted as the launcher reads it, with a note that -q
+// silences; a sound one gets none.
+TEST_F(Extract, NotesAnUnsoundFileUnlessQuiet) {
+  RunResult plain = RunTool({"extract", File, "TEXT.PAS", "-C", Dir / "out"});
   EXPECT_EQ(plain.Err, "");
+  Bytes bytes = ReadFile(File);
+  bytes.insert(bytes.end(), 3, 'x');
+  WriteFile(File, bytes);
+  RunResult noted = RunTool({"extract", "--force", File, "TEXT.PAS", "-C", Dir / "out"});
+  EXPECT_EQ(noted.Status, 0);
+  EXPECT_EQ(noted.Err, "ferrolith: " + File +
+                           ": note: not sound (1 problem, 'ferrolith check' names them); the members are "
+                           "those the launcher reads, data file at base " +
+                           DefaultBaseText + "\n");
+  RunResult quiet = RunTool({"extract", "-q", "--force", File, "TEXT.PAS", "-C", Dir / "out"});
+  EXPECT_EQ(quiet.Status, 0);
+  EXPECT_EQ(quiet.Err, "");
+  EXPECT_EQ(ReadFile(Dir / "out/TEXT.PAS"), TextBytes("later text"));
 }
 
 // --force replaces files and links, never a device, a FIFO or a socket.

@@ -31,21 +31,18 @@ TEST(Hostile, AFileCutAtAnyByteIsReportedAsUnsound) {
   WriteFile(path, full);
   for (size_t n = full.size() + 1; n-- > 0;) {
     ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(n)), 0);
-    bool titleThere = n >= static_cast<size_t>(Base + TitleField + 1 + DataFileTitle.Length);
-    try {
-      LauncherFile file = OpenLauncherFile(path, Base, true);
-      ASSERT_TRUE(titleThere) << n;
-      Verdict verdict = Judge(file, true);
-      EXPECT_EQ(verdict.Faults.empty(), n == full.size()) << n;
-      std::ostringstream out;
-      if (file.HeaderComplete()) {
-        WriteTable(out, file, verdict);
-        WriteJson(out, file, verdict);
-      } else {
-        EXPECT_THROW(WriteTable(out, file, verdict), ToolError) << n;
-      }
-    } catch (const ToolError& error) {
-      EXPECT_FALSE(titleThere) << n << ": " << error.what();
+    // The base is given, so the header there is judged whatever is left
+    // of it, Title or not.
+    LauncherFile file = OpenLauncherFile(path, Base, true);
+    Verdict verdict = Judge(file, true);
+    EXPECT_EQ(verdict.Faults.empty(), n == full.size()) << n;
+    EXPECT_EQ(verdict.LauncherStops.empty(), file.HeaderComplete()) << n;
+    std::ostringstream out;
+    if (file.HeaderComplete()) {
+      WriteTable(out, file, verdict);
+      WriteJson(out, file, verdict);
+    } else {
+      EXPECT_THROW(WriteTable(out, file, verdict), ToolError) << n;
     }
   }
 }
