@@ -23,9 +23,14 @@ int32_t ProgramMain();
 
 // Whether the program keeps to plain text: no colours, no cursor movement,
 // no alternate screen. True when standard output is not a console (or one
-// that takes no escape sequences), when NO_COLOR is set to anything but the
-// empty string, or when TERM says the terminal is "dumb".
+// that takes no escape sequences), or when TERM says the terminal is
+// "dumb".
 bool ConsolePlain();
+
+// Whether colours are wanted: not when NO_COLOR is set to anything but the
+// empty string. Without them the programs stay interactive and mark what
+// the colours would with reverse video and bold.
+bool ConsoleColour();
 
 // Whether the program can wait for keys: standard input and output are both
 // the console. When they are not (a test, CI), every program draws once and

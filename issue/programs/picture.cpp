@@ -12,9 +12,10 @@
 // words (from the picture's annotation) are written as text below it.
 //
 // Without the console on standard input the picture is drawn once in half
-// blocks, below a cleared screen, and the program ends at once. Where the
-// output is plain text (not a console, NO_COLOR, TERM=dumb) it writes the
-// picture's one-line description instead.
+// blocks, below a cleared screen, and the program ends at once. Under
+// NO_COLOR what the picture shows and its words are written in its place,
+// centred. Where the output is plain text (not a console, TERM=dumb) it
+// writes the picture's one-line description instead.
 #include "issue/programs/console.h"
 #include "issue/programs/ilbm.h"
 
@@ -203,6 +204,33 @@ int32_t Draw(int32_t columns, int32_t rows) {
   return top + cellRows + 1;
 }
 
+// Writes `length` characters of what `out` writes, centred on row `row` of
+// a console `columns` wide and cut to it.
+void OutCentred(int32_t row, int32_t columns, int32_t length) {
+  OutMoveTo(row, length < columns ? (columns - length) / 2 : 0);
+}
+
+// Without colours: what the picture shows and, in bold, its words, centred
+// on the screen. Returns the row below them.
+int32_t DrawWords(int32_t columns, int32_t rows) {
+  const uint8_t* text;
+  int32_t shows = AnnotationLine(&Annotation, 0, &text);
+  int32_t words = WordsLength();
+  int32_t top = rows > 3 ? rows / 2 - 1 : 0;
+  Out("\x1b[0m\x1b[2J");
+  if (shows > 0) {
+    OutCentred(top, columns, shows);
+    OutAnnotation(0, columns);
+  }
+  if (words > 0) {
+    OutCentred(top + 2, columns, words);
+    Out("\x1b[1m");
+    OutWords(words < columns ? words : columns);
+    Out("\x1b[0m");
+  }
+  return top + 3;
+}
+
 // Writes a band's dots for one colour, runs of four or more as "!" count,
 // character; the dots that paint nothing at the end are left out.
 void OutDots(int32_t count) {
@@ -284,7 +312,9 @@ void DrawSixel(int32_t columns, int32_t rows) {
 }
 
 void DrawPicture(bool sixel, int32_t columns, int32_t rows) {
-  if (sixel) {
+  if (!ConsoleColour()) {
+    DrawWords(columns, rows);
+  } else if (sixel) {
     DrawSixel(columns, rows);
   } else {
     Draw(columns, rows);
@@ -304,13 +334,13 @@ int32_t ProgramMain() {
   ConsoleSize(&columns, &rows);
   if (!ConsoleInteractive()) {
     // The last row stays free for the cursor, so nothing scrolls.
-    int32_t below = Draw(columns, rows > 1 ? rows - 1 : 1);
+    int32_t below = ConsoleColour() ? Draw(columns, rows > 1 ? rows - 1 : 1) : DrawWords(columns, rows - 1);
     OutMoveTo(below, 0);
     return 0;
   }
 
   ConsoleEnter();
-  bool sixel = ConsoleSixel();
+  bool sixel = ConsoleColour() && ConsoleSixel();
   DrawPicture(sixel, columns, rows);
   int64_t deadline = ConsoleMilliseconds() + ShowMilliseconds;
   for (;;) {

@@ -9,10 +9,9 @@
 // (it loads the reader's font where there is one to load), THICK.COM and
 // NORMAL.COM for the look, CLEAR.COM on the way out.
 //
-// Where the output is plain text (not a console, NO_COLOR, TERM=dumb) the
-// whole text is written, every line of it, and the program ends; with the
-// console on standard output but not on standard input, the first page is
-// drawn once.
+// Under NO_COLOR the bars are drawn in reverse video. Where the output is
+// plain text (not a console, TERM=dumb) the whole text is written, every line of it, and the program ends;
+// with the console on standard output but not on standard input, the first page is drawn once.
 #include "issue/programs/console.h"
 #include "issue/programs/pager.h"
 #include "platform/codepage.h"
@@ -42,8 +41,12 @@ Screen MakeScreen(int32_t columns, int32_t rows) {
 }
 
 // The SGR sequence for a PC text attribute: light grey on black is the
-// console's own colours.
-void OutAttribute(uint8_t attribute) {
+// console's own colours. Without colours, the bars are in reverse video.
+void OutAttribute(uint8_t attribute, bool colour) {
+  if (!colour) {
+    Out(attribute == AttributeText ? "\x1b[27m" : "\x1b[7m");
+    return;
+  }
   if (attribute == AttributeText) {
     Out("\x1b[39;49m");
     return;
@@ -59,19 +62,20 @@ void OutAttribute(uint8_t attribute) {
 // Sends the cells to the console, row by row from the top left corner,
 // each character as its code page 437 glyph.
 void Show(Screen screen) {
+  bool colour = ConsoleColour();
   int32_t last = -1;
   for (int32_t row = 0; row < screen.Rows; row++) {
     OutMoveTo(row, 0);
     for (int32_t x = 0; x < screen.Columns; x++) {
       const uint8_t* cell = screen.Cells + (row * screen.Columns + x) * 2;
       if (cell[1] != last) {
-        OutAttribute(cell[1]);
+        OutAttribute(cell[1], colour);
         last = cell[1];
       }
       OutUnit(Cp437Unicode(cell[0]));
     }
   }
-  Out("\x1b[39;49m");
+  Out(colour ? "\x1b[39;49m" : "\x1b[27m");
 }
 
 // Writes every line of the text, each with its line end.

@@ -4,9 +4,12 @@
 //
 // Output collects in a static buffer and goes out on ConsoleFlush (the
 // launcher flushes each line it writes), when the buffer is full, before
-// input is read, before a program starts and when the process ends. When
-// standard output is not a terminal, NO_COLOR is set, or TERM is unset or
-// "dumb", only the text is written: no colour and no clearing.
+// input is read, before a program starts and when the process ends. The
+// colours are drawn on black, as on the DOS screen, so that they read on a
+// terminal of any background, and the terminal's own colours come back
+// before the screen is cleared and when the process ends. When standard
+// output is not a terminal, or TERM is unset or "dumb", only the text is
+// written: no colour and no clearing; NO_COLOR leaves out the colour alone.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -19,7 +22,7 @@
 namespace {
 
 // The console's colour numbers as SGR foreground digits (30 + n, or 90 + n
-// for the bright half).
+// for the bright half), written with the black background (40).
 const uint8_t SgrColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 enum : int32_t { OutputSize = 1024, NoColour = -1, UnknownColour = -2 };
@@ -30,9 +33,10 @@ int32_t OutputUsed;
 // state like every buffer of the launcher. Every variable here starts as
 // zero; ConsoleSetup sets what must start otherwise.
 uint8_t Glyph[3];
-uint8_t ColourSequence[5];
+uint8_t ColourSequence[8];
 char Typed;
-bool Styled;  // a terminal that takes colour and clearing
+bool Styled;    // a terminal that takes escape sequences: clearing
+bool Coloured;  // and colour
 // NoColour: the terminal's default, as the launcher found it; UnknownColour:
 // whatever a started program left.
 int32_t CurrentColour;
@@ -86,15 +90,16 @@ int32_t ConsoleFlush() {
   return 0;
 }
 
+const char ResetColour[] = "\x1b[39;49m";
+
 void ConsoleRestore() {
   if (CurrentColour == NoColour) return;
-  static const char reset[] = "\x1b[39m";
-  (void)!write(STDOUT_FILENO, reset, sizeof reset - 1);
+  (void)!write(STDOUT_FILENO, ResetColour, sizeof ResetColour - 1);
   CurrentColour = NoColour;
 }
 
 void ConsoleForgetColour() {
-  if (Styled) CurrentColour = UnknownColour;
+  if (Coloured) CurrentColour = UnknownColour;
 }
 
 int32_t ConsoleSetup() {
@@ -105,20 +110,23 @@ int32_t ConsoleSetup() {
   // Escape sequences need a terminal type that takes them: without one, or
   // with "dumb", the terminal would show them as text.
   const char* type = getenv("TERM");
-  Styled = isatty(STDOUT_FILENO) && (noColour == nullptr || noColour[0] == 0) && type != nullptr &&
-           type[0] != 0 && !SameIgnoringCase(type, "dumb");
+  Styled = isatty(STDOUT_FILENO) && type != nullptr && type[0] != 0 && !SameIgnoringCase(type, "dumb");
+  Coloured = Styled && (noColour == nullptr || noColour[0] == 0);
   return 0;
 }
 
 int32_t ConsoleSetColour(int32_t colour) {
-  if (!Styled || colour == CurrentColour) return 0;
+  if (!Coloured || colour == CurrentColour) return 0;
   CurrentColour = colour;
   ColourSequence[0] = 0x1b;
   ColourSequence[1] = '[';
   ColourSequence[2] = static_cast<uint8_t>(colour < 8 ? '3' : '9');
   ColourSequence[3] = static_cast<uint8_t>('0' + SgrColour[colour & 7]);
-  ColourSequence[4] = 'm';
-  return Put(ColourSequence, 5);
+  ColourSequence[4] = ';';
+  ColourSequence[5] = '4';
+  ColourSequence[6] = '0';
+  ColourSequence[7] = 'm';
+  return Put(ColourSequence, 8);
 }
 
 int32_t ConsoleWrite(const uint8_t* bytes, int32_t count) {
@@ -134,6 +142,12 @@ int32_t ConsoleLineEnd() { return PutText("\n"); }
 
 int32_t ConsoleClear() {
   if (!Styled) return 0;
+  // Cleared in the terminal's own colours, not in black.
+  if (CurrentColour != NoColour) {
+    CurrentColour = NoColour;
+    int32_t error = PutText(ResetColour);
+    if (error != 0) return error;
+  }
   return PutText("\x1b[2J\x1b[H");
 }
 

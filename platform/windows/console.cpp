@@ -1,8 +1,10 @@
 // The text console on Windows. On a console, every byte is written as its
-// code page 437 glyph through WriteConsoleW, colours are the foreground of
-// the console's attributes (SetConsoleTextAttribute) with the background
-// kept as found, and clearing fills the screen buffer and homes the cursor;
-// the attributes the console had are given back when the process ends.
+// code page 437 glyph through WriteConsoleW, colours are the console's
+// attributes (SetConsoleTextAttribute) on black, as on the DOS screen, so
+// that they read on a console of any background, and clearing fills the
+// screen buffer in the attributes found and homes the cursor; the
+// attributes the console had are given back when the process ends. With
+// NO_COLOR set (to anything but the empty string) there is no colour.
 // When standard output is redirected, the glyphs go out as UTF-8 and there
 // is neither colour nor clearing.
 //
@@ -22,6 +24,7 @@ enum : WORD { LightGrey = 7, ForegroundBits = 0x0F, BackgroundBits = 0xF0 };
 
 HANDLE Output;
 bool OnConsole;           // standard output is a console screen buffer
+bool Coloured;            // and colours are wanted
 WORD OriginalAttributes;  // as the console had them at the start
 WORD Background;          // the background bits of OriginalAttributes
 // The colour the console shows, when the launcher set it and no program
@@ -125,17 +128,18 @@ int32_t ConsoleSetup() {
   if (OnConsole) {
     OriginalAttributes = info.wAttributes;
     Background = static_cast<WORD>(info.wAttributes & BackgroundBits);
+    char value[2];
+    Coloured = GetEnvironmentVariableA("NO_COLOR", value, sizeof value) == 0;
   }
   return 0;
 }
 
 int32_t ConsoleSetColour(int32_t colour) {
-  if (!OnConsole || (ColourKnown && colour == CurrentColour)) return 0;
+  if (!Coloured || (ColourKnown && colour == CurrentColour)) return 0;
   // What was written so far keeps the colour it was written in.
   int32_t error = ConsoleFlush();
   if (error != 0) return error;
-  WORD attributes = static_cast<WORD>((OriginalAttributes & ~ForegroundBits) | (colour & ForegroundBits));
-  if (!SetConsoleTextAttribute(Output, attributes)) return LastError();
+  if (!SetConsoleTextAttribute(Output, static_cast<WORD>(colour & ForegroundBits))) return LastError();
   CurrentColour = colour;
   ColourKnown = true;
   return 0;

@@ -217,6 +217,68 @@ TEST(ShowTest, FitsThePicturesToASmallTerminalIn256Colours) {
   }
 }
 
+// What a person sees on an xterm with its default white background: the
+// colour of a cell's character and of its background as red << 16 | green
+// << 8 | blue (xterm's sixteen colours, then the 256-colour palette).
+int Seen(const vt::Colour& c, bool foreground) {
+  static const int Xterm16[16] = {0x000000, 0xcd0000, 0x00cd00, 0xcdcd00, 0x0000ee, 0xcd00cd,
+                                  0x00cdcd, 0xe5e5e5, 0x7f7f7f, 0xff0000, 0x00ff00, 0xffff00,
+                                  0x5c5cff, 0xff00ff, 0x00ffff, 0xffffff};
+  switch (c.kind) {
+    case vt::Default: return foreground ? 0x000000 : 0xffffff;
+    case vt::Indexed: return c.value < 16 ? Xterm16[c.value] : Palette256(c.value);
+    case vt::Direct: return c.value;
+  }
+  return 0;
+}
+
+// Every character of `screen` that is not blank nor a picture's half
+// block, whose colour is too close to its background to be read.
+std::vector<std::string> Unreadable(const vt::Screen& screen) {
+  std::vector<std::string> faults;
+  for (int y = 0; y < screen.rows; y++) {
+    for (int x = 0; x < screen.columns; x++) {
+      const vt::Cell& cell = screen.At(x, y);
+      if (cell.text == " " || cell.text == UpperHalf) continue;
+      if (Distance(Seen(cell.foreground, true), Seen(cell.background, false)) < 128) {
+        faults.push_back("'" + cell.text + "' at " + std::to_string(x) + "," + std::to_string(y) +
+                         " in row \"" + screen.Row(y) + "\"");
+      }
+    }
+  }
+  return faults;
+}
+
+// On a terminal with a white background every text of the show reads: the
+// waiting line, the notice, the pictures' words, the reader's page and the
+// credits.
+TEST(ShowTest, ReadsOnALightBackground) {
+  for (bool notice : {false, true}) {
+    TempDir dir;
+    fs::copy_file(fs::path(SHOW_DIR) / "tolvreen.exe", dir / "tolvreen.exe");
+    TerminalRun run;
+    std::vector<std::string> command = {"./tolvreen.exe"};
+    if (notice) command.push_back("/(C)");
+    StartOnTerminal(&run, dir.Path(), command, TerminalOptions(80, 25, false, nullptr));
+    FinishOnTerminal(&run);
+    ASSERT_EQ(run.Status, 0);
+    vt::Terminal terminal(80, 25);
+    terminal.Feed(run.Out);
+    std::vector<vt::Screen> screens = terminal.Snapshots();
+    screens.push_back(terminal.Current());
+    std::string all;
+    for (const vt::Screen& screen : screens) {
+      for (int y = 0; y < screen.rows; y++) all += screen.Row(y) + "\n";
+      EXPECT_EQ(Unreadable(screen), std::vector<std::string>{});
+    }
+    EXPECT_NE(all.find(".[k3] wait..."), std::string::npos);
+    EXPECT_NE(all.find(CreditLines[0]), std::string::npos);
+    if (notice) {
+      EXPECT_NE(all.find("Ferrolith"), std::string::npos) << all;
+    }
+  }
+}
+
 // The terminal's modes as a program found them must be back when it ends.
 struct ExitCase {
   const char* name;
@@ -356,7 +418,7 @@ TEST_P(PlainTest, WritesTextOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlainTest,
-                         ::testing::Values(PlainCase{"Pipe", nullptr}, PlainCase{"NoColor", "NO_COLOR=1"},
+                         ::testing::Values(PlainCase{"Pipe", nullptr},
                                            PlainCase{"DumbTerminal", "TERM=dumb"}),
                          [](const ::testing::TestParamInfo<PlainCase>& test) { return test.param.name; });
 
@@ -365,6 +427,69 @@ vt::Terminal Screen_(const TerminalRun& run, int columns, int rows, size_t from)
   vt::Terminal terminal(columns, rows);
   terminal.Feed(run.Out.substr(from));
   return terminal;
+}
+
+// The parameters of every SGR sequence in `out` that sets a colour (30 to
+// 49, 90 to 107: foreground, background, 256 or 24-bit).
+std::vector<std::string> ColourSequences(const std::string& out) {
+  std::vector<std::string> found;
+  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    size_t end = out.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || out[end] != 'm') continue;
+    std::istringstream parameters(out.substr(at + 2, end - at - 2));
+    std::string p;
+    while (std::getline(parameters, p, ';')) {
+      int n = p.empty() ? 0 : std::atoi(p.c_str());
+      if ((n >= 30 && n <= 49) || (n >= 90 && n <= 107)) {
+        found.push_back(out.substr(at + 2, end - at - 2));
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+// NO_COLOR asks for no colour, not for no interaction: the reader pages on
+// keys with its bars in reverse video, a picture waits for a key with its
+// words in its place; no colour anywhere.
+TEST(NoColourTest, TheProgramsStayInteractive) {
+  Members_ dir;
+  RunOptions options = TerminalOptions(80, 25, true, "truecolor");
+  options.Unset.erase(std::remove(options.Unset.begin(), options.Unset.end(), "NO_COLOR"),
+                      options.Unset.end());
+  options.Environment.push_back("NO_COLOR=1");
+  {
+    TerminalRun run;
+    StartOnTerminal(&run, dir.Path(), {"./READER.EXE"}, options);
+    ASSERT_TRUE(ReadUntil(&run, "   lines 1-23 ", 10)) << run.Out;
+    size_t from = run.Out.size();
+    ASSERT_EQ(write(run.Terminal, "\x1b[6~", 4), 4);
+    ASSERT_TRUE(ReadUntil(&run, "   lines 24-46 ", 10, from)) << run.Out.substr(from);
+    ASSERT_TRUE(ReadUntil(&run, "\x1b[27m", 10, from));
+    vt::Terminal terminal = Screen_(run, 80, 25, from);
+    EXPECT_NE(terminal.Current().Row(0).find("tolvreen: the sample issue"), std::string::npos);
+    EXPECT_NE(run.Out.find("\x1b[7m"), std::string::npos) << "the bars in reverse video";
+    ASSERT_EQ(write(run.Terminal, "q", 1), 1);
+    FinishOnTerminal(&run);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(ColourSequences(run.Out), std::vector<std::string>{});
+  }
+  {
+    TerminalRun run;
+    StartOnTerminal(&run, dir.Path(), {"./EIGHT.EXE"}, options);
+    ASSERT_TRUE(ReadUntil(&run, "the sample issue", 10)) << run.Out;
+    EXPECT_FALSE(ReadUntil(&run, "\x1b[?1049l", 1)) << "the picture waits for a key";
+    ASSERT_EQ(write(run.Terminal, "x", 1), 1);
+    FinishOnTerminal(&run);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(ColourSequences(run.Out), std::vector<std::string>{});
+    vt::Terminal terminal(80, 25);
+    terminal.Feed(run.Out.substr(0, run.Out.find("\x1b[?1049l")));
+    bool words = false;
+    for (int y = 0; y < 25; y++)
+      words = words || terminal.Current().Row(y).find("tolvreen - the sample issue") != std::string::npos;
+    EXPECT_TRUE(words);
+  }
 }
 
 // The reader in a terminal of 80 x 25 goes down some pages; made 40 x 15,

@@ -185,7 +185,8 @@ TEST(PosixLauncher, OnATerminalColoursTheLinesAndClearsBeforeTheCredits) {
     if (out[i] == '\x1b') {
       size_t m = out.find('m', i);
       std::string code = out.substr(i + 2, m - i - 2);
-      colour = code == "37" ? 7 : code == "97" ? 15 : code == "39" ? 0 : -1;
+      // Every colour on black, so that it reads on any background.
+      colour = code == "37;40" ? 7 : code == "97;40" ? 15 : code == "39;49" ? 0 : -1;
       i = m;
       continue;
     }
@@ -206,21 +207,31 @@ TEST(PosixLauncher, OnATerminalColoursTheLinesAndClearsBeforeTheCredits) {
                                                                    : 'W';
     EXPECT_EQ(colours[i], expected) << "at " << i << " '" << text[i] << "'";
   }
-  // The shell gets its default colour back.
-  EXPECT_EQ(out.substr(out.size() - 5), "\x1b[39m");
-  // Without a terminal type that takes sequences, or with NO_COLOR, nothing
-  // but the text.
+  // The screen is cleared in the terminal's own colours, and the shell gets
+  // them back at the end.
+  EXPECT_EQ(out.substr(clear - 8, 8), "\x1b[39;49m");
+  EXPECT_EQ(out.substr(out.size() - 8), "\x1b[39;49m");
+  // Without a terminal type that takes sequences nothing but the text; with
+  // NO_COLOR no colour, but the screen is still cleared.
   struct {
     std::vector<std::string> Set;
     std::vector<std::string> Unset;
-  } plain[] = {{{"TERM=xterm", "NO_COLOR=1"}, {}}, {{"TERM=dumb"}, {}}, {{}, {"TERM"}}, {{"TERM="}, {}}};
+    bool Clears;
+  } plain[] = {{{"TERM=xterm", "NO_COLOR=1"}, {}, true},
+               {{"TERM=dumb"}, {}, false},
+               {{}, {"TERM"}, false},
+               {{"TERM="}, {}, false}};
   for (auto& c : plain) {
     SCOPED_TRACE(testing::PrintToString(c.Set) + testing::PrintToString(c.Unset));
     folder = MakeShow(ShowMembers());
     run = Launch(folder, {}, {.NoInput = true, .Terminal = true, .Environment = c.Set, .Unset = c.Unset});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Out.find('\x1b'), std::string::npos) << run.Out;
-    EXPECT_NE(run.Out.find("no one would help me out"), std::string::npos);
+    std::string shown = run.Out;
+    size_t at = shown.find("\x1b[2J\x1b[H");
+    EXPECT_EQ(at != std::string::npos, c.Clears) << run.Out;
+    if (at != std::string::npos) shown.erase(at, 7);
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << run.Out;
+    EXPECT_NE(shown.find("no one would help me out"), std::string::npos);
   }
 }
 

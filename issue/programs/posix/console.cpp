@@ -210,10 +210,13 @@ int main(int, char** argv) {
 
 bool ConsolePlain() {
   if (!isatty(STDOUT_FILENO)) return true;
-  const char* noColour = getenv("NO_COLOR");
-  if (noColour != nullptr && noColour[0] != '\0') return true;
   const char* term = getenv("TERM");
   return term != nullptr && strcmp(term, "dumb") == 0;
+}
+
+bool ConsoleColour() {
+  const char* noColour = getenv("NO_COLOR");
+  return noColour == nullptr || noColour[0] == '\0';
 }
 
 bool ConsoleInteractive() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }

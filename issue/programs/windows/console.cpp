@@ -73,10 +73,13 @@ bool ConsoleInteractive() {
 bool ConsolePlain() {
   if (!ConsoleDrawable() || !ConsoleVirtualTerminal()) return true;
   char value[8];
-  DWORD length = GetEnvironmentVariableA("NO_COLOR", value, sizeof value);
-  if (length > 0) return true;
-  length = GetEnvironmentVariableA("TERM", value, sizeof value);
+  DWORD length = GetEnvironmentVariableA("TERM", value, sizeof value);
   return length == 4 && value[0] == 'd' && value[1] == 'u' && value[2] == 'm' && value[3] == 'b';
+}
+
+bool ConsoleColour() {
+  char value[2];
+  return GetEnvironmentVariableA("NO_COLOR", value, sizeof value) == 0;
 }
 
 void ConsoleSize(int32_t* columns, int32_t* rows) {
