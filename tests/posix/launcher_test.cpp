@@ -96,7 +96,9 @@ TEST(PosixLauncher, AProgramsStatusAndAReadOnlyLauncherFileChangeNothing) {
     members[0].Bytes = TextBytes(Script("READER.EXE") + c.ReaderEnd);
     std::string folder = MakeShow(members);
     ASSERT_EQ(chmod((folder + "/tolvreen.exe").c_str(), static_cast<mode_t>(c.LauncherMode)), 0);
-    RunResult run = Launch(folder, {}, {.NoInput = true});
+    // As a plain user, whom the mode binds.
+    GiveToPlainUser(folder);
+    RunResult run = Launch(folder, {}, {.NoInput = true, .PlainUser = true});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out, Waiting + Credits);
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
@@ -122,6 +124,30 @@ std::string ClassicSignals(const std::string& status) {
     result += line.substr(0, tab) + " " + std::to_string(bits) + "\n";
   }
   return result;
+}
+
+// What a plain user meets: a folder that takes no new file, and a file in
+// the way that it may not write (root passes both permission checks).
+TEST(PosixLauncher, AsAPlainUserWhatCannotBeWrittenStopsWith5) {
+  for (bool shutFolder : {true, false}) {
+    SCOPED_TRACE(shutFolder ? "a folder without write permission" : "a read-only file in the way");
+    std::string folder = MakeShow(ShowMembers());
+    if (!shutFolder) WriteFile(folder + "/amb2.com", "keep", 0444);
+    GiveToPlainUser(folder);
+    if (shutFolder) {
+      ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    }
+    RunResult run = Launch(folder, {}, {.NoInput = true, .PlainUser = true});
+    EXPECT_EQ(run.Status, ErrorAccessDenied);
+    EXPECT_EQ(ParseFailure(run.Out).Error, ErrorAccessDenied) << run.Out;
+    std::set<std::string> left = {"tolvreen.exe"};
+    if (!shutFolder) left.insert({"READER.EXE", "CLEAR.COM", "amb2.com"});
+    EXPECT_EQ(FolderEntries(folder), left);
+    if (!shutFolder) {
+      EXPECT_EQ(ReadFileText(folder + "/amb2.com"), "keep");
+    }
+    chmod(folder.c_str(), 0755);
+  }
 }
 
 TEST(PosixLauncher, ProgramsStartWithTheSignalActionsOfTheShell) {

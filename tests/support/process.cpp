@@ -1,11 +1,14 @@
 #include "tests/support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,11 +18,31 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/support/files.h"
+
 namespace {
+
+uid_t PlainUid = 65534;
+gid_t PlainGid = 65534;
+
+void FindPlainUser() {
+  if (const passwd* nobody = getpwnam("nobody")) {
+    PlainUid = nobody->pw_uid;
+    PlainGid = nobody->pw_gid;
+  }
+}
+
+// In a child: drops root for the plain user, for good.
+bool BecomePlainUser() {
+  if (geteuid() != 0) return true;
+  FindPlainUser();
+  return setgroups(0, nullptr) == 0 && setgid(PlainGid) == 0 && setuid(PlainUid) == 0 && setuid(0) != 0;
+}
 
 [[noreturn]] void ChildExec(const std::string& folder, const std::vector<std::string>& argv,
                             const RunOptions& options) {
   if (chdir(folder.c_str()) != 0) _exit(126);
+  if (options.PlainUser && !BecomePlainUser()) _exit(125);
   if (options.FileSizeLimit >= 0) {
     // The default action, as in a shell: the program must keep the signal
     // from ending it.
@@ -94,6 +117,37 @@ int Wait(pid_t child) {
 }
 
 }  // namespace
+
+bool WaitUntil(const std::function<bool()>& done, int seconds) {
+  double end = Now() + seconds;
+  for (;;) {
+    if (done()) return true;
+    if (Now() > end) return false;
+    usleep(10000);
+  }
+}
+
+bool RunningAsRoot() { return geteuid() == 0; }
+
+void GiveToPlainUser(const std::string& path) {
+  if (!RunningAsRoot()) return;
+  FindPlainUser();
+  if (lchown(path.c_str(), PlainUid, PlainGid) != 0) throw std::runtime_error("chown failed: " + path);
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return;
+  for (const std::string& name : FolderEntries(path)) GiveToPlainUser(path + "/" + name);
+}
+
+int AsPlainUser(const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) _exit(BecomePlainUser() ? body() & 255 : 125);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) != 125 ? WEXITSTATUS(status) : -1;
+}
 
 RunResult RunProgram(const std::string& folder, const std::vector<std::string>& argv,
                      const RunOptions& options) {

@@ -25,6 +25,7 @@ struct RunOptions {
   bool CaptureErrors = false;                 // standard error into RunResult::Err (no pseudo-terminal)
   std::vector<std::string> Environment = {};  // added NAME=VALUE entries
   std::vector<std::string> Unset = {};        // NAMEs taken out of the environment
+  bool PlainUser = false;                     // as the plain user (below) when the tests run as root
   int DeadlineSeconds = 20;
   // Called once the program has started (no pseudo-terminal), with its
   // process id. The program then leads a process group of its own, so a
@@ -40,6 +41,23 @@ struct RunResult {
   std::string Out;  // standard output (or the terminal's output)
   std::string Err;  // standard error, with CaptureErrors
 };
+
+// Root passes every permission check, so what a user meets (EACCES, a
+// read-only file or folder) is tried as a plain user: nobody, when the
+// tests run as root; as they are otherwise.
+bool RunningAsRoot();
+// Hands `path` and what it holds to the plain user, so that it can work
+// there (nothing when the tests do not run as root).
+void GiveToPlainUser(const std::string& path);
+// Runs `body` in a child process that is the plain user; its result
+// (0 to 255), or -1 when the child could not become that user or did not
+// end normally.
+int AsPlainUser(const std::function<int()>& body);
+
+// Polls `done` until it holds; false when `seconds` pass first. For what a
+// test waits for (a file, a line, a process state), with a generous bound
+// in place of a fixed sleep.
+bool WaitUntil(const std::function<bool()>& done, int seconds = 30);
 
 RunResult RunProgram(const std::string& folder, const std::vector<std::string>& argv,
                      const RunOptions& options = {});

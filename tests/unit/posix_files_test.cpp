@@ -180,8 +180,12 @@ TEST_F(PosixFiles, TheFileItCreatedIsTheFileForItsName) {
 }
 
 TEST_F(PosixFiles, AReadOnlyFileIsNotReplaced) {
+  // By root, whom permissions do not stop, and by a plain user.
   WriteFile("KEEP.TXT", "old", 0444);
   EXPECT_EQ(Create("keep.txt", "new"), ErrorAccessDenied);
+  EXPECT_EQ(ReadFileText("KEEP.TXT"), "old");
+  GiveToPlainUser(folder_);
+  EXPECT_EQ(AsPlainUser([this] { return static_cast<int>(Create("keep.txt", "new")); }), ErrorAccessDenied);
   EXPECT_EQ(ReadFileText("KEEP.TXT"), "old");
 }
 
@@ -236,11 +240,22 @@ TEST_F(PosixFiles, SystemErrorsComeBackAsDosNumbers) {
   uint8_t byte;
   int32_t got;
   EXPECT_EQ(FileRead(handle, &byte, 1, &got), ErrorInvalidHandle);
-  // EACCES, where permissions bind (not for root).
-  if (geteuid() != 0) {
-    WriteFile("LOCKED.BIN", "x", 0);
-    EXPECT_EQ(FileOpen(Bytes("LOCKED.BIN"), 10, &handle), ErrorAccessDenied);
-  }
+  // EACCES, as a plain user meets it: a file it may not open, a folder
+  // that takes no new file.
+  WriteFile("LOCKED.BIN", "x", 0);
+  ASSERT_EQ(mkdir("SHUT", 0555), 0);
+  GiveToPlainUser(folder_);
+  EXPECT_EQ(AsPlainUser([] {
+              FileHandle locked;
+              return static_cast<int>(FileOpen(Bytes("LOCKED.BIN"), 10, &locked));
+            }),
+            ErrorAccessDenied);
+  EXPECT_EQ(AsPlainUser([] {
+              FileHandle made;
+              if (chdir("SHUT") != 0) return 255;
+              return static_cast<int>(FileCreate(Bytes("NEW.BIN"), 7, &made));
+            }),
+            ErrorAccessDenied);
   // ENOSPC: a full device. Writes are gathered: the close that writes
   // them out reports it.
   int full = open("/dev/full", O_WRONLY);

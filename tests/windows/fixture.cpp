@@ -5,7 +5,9 @@
 // order of starts and what each start found. Built with FIXTURE_READS_LINE
 // it first reads one line from standard input and logs "NAME got LINE"
 // instead of its name. Built with FIXTURE_WAITS it waits half a minute
-// after logging, for Ctrl-C to end it. A program without a C run-time,
+// after logging, for Ctrl-C to end it. Built with FIXTURE_HOLDS "NAME" it
+// only opens NAME without sharing, writes held.txt, and lets go when
+// release.txt appears (or after a minute). A program without a C run-time,
 // like the launcher.
 #include <windows.h>
 
@@ -57,6 +59,19 @@ void ReadLine() {
 }  // namespace
 
 void WindowsEntry() {
+#ifdef FIXTURE_HOLDS
+  HANDLE held = CreateFileA(FIXTURE_HOLDS, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (held == INVALID_HANDLE_VALUE) ExitProcess(2);
+  Add("held\n");
+  Append("held.txt");
+  for (int i = 0; i < 1200; i++) {
+    if (GetFileAttributesA("release.txt") != INVALID_FILE_ATTRIBUTES) break;
+    Sleep(50);
+  }
+  CloseHandle(held);
+  ExitProcess(0);
+#endif
 #ifdef FIXTURE_READS_LINE
   Add(FIXTURE_NAME " got ");
   ReadLine();

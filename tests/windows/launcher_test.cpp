@@ -208,6 +208,28 @@ TEST(WindowsLauncher, OnAConsoleTheColoursAreTheConsolesAndComeBack) {
   EXPECT_NE(run.Out.substr(wait, credits - wait).find("\x1b[K"), std::string::npos);
 }
 
+// A member's name held open elsewhere without sharing: the launcher cannot
+// replace the file and stops with 5; the file and the members written
+// before it stay.
+TEST(WindowsLauncher, AMemberHeldOpenWithoutSharingStopsWith5) {
+  std::string folder = MakeShow(ShowMembers());
+  WriteBytes(folder + "/HOLD.EXE", Fixture("HOLD.EXE"));
+  RunResult holder;
+  std::thread hold([&] { holder = Wine(folder, "HOLD.EXE", {}, {.NoInput = true}); });
+  bool held = WaitUntil([&] { return ReadFileText(folder + "/held.txt") == "held\n"; }, 60);
+  EXPECT_TRUE(held) << "the holder did not open the file";
+  if (held) {
+    RunResult run = Launch(folder, {"x"}, {.NoInput = true});
+    EXPECT_EQ(run.Status, 5) << run.Out;
+    EXPECT_EQ(ParseFailure(run.Out).Error, 5) << run.Out;
+    EXPECT_EQ(FolderEntries(folder),
+              Set({"tolvreen.exe", "HOLD.EXE", "held.txt", "READER.EXE", "CLEAR.COM", "AMB2.COM"}));
+  }
+  WriteFile(folder + "/release.txt", "");
+  hold.join();
+  EXPECT_EQ(holder.Status, 0);
+}
+
 // Wine shows a Unix symbolic link to a file as the file itself and deletes
 // what it points to, so links are not tried here: on Windows a link is a
 // reparse point, which DeleteFileA removes itself. A folder in the way is
