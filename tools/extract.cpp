@@ -37,7 +37,10 @@ void WriteMember(const LauncherFile& file, const MemberEntry& entry, int directo
     throw ToolError(shown, "is " + kind + "; only a regular file or a link is replaced");
   }
   TemporaryFile out(directory, name, shown, ModeForName(name));
-  ReadMemberPieces(file, entry, [&](const uint8_t* bytes, size_t count) { out.Write(bytes, count); });
+  int64_t position = int64_t{file.Base} + entry.Offset;
+  if (out.CopyFrom(file.File.Get(), &position, entry.Size, file.Path) != entry.Size) {
+    throw ToolError(file.Path, "file ends inside a member (changed while reading?)");
+  }
   out.Publish(force, false);
 }
 

@@ -120,8 +120,10 @@ void RequireCompleteHeader(const LauncherFile& file);
 // Reads exactly `count` bytes at `position`; throws when the file ends first.
 void ReadExactly(const LauncherFile& file, int64_t position, uint8_t* bytes, size_t count);
 
-// The unit of copying: a member of any size goes through this much memory.
-constexpr size_t CopyPiece = 1 << 16;
+// The unit of copying: a member of any size goes through this much memory,
+// few calls for a large one and still within the processor's cache (pieces
+// of 1 MiB made copies slower again).
+constexpr size_t CopyPiece = 1 << 18;
 
 // Hands the member's bytes to `take(bytes, count)` a piece at a time, in
 // order; throws when the file ends first.

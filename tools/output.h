@@ -41,6 +41,12 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   void Write(const uint8_t* bytes, size_t count);
+  // Appends `count` bytes of the open file `from`, read at `*offset` (which
+  // advances) or, with a null `offset`, at its own position; `source` names
+  // it in messages. Returns how many bytes there were: fewer than `count`
+  // only when `from` ends first. The bytes go through one buffer of
+  // CopyPiece.
+  int64_t CopyFrom(int from, int64_t* offset, int64_t count, const std::string& source);
   // Closes the file (after syncing it with `sync`) and renames it to its
   // name: with `replace` over an existing regular file or link, otherwise
   // only when the name is free.
@@ -56,6 +62,8 @@ class TemporaryFile {
   std::string Shown;
   std::string Temporary;
   int File = -1;
+  // Bytes written so far.
+  int64_t Size = 0;
   bool Published = false;
 };
 

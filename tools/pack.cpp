@@ -38,32 +38,18 @@ Input OpenInput(const std::string& path) {
   return input;
 }
 
-// Reads up to `count` bytes; returns how many there were.
-size_t ReadUpTo(const Input& input, uint8_t* bytes, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = read(input.File.Get(), bytes + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw ToolError(input.Path, std::string("read failed: ") + std::strerror(errno));
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
-}
-
 // Copies the whole of `input` to `out`, which must come to the size it had
 // when it was opened: a file that changes while it is packed is refused.
-void CopyInput(const Input& input, TemporaryFile& out, std::vector<uint8_t>& buffer) {
-  int64_t copied = 0;
-  for (;;) {
-    size_t got = ReadUpTo(input, buffer.data(), buffer.size());
-    copied += static_cast<int64_t>(got);
-    if (copied > input.Size) break;
-    out.Write(buffer.data(), got);
-    ProgressAdvance(static_cast<int64_t>(got));
-    if (got < buffer.size()) break;
+void CopyInput(const Input& input, TemporaryFile& out) {
+  uint8_t more;
+  ssize_t after = 0;
+  if (out.CopyFrom(input.File.Get(), nullptr, input.Size, input.Path) == input.Size) {
+    while ((after = read(input.File.Get(), &more, 1)) < 0 && errno == EINTR) {
+    }
+    if (after < 0) throw ToolError(input.Path, std::string("read failed: ") + std::strerror(errno));
+    if (after == 0) return;
   }
-  if (copied != input.Size) throw ToolError(input.Path, "changed while it was packed");
+  throw ToolError(input.Path, "changed while it was packed");
 }
 
 // The carried image whose bytes the file at `input` holds, if any.
@@ -192,21 +178,19 @@ void Pack(const PackOptions& options, const std::vector<LauncherImage>& images, 
   int64_t work = options.Image != nullptr ? 0 : launcher.Size;
   for (const Input& input : inputs) work += input.Size;
   Progress progress("packing " + options.Output, work);
-  std::vector<uint8_t> buffer(CopyPiece);
   if (options.Image != nullptr) {
     out.Write(image->Bytes, image->Size);
   } else {
-    CopyInput(launcher, out, buffer);
+    CopyInput(launcher, out);
   }
-  std::fill(buffer.begin(), buffer.end(), 0);
+  std::vector<uint8_t> zeros(CopyPiece, 0);
   for (int64_t padding = base - imageSize; padding > 0;) {
-    size_t piece =
-        padding < static_cast<int64_t>(buffer.size()) ? static_cast<size_t>(padding) : buffer.size();
-    out.Write(buffer.data(), piece);
+    size_t piece = padding < static_cast<int64_t>(zeros.size()) ? static_cast<size_t>(padding) : zeros.size();
+    out.Write(zeros.data(), piece);
     padding -= static_cast<int64_t>(piece);
   }
   out.Write(header.data(), header.size());
-  for (const Input& input : inputs) CopyInput(input, out, buffer);
+  for (const Input& input : inputs) CopyInput(input, out);
   out.Publish(true, true);
 }
 
