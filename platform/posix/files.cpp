@@ -1,16 +1,16 @@
-// Byte files in the working directory, with DOS's rules for names: a name
-// holds no path, and names that differ only in ASCII case are one file.
+// Byte files in the working directory, with DOS's rule that a name holds no
+// path.
 //
-// A file this run created is that one file for its name: once READER.EXE
-// was created, "reader.exe" means it and no other, whatever case variants
-// the folder holds, without a look through the folder. Only names the run
-// did not create are looked up in the folder.
-//
-// The directory scan reads entries with getdents64 (Linux, glibc 2.30 and
-// later) into a static buffer, because readdir's stream allocates. A run
-// reads the folder once: what it saw is kept as a filter of names, so that
-// a crowded folder costs one scan, not one for every file the launcher
-// makes.
+// Names are exact: a member is created, started and removed under the name
+// it was created with, and a file of the user's whose name differs only in
+// case is another file, left as it stands (on a file system that ignores
+// case, that file system's own rule applies, as on DOS). Once READER.EXE
+// was created, "reader.exe" means it, from the names this run created and
+// without a look into the folder; any other name is taken as it stands.
+// Only opening an existing file (the launcher's own, copied from a DOS disk
+// as TOLVREEN.EXE) looks for the name in other case, and only when the exact
+// name is not there: one read of the folder, with getdents64 (Linux, glibc
+// 2.30 and later) into a static buffer, because readdir's stream allocates.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -30,14 +30,13 @@ enum : int32_t { NameSize = 256, ScanBufferSize = 32 * 1024, CreatedNameCount = 
 // Directory entries are read in pieces into this buffer; entries are 8-byte
 // aligned as the kernel lays them out.
 alignas(8) uint8_t ScanBuffer[ScanBufferSize];
-char RequestedName[NameSize];
-char ResolvedName[NameSize];
+char EntryName[NameSize];
 // The exact names of the files this run created, in the order of their
 // first creation.
 char CreatedNames[CreatedNameCount][NameSize];
 int32_t CreatedCount;
-// How the last request found its entry (FindEntry).
-enum Found { NoEntry, SeveralVariants, OneEntry, CreatedEntry } How;
+// Whether the last FindEntry found a file this run created.
+bool Created;
 // What the last fstat or fstatat found.
 struct stat Status;
 
@@ -48,61 +47,23 @@ void CopyName(char* target, const char* source) {
   }
 }
 
-// The folder's names, folded to lower case, as bits of a filter: those of
-// the first scan and of the files this process made since. A name whose
-// bit is clear has no entry in any case, and it takes no further scan to
-// know that; a set bit may be another name's (for a name not there, about
-// once in 500 looks in a folder of 1000 files), and only then is the folder
-// read again. An entry someone else makes in the folder while the launcher
-// runs is found by its exact name, but by another case only when a scan
-// happens to see it.
-enum : uint32_t { FilterOrder = 19, FilterBits = 1u << FilterOrder };
-uint8_t Filter[FilterBits / 8];
-bool FilterFilled;
-
-// Sets the bit of `name` when `set`, and tells whether it was set before.
-bool FilterBit(const char* name, bool set) {
-  uint32_t hash = 2166136261u;
-  for (; *name; name++) hash = (hash ^ LowerAscii(static_cast<uint8_t>(*name))) * 16777619u;
-  hash >>= 32 - FilterOrder;
-  uint8_t* byte = &Filter[hash >> 3];
-  uint8_t bit = static_cast<uint8_t>(1 << (hash & 7));
-  bool was = (*byte & bit) != 0;
-  if (set) *byte = static_cast<uint8_t>(*byte | bit);
-  return was;
-}
-
-// Looks through the working directory for entries whose names match
-// `wanted` ignoring ASCII case and copies the first to `found`; How is
-// NoEntry, OneEntry, or SeveralVariants when more than one matches.
-// Returns 0, or the error of the scan. Once the folder was read, a name the
-// filter does not know is NoEntry without a scan; a scan reads the whole
-// folder, to fill the filter afresh.
-int32_t FindIgnoringCase(const char* wanted, char* found) {
-  How = NoEntry;
-  if (FilterFilled && !FilterBit(wanted, false)) return 0;
+// Looks through the working directory for the first entry whose name
+// matches `name` ignoring ASCII case and copies it over `name`; a name
+// without such an entry stays as it is.
+int32_t FindInOtherCase(char* name) {
   int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return ErrorFromErrno(errno);
-  FilterFilled = false;
-  memset(Filter, 0, sizeof Filter);
-  int32_t result = 0;
-  ssize_t n;
-  while ((n = getdents64(dir, ScanBuffer, sizeof ScanBuffer)) > 0) {
-    for (ssize_t at = 0; at < n;) {
+  ssize_t n = 0;
+  bool found = false;
+  while (!found && (n = getdents64(dir, ScanBuffer, sizeof ScanBuffer)) > 0) {
+    for (ssize_t at = 0; at < n && !found;) {
       const dirent64* entry = reinterpret_cast<const dirent64*>(ScanBuffer + at);
-      FilterBit(entry->d_name, true);
-      if (How != SeveralVariants && SameIgnoringCase(entry->d_name, wanted)) {
-        if (How == OneEntry) How = SeveralVariants;
-        if (How == NoEntry) {
-          CopyName(found, entry->d_name);
-          How = OneEntry;
-        }
-      }
+      found = SameIgnoringCase(entry->d_name, name);
+      if (found) CopyName(name, entry->d_name);
       at += entry->d_reclen;
     }
   }
-  if (n < 0) result = ErrorFromErrno(errno);
-  FilterFilled = n == 0;
+  int32_t result = !found && n < 0 ? ErrorFromErrno(errno) : 0;
   close(dir);
   return result;
 }
@@ -128,35 +89,27 @@ mode_t ModeForName(const char* name) {
   return 0666;
 }
 
-int32_t CopyRequest(const uint8_t* name, int32_t length, char* target) {
+}  // namespace
+
+int32_t FindEntry(const uint8_t* name, int32_t length, char* found) {
   if (length >= NameSize) return ErrorPathNotFound;
   for (int32_t i = 0; i < length; i++) {
     if (name[i] == '/' || name[i] == 0) return ErrorPathNotFound;
-    target[i] = static_cast<char>(name[i]);
+    found[i] = static_cast<char>(name[i]);
   }
-  target[length] = 0;
+  found[length] = 0;
+  Created = false;
+  for (int32_t i = 0; i < CreatedCount; i++) {
+    if (SameIgnoringCase(CreatedNames[i], found)) {
+      CopyName(found, CreatedNames[i]);
+      Created = true;
+      break;
+    }
+  }
   return 0;
 }
 
-// Copies the request to RequestedName and finds its entry in `resolved`:
-// the file this run created under the name in any case; else the entry of
-// exactly that name; else the entries that match it ignoring case. Where
-// there is no entry, `resolved` holds the request. How says which it was.
-int32_t FindEntry(const uint8_t* name, int32_t length, char* resolved) {
-  int32_t error = CopyRequest(name, length, RequestedName);
-  if (error != 0) return error;
-  CopyName(resolved, RequestedName);
-  How = CreatedEntry;
-  for (int32_t i = 0; i < CreatedCount; i++) {
-    if (SameIgnoringCase(CreatedNames[i], RequestedName)) {
-      CopyName(resolved, CreatedNames[i]);
-      return 0;
-    }
-  }
-  How = OneEntry;
-  if (fstatat(AT_FDCWD, RequestedName, &Status, AT_SYMLINK_NOFOLLOW) == 0) return 0;
-  return FindIgnoringCase(RequestedName, resolved);
-}
+namespace {
 
 // Member bytes move in pieces of 1024 bytes, far too small for one system
 // call each. Reads of one file are served from a read-ahead buffer, and
@@ -218,18 +171,19 @@ bool SameIgnoringCase(const char* a, const char* b) {
 
 void ForgetCreatedNames() { CreatedCount = 0; }
 
-int32_t ResolveName(const uint8_t* name, int32_t length, char* resolved) {
-  return FindEntry(name, length, resolved);
-}
-
 int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
-  int32_t error = ResolveName(name, length, ResolvedName);
+  int32_t error = FindEntry(name, length, EntryName);
   if (error != 0) return error;
   // Read-only: the launcher never writes its own file, and Linux refuses to
   // open a running program's file for writing.
   // Without blocking, so that a FIFO of that name cannot hold the launcher
   // up before it is refused as no regular file.
-  int fd = open(ResolvedName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = open(EntryName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT && !Created) {
+    error = FindInOtherCase(EntryName);
+    if (error != 0) return error;
+    fd = open(EntryName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
   if (fd < 0) return ErrorFromErrno(errno);
   if (fstat(fd, &Status) != 0 || !S_ISREG(Status.st_mode)) {
     close(fd);
@@ -241,32 +195,22 @@ int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
 }
 
 int32_t FileCreate(const uint8_t* name, int32_t length, FileHandle* handle) {
-  // The new file replaces the entry that stands for the name: the file this
-  // run created (which keeps its spelling), the exact name, or the one case
-  // variant. Where several variants stand and none is exact, none of them
-  // is the name's file: the new file is made beside them, and from then on
-  // the name means it.
-  int32_t error = FindEntry(name, length, ResolvedName);
+  // The new file replaces the entry of its exact name, or the file this run
+  // created under the name in another case, which keeps its spelling.
+  int32_t error = FindEntry(name, length, EntryName);
   if (error != 0) return error;
-  // A name first created here is remembered once its file is made.
-  const char* target = ResolvedName;
-  if (How != CreatedEntry) {
-    if (CreatedCount == CreatedNameCount) return ErrorTooManyOpenFiles;
-    target = RequestedName;
-  }
+  if (!Created && CreatedCount == CreatedNameCount) return ErrorTooManyOpenFiles;
   // The replaced entry goes and a new regular file takes its place: nothing
   // is written through a link or into the data of a file that has other
   // names.
-  if (How >= OneEntry) {
-    if (fstatat(AT_FDCWD, ResolvedName, &Status, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (S_ISDIR(Status.st_mode)) return ErrorAccessDenied;
-      if (S_ISREG(Status.st_mode) && ReadOnly(ResolvedName)) return ErrorAccessDenied;
-      if (unlink(ResolvedName) != 0) return ErrorFromErrno(errno);
-    } else if (errno != ENOENT) {
-      return ErrorFromErrno(errno);
-    }
+  if (fstatat(AT_FDCWD, EntryName, &Status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(Status.st_mode)) return ErrorAccessDenied;
+    if (S_ISREG(Status.st_mode) && ReadOnly(EntryName)) return ErrorAccessDenied;
+    if (unlink(EntryName) != 0) return ErrorFromErrno(errno);
+  } else if (errno != ENOENT) {
+    return ErrorFromErrno(errno);
   }
-  int fd = open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ModeForName(target));
+  int fd = open(EntryName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ModeForName(EntryName));
   if (fd < 0) {
     // No room for a new directory entry (no inode left, a quota reached):
     // DOS calls a full directory "access denied". A full disk met while
@@ -274,8 +218,8 @@ int32_t FileCreate(const uint8_t* name, int32_t length, FileHandle* handle) {
     if (errno == ENOSPC || errno == EDQUOT) return ErrorAccessDenied;
     return ErrorFromErrno(errno);
   }
-  if (target == RequestedName) CopyName(CreatedNames[CreatedCount++], RequestedName);
-  FilterBit(target, true);
+  // A name first created here is remembered once its file is made.
+  if (!Created) CopyName(CreatedNames[CreatedCount++], EntryName);
   *handle = fd;
   return 0;
 }
@@ -368,8 +312,8 @@ int32_t FileClose(FileHandle handle) {
 }
 
 int32_t FileDelete(const uint8_t* name, int32_t length) {
-  int32_t error = ResolveName(name, length, ResolvedName);
+  int32_t error = FindEntry(name, length, EntryName);
   if (error != 0) return error;
-  if (unlink(ResolvedName) != 0) return ErrorFromErrno(errno);
+  if (unlink(EntryName) != 0) return ErrorFromErrno(errno);
   return 0;
 }

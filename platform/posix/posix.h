@@ -16,13 +16,12 @@ void ConsoleRestore();
 // so that the next colour is set whatever it is.
 void ConsoleForgetColour();
 
-// Finds the working directory's entry for `name`: the file this run created
-// under that name in any case (without a look into the folder); else the
-// exact name when it exists, else the first entry whose name matches
-// ignoring ASCII case, else the name itself. `resolved` receives a
-// zero-terminated name of at most 255 bytes. A name with "/" or a zero byte
-// is refused with error 3.
-int32_t ResolveName(const uint8_t* name, int32_t length, char* resolved);
+// The name under which the working directory holds the file for `name`:
+// the exact name of the file this run created under that name in any case,
+// else `name` as it stands; the folder is not read. `found` receives it
+// zero-terminated, at most 255 bytes. A name with "/" or a zero byte is
+// refused with error 3.
+int32_t FindEntry(const uint8_t* name, int32_t length, char* found);
 // Whether `a` and `b` are the same ignoring ASCII case.
 bool SameIgnoringCase(const char* a, const char* b);
 // Forgets the files this run created, as at the start of a run (for tests

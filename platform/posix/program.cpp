@@ -57,7 +57,7 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   // "./" keeps the name from being looked up along PATH.
   ProgramPath[0] = '.';
   ProgramPath[1] = '/';
-  int32_t error = ResolveName(name, length, ProgramPath + 2);
+  int32_t error = FindEntry(name, length, ProgramPath + 2);
   if (error != 0) return error;
   // The console's text comes before the program's; a failure to write it
   // stops the launcher here like any other console failure (platform.h).

@@ -181,7 +181,7 @@ struct PlantedLink {
 
 const PlantedLink PlantedLinks[] = {
     {"TEXT.PAS", false, false},   // removed after the show
-    {"chick.lbm", false, false},  // another case; the picture stays after the show
+    {"chick.lbm", false, false},  // another case: another file, which stays as it is
     {"R7.BIN", false, true},      // the link's target must not come into being
     {"CLEAR.COM", true, false},   // a hard link: the victim's data are shared
 };
@@ -215,7 +215,12 @@ TEST_P(PlantedLinkTest, LeavesTheTargetAlone) {
   }
   // The pictures stay as regular files with the members' bytes; nothing
   // else is left.
-  EXPECT_EQ(FolderEntries(Work), (std::set<std::string>{"tolvreen.exe", "CHICK.LBM", "L3.LBM"}));
+  std::set<std::string> left = {"tolvreen.exe", "CHICK.LBM", "L3.LBM"};
+  if (std::string(planted.Name) == "chick.lbm") {
+    left.insert(planted.Name);
+    EXPECT_TRUE(fs::is_symlink(Work + "/chick.lbm"));
+  }
+  EXPECT_EQ(FolderEntries(Work), left);
   EXPECT_FALSE(fs::is_symlink(Work + "/CHICK.LBM"));
   EXPECT_EQ(ReadFileText(Work + "/CHICK.LBM"), Content(members, "CHICK.LBM"));
 }

@@ -343,27 +343,20 @@ TEST(PosixLauncher, AConsoleThatCannotBeWrittenStopsWhereItIsWritten) {
   }
 }
 
-TEST(PosixLauncher, NamesThatDifferInCaseAreOneFile) {
-  // Files planted under case variants of member names: a program that logs
-  // when it is started, or an old picture. The one variant of a name is
-  // replaced; where the exact name stands too, or several variants and
-  // none exact, the launcher writes its own file, and what it did not write
-  // is neither started nor removed.
-  struct {
-    std::vector<std::string> Planted;
-    std::vector<std::string> Stay;  // planted files left as they were
-  } cases[] = {
-      {{"reader.exe", "Chick.Lbm"}, {}},
-      {{"reader.EXE"}, {}},
-      {{"READER.EXE", "reader.exe"}, {"reader.exe"}},
-      {{"reader.exe", "Reader.exe"}, {"reader.exe", "Reader.exe"}},
-      {{"eight.exe", "Eight.exe", "EIGHT.exe", "chick.lbm", "CHICK.lbm"},
-       {"eight.exe", "Eight.exe", "EIGHT.exe", "chick.lbm", "CHICK.lbm"}},
+TEST(PosixLauncher, AUsersFileWhoseNameDiffersOnlyInCaseStaysAsItIs) {
+  // Files of the user's beside the members, under their names in another
+  // case: a program that logs when it is started, an old picture, a note.
+  // The launcher writes, starts and removes its own files beside them and
+  // leaves every one of them byte for byte.
+  const std::vector<std::string> cases[] = {
+      {"text.pas", "READER.exe"},
+      {"reader.exe", "Chick.Lbm"},
+      {"eight.exe", "Eight.exe", "EIGHT.exe", "chick.lbm", "CHICK.lbm", "r7.bin"},
   };
-  for (auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.Planted));
+  for (const std::vector<std::string>& planted : cases) {
+    SCOPED_TRACE(testing::PrintToString(planted));
     std::string folder = MakeShow(ShowMembers());
-    for (const std::string& name : c.Planted) {
+    for (const std::string& name : planted) {
       WriteFile(folder + "/" + name, "#!/bin/sh\necho planted " + name + " >> log.txt\n", 0755);
     }
     RunResult run = Launch(folder, {}, {.NoInput = true});
@@ -371,12 +364,43 @@ TEST(PosixLauncher, NamesThatDifferInCaseAreOneFile) {
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
     std::set<std::string> expected = {"CHICK.LBM",      "L3.LBM",          "tolvreen.exe", "log.txt",
                                       "seen-eight.txt", "seen-reader.txt", "seen-82.txt"};
-    expected.insert(c.Stay.begin(), c.Stay.end());
+    expected.insert(planted.begin(), planted.end());
     EXPECT_EQ(FolderEntries(folder), expected);
-    for (const std::string& name : c.Stay) {
+    for (const std::string& name : planted) {
       EXPECT_EQ(ReadFileText(folder + "/" + name), "#!/bin/sh\necho planted " + name + " >> log.txt\n");
     }
     EXPECT_EQ(ReadFile(folder + "/CHICK.LBM"), MemberBytes(ShowMembers(), "CHICK.LBM"));
+  }
+}
+
+TEST(PosixLauncher, RunsAsTolvreenExeInCapitalsFromADosDisk) {
+  std::string folder = MakeShow(ShowMembers(), "TOLVREEN.EXE");
+  RunResult run = Launch(folder, {}, {.NoInput = true}, "TOLVREEN.EXE");
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(run.Out, Waiting + Credits);
+  EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
+  EXPECT_EQ(FolderEntries(folder), Set({"CHICK.LBM", "L3.LBM", "TOLVREEN.EXE", "log.txt", "seen-eight.txt",
+                                        "seen-reader.txt", "seen-82.txt"}));
+}
+
+// The launcher's own system calls during a show, as strace records them (its
+// programs are not followed): no folder is opened and no entry read.
+TEST(PosixLauncher, AShowReadsNoFolder) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"x"}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    std::string folder = MakeShow(ShowMembers());
+    for (int i = 0; i < 50; i++) WriteFile(folder + "/user" + std::to_string(i) + ".txt", "");
+    std::string log = MakeFolder() + "/calls";
+    std::vector<std::string> argv = {"/usr/bin/strace", "-qq", "-o", log, folder + "/tolvreen.exe"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    RunResult run = RunProgram(folder, argv, {.NoInput = true});
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    EXPECT_EQ(run.Out, Waiting + Credits);
+    std::string calls = ReadFileText(log);
+    EXPECT_NE(calls.find("unlink"), std::string::npos) << "strace saw no member removed:\n" << calls;
+    for (const char* call : {"getdents", "O_DIRECTORY", "open(\".\"", "openat(AT_FDCWD, \".\""}) {
+      EXPECT_EQ(calls.find(call), std::string::npos) << call << " in\n" << calls;
+    }
   }
 }
 

@@ -112,10 +112,10 @@ std::vector<FailureCase> FailureCases() {
       // A member is written as a new file; what is in the way and read-only
       // stays as it was, and so do the members written before.
       {"a read-only file in the way of a member",
-       {.Planted = {{"amb2.com", "keep", true}}},
+       {.Planted = {{"AMB2.COM", "keep", true}}},
        5,
        {},
-       {"READER.EXE", "CLEAR.COM", "amb2.com"},
+       {"READER.EXE", "CLEAR.COM", "AMB2.COM"},
        "create"},
       // What was written so far stays.
       {"the disk fills while a picture is written",

@@ -56,29 +56,34 @@ class PosixFiles : public ::testing::Test {
   char previous_[4096];
 };
 
-TEST_F(PosixFiles, NamesIgnoreCaseAndTheExactNameComesFirst) {
-  WriteFile("reader.exe", "lower");
+TEST_F(PosixFiles, NamesAreExactButAFileToOpenIsFoundInOtherCase) {
+  // Opening takes the exact name first, and another case only where the
+  // exact name is not there (the launcher's own file from a DOS disk).
+  WriteFile("TOLVREEN.EXE", "upper");
   FileHandle handle;
-  ASSERT_EQ(FileOpen(Bytes("READER.EXE"), 10, &handle), 0);
   uint8_t buffer[5];
-  EXPECT_EQ(FileReadExact(handle, buffer, 5), 0);
-  EXPECT_EQ(std::string(buffer, buffer + 5), "lower");
-  EXPECT_EQ(FileReadExact(handle, buffer, 1), ErrorReadShort);
-  EXPECT_EQ(FileClose(handle), 0);
-
-  WriteFile("READER.EXE", "upper");
-  ASSERT_EQ(FileOpen(Bytes("READER.EXE"), 10, &handle), 0);
+  ASSERT_EQ(FileOpen(Bytes("tolvreen.exe"), 12, &handle), 0);
   EXPECT_EQ(FileReadExact(handle, buffer, 5), 0);
   EXPECT_EQ(std::string(buffer, buffer + 5), "upper");
+  EXPECT_EQ(FileReadExact(handle, buffer, 1), ErrorReadShort);
+  EXPECT_EQ(FileClose(handle), 0);
+  WriteFile("tolvreen.exe", "lower");
+  ASSERT_EQ(FileOpen(Bytes("tolvreen.exe"), 12, &handle), 0);
+  EXPECT_EQ(FileReadExact(handle, buffer, 5), 0);
+  EXPECT_EQ(std::string(buffer, buffer + 5), "lower");
   EXPECT_EQ(FileClose(handle), 0);
 
-  // Creating replaces the entry of that name in any case: one file remains.
-  ASSERT_EQ(unlink("READER.EXE"), 0);
+  // Creating, starting and deleting take a name as it stands: a file of
+  // the user's in another case is another file, and stays.
+  WriteFile("reader.exe", "#!/bin/sh\necho user >> ran.txt\n", 0755);
+  EXPECT_EQ(FileDelete(Bytes("READER.EXE"), 10), ErrorFileNotFound);
+  EXPECT_EQ(ProgramRun(Bytes("READER.EXE"), 10), ErrorFileNotFound);
   EXPECT_EQ(Create("READER.EXE", "new"), 0);
-  EXPECT_EQ(FolderEntries("."), std::set<std::string>{"READER.EXE"});
+  EXPECT_EQ(FolderEntries("."), (std::set<std::string>{"TOLVREEN.EXE", "tolvreen.exe", "reader.exe", "READER.EXE"}));
+  EXPECT_EQ(ReadFileText("reader.exe"), "#!/bin/sh\necho user >> ran.txt\n");
   EXPECT_EQ(FileDelete(Bytes("reader.exe"), 10), 0);
-  EXPECT_TRUE(FolderEntries(".").empty());
-  EXPECT_EQ(FileDelete(Bytes("reader.exe"), 10), ErrorFileNotFound);
+  EXPECT_EQ(FolderEntries("."), (std::set<std::string>{"TOLVREEN.EXE", "tolvreen.exe", "reader.exe"}));
+  EXPECT_EQ(access("ran.txt", F_OK), -1);
 }
 
 TEST_F(PosixFiles, RefusesNamesThatLeaveTheFolder) {
@@ -95,7 +100,7 @@ TEST_F(PosixFiles, RefusesNamesThatLeaveTheFolder) {
   EXPECT_TRUE(FolderEntries("sub").empty());
   // A folder is no file: neither opened, nor replaced.
   EXPECT_EQ(FileOpen(Bytes("sub"), 3, &handle), ErrorAccessDenied);
-  EXPECT_EQ(FileCreate(Bytes("SUB"), 3, &handle), ErrorAccessDenied);
+  EXPECT_EQ(FileCreate(Bytes("sub"), 3, &handle), ErrorAccessDenied);
   EXPECT_EQ(FileOpen(Bytes(".."), 2, &handle), ErrorAccessDenied);
 }
 
@@ -121,17 +126,17 @@ TEST_F(PosixFiles, NeverWritesThroughALinkOrIntoAnotherName) {
 }
 
 // Folders with case variants of READER.EXE, the file layer creating
-// READER.EXE in them, then opening, starting and deleting "reader.exe".
+// READER.EXE in them, then opening, starting and deleting "reader.exe":
+// that is the file it created, and no other.
 TEST_F(PosixFiles, TheFileItCreatedIsTheFileForItsName) {
   struct {
     std::vector<std::string> Planted;
     std::string Replaced;  // the planted entry the create replaces, or ""
   } cases[] = {
       {{}, ""},
-      {{"READER.EXE"}, "READER.EXE"},
-      {{"reader.exe"}, "reader.exe"},
-      {{"READER.EXE", "reader.exe"}, "READER.EXE"},  // the exact name first
-      {{"reader.exe", "Reader.exe"}, ""},            // several variants: none is the file
+      {{"READER.EXE"}, "READER.EXE"},  // the exact name
+      {{"reader.exe"}, ""},            // another case: another file
+      {{"READER.EXE", "reader.exe"}, "READER.EXE"},
       {{"reader.EXE", "Reader.Exe", "READER.exe"}, ""},
   };
   for (auto& c : cases) {
@@ -182,7 +187,7 @@ TEST_F(PosixFiles, TheFileItCreatedIsTheFileForItsName) {
 TEST_F(PosixFiles, AReadOnlyFileIsNotReplaced) {
   // By root, whom permissions do not stop, and by a plain user.
   WriteFile("KEEP.TXT", "old", 0444);
-  EXPECT_EQ(Create("keep.txt", "new"), ErrorAccessDenied);
+  EXPECT_EQ(Create("KEEP.TXT", "new"), ErrorAccessDenied);
   EXPECT_EQ(ReadFileText("KEEP.TXT"), "old");
   GiveToPlainUser(folder_);
   EXPECT_EQ(AsPlainUser([this] { return static_cast<int>(Create("keep.txt", "new")); }), ErrorAccessDenied);
@@ -207,7 +212,7 @@ TEST_F(PosixFiles, ProgramsGetExecutePermission) {
 
 TEST_F(PosixFiles, StartsOnlyProgramsInTheFolder) {
   WriteFile("RUN.EXE", "#!/bin/sh\necho ran > ran.txt\n", 0755);
-  EXPECT_EQ(ProgramRun(Bytes("run.exe"), 7), 0);
+  EXPECT_EQ(ProgramRun(Bytes("RUN.EXE"), 7), 0);
   EXPECT_EQ(ReadFileText("ran.txt"), "ran\n");
   // No search along PATH: "sh" is not in the folder.
   EXPECT_EQ(ProgramRun(Bytes("sh"), 2), ErrorFileNotFound);
@@ -391,13 +396,11 @@ TEST_F(PosixFiles, AWriteThatFailsWhenTheBufferGoesOutIsReported) {
   EXPECT_EQ(FileClose(full), 0);
 }
 
-TEST_F(PosixFiles, NamesAreFoundInAnyCaseInACrowdedFolder) {
+TEST_F(PosixFiles, AFileToOpenIsFoundInOtherCaseInACrowdedFolder) {
   for (int i = 0; i < 1000; i++) WriteFile("file" + std::to_string(i) + ".dat", "");
   WriteFile("Planted.Txt", "planted");
-  FileHandle handle;
-  // The first look reads the folder; later ones find what it saw, what the
-  // layer made since, and that other names are not there.
   ASSERT_EQ(Create("NEW.TXT", "made"), 0);
+  FileHandle handle;
   struct {
     const char* Name;
     const char* Text;  // null: not there
@@ -419,10 +422,10 @@ TEST_F(PosixFiles, NamesAreFoundInAnyCaseInACrowdedFolder) {
     EXPECT_EQ(std::string(buffer, buffer + got), c.Text);
     EXPECT_EQ(FileClose(handle), 0);
   }
-  // A member made under another case replaces the planted entry.
+  // A member made under another case is made beside the planted file.
   EXPECT_EQ(Create("PLANTED.TXT", "member"), 0);
   EXPECT_EQ(ReadFileText("PLANTED.TXT"), "member");
-  EXPECT_EQ(access("Planted.Txt", F_OK), -1);
+  EXPECT_EQ(ReadFileText("Planted.Txt"), "planted");
 }
 
 }  // namespace
