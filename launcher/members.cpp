@@ -8,6 +8,13 @@ constexpr int32_t CountOf(T (&)[N]) {
   return N;
 }
 
+// The list of `names`, counted as they are given.
+template <typename... Names>
+constexpr NameList List(Names... names) {
+  static_assert(sizeof...(names) <= NameListRoom, "a name list longer than NameList holds");
+  return {static_cast<uint8_t>(sizeof...(names)), {static_cast<uint8_t>(names)...}};
+}
+
 // The indices of FileNames.
 enum : uint8_t { ReaderRequest, Reader, Clear, Amb2, Normal, Thick, Eight, EightyTwo, Chick, L3, Text, R7 };
 
@@ -25,9 +32,9 @@ const Request Requests[] = {
 
 const int32_t RequestCount = CountOf(Requests);
 
-const NameList FullShowPrograms = {3, {Eight, Reader, EightyTwo}};
-const NameList ReaderOnlyPrograms = {1, {Reader}};
-const NameList FullShowRemovals = {2, {Eight, EightyTwo}};
-const NameList CommonRemovals = {7, {Reader, Text, Clear, Thick, Normal, Amb2, R7}};
+const NameList FullShowPrograms = List(Eight, Reader, EightyTwo);
+const NameList ReaderOnlyPrograms = List(Reader);
+const NameList FullShowRemovals = List(Eight, EightyTwo);
+const NameList CommonRemovals = List(Reader, Text, Clear, Thick, Normal, Amb2, R7);
 
 bool ModeWrites(Mode mode, const Request& request) { return mode == FullShow || !request.FullShowOnly; }

@@ -17,10 +17,15 @@ enum Mode { FullShow, ReaderOnly };
 enum : int32_t { NameFieldSize = 11 };
 extern const char FileNames[][NameFieldSize];
 
+// The room of a name list: the longest, CommonRemovals, fills it, and the
+// lists are made by members.cpp's List, which counts its names itself and
+// refuses a longer one when the program is built.
+enum : int32_t { NameListRoom = 7 };
+
 // A name list: `Count` file names, in order.
 struct NameList {
   uint8_t Count;
-  uint8_t Names[7];  // room for the longest list, CommonRemovals
+  uint8_t Names[NameListRoom];
 };
 
 // Name `index` (0 to Count - 1) of `list`.

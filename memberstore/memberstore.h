@@ -11,10 +11,6 @@
 #include "memberstore/datafile.h"
 #include "memberstore/membername.h"
 
-// The member store's own error number, beside the platform's: the data
-// file's header is damaged (over 100 members, a negative offset or size).
-enum : int32_t { ErrorInvalidData = 13 };
-
 // Byte position of the data file in the launcher file. Set once by the
 // launcher before its first ExtractMember call.
 extern int32_t DataFileBase;

@@ -44,6 +44,26 @@ int32_t FormatFailureLine(char* line, uint32_t error, uint16_t segment, uint16_t
   return static_cast<int32_t>(out - line);
 }
 
+namespace {
+
+// The walk of the command tail, in module state like every buffer of the
+// launcher.
+TailWalk Walk;
+
+}  // namespace
+
+int32_t CommandArgCount() {
+  Walk = TailWalkStart(nullptr, 0);
+  WalkCommandTail(&Walk);
+  return Walk.Count;
+}
+
+int32_t CommandFirstArg(uint8_t* text, int32_t capacity) {
+  Walk = TailWalkStart(text, capacity);
+  WalkCommandTail(&Walk);
+  return Walk.FirstLength;
+}
+
 TailWalk TailWalkStart(uint8_t* first, int32_t capacity) { return {0, false, first, capacity, 0}; }
 
 void TailWalkByte(TailWalk* walk, uint8_t c) {

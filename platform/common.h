@@ -1,7 +1,8 @@
 // The platform's portable parts, which every target builds the same way
 // from its own calls (common.cpp), and which the in-memory platform of the
 // tests links as well: the failure line and the walk over the command tail.
-// FileReadExact, declared in platform.h, is the third.
+// FileReadExact, CommandArgCount and CommandFirstArg, declared in
+// platform.h, are built here too.
 #ifndef PLATFORM_COMMON_H
 #define PLATFORM_COMMON_H
 
@@ -19,7 +20,8 @@ enum : int32_t { FailureLineCapacity = 40 };
 int32_t FormatFailureLine(char* line, uint32_t error, uint16_t segment, uint16_t offset);
 
 // A walk over the command tail, byte by byte, for CommandArgCount and
-// CommandFirstArg: each target hands the bytes of its tail to TailWalkByte.
+// CommandFirstArg (common.cpp): each target hands the bytes of its tail to
+// TailWalkByte in WalkCommandTail.
 // Arguments are the runs of bytes above 32; blanks and every control
 // character separate them. The walk counts them and copies the first, cut
 // to `Capacity` bytes, into `First`.
@@ -35,5 +37,8 @@ struct TailWalk {
 TailWalk TailWalkStart(uint8_t* first, int32_t capacity);
 // Takes the next byte of the tail.
 void TailWalkByte(TailWalk* walk, uint8_t c);
+// Hands every byte of the target's command tail, first to last, to
+// TailWalkByte(walk, ...); defined by each target's process.cpp.
+void WalkCommandTail(TailWalk* walk);
 
 #endif

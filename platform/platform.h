@@ -13,8 +13,9 @@
 
 // The error numbers: DOS's own for failures of the system, which each
 // target maps its failures onto (POSIX in posix/errors.cpp, Windows in
-// windows/errors.cpp; DOS passes its numbers through), and two of the file
-// layer itself.
+// windows/errors.cpp; DOS passes its numbers through), DOS's "invalid data"
+// for a damaged data file, which the member store reports itself, and two
+// of the file layer itself.
 enum : int32_t {
   ErrorFileNotFound = 2,      // no file of that name
   ErrorPathNotFound = 3,      // a name that cannot name a file here
@@ -23,6 +24,7 @@ enum : int32_t {
   ErrorInvalidHandle = 6,     // not an open file
   ErrorNotEnoughMemory = 8,   // the system has no memory for the call
   ErrorInvalidAccess = 12,    // the call's arguments make no sense to the system
+  ErrorInvalidData = 13,      // a damaged data file: over 100 members, a negative field
   ErrorDeviceFault = 29,      // the device failed a transfer
   ErrorGeneralFailure = 31,   // any other failure of the system
   ErrorReadShort = 100,       // a read brought fewer bytes than demanded

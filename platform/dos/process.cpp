@@ -45,20 +45,10 @@ __attribute__((noinline)) void Check(int32_t error) {
 
 void ProcessExit(int32_t status) { DosExit(static_cast<uint8_t>(status)); }
 
-namespace {
-
-TailWalk WalkTail(uint8_t* first, int32_t capacity) {
-  TailWalk walk = TailWalkStart(first, capacity);
+void WalkCommandTail(TailWalk* walk) {
   int32_t length = PeekByte(FirstSegment, CommandTailLength);
   if (length > CommandTailCapacity) length = CommandTailCapacity;
   for (int32_t i = 0; i < length; i++) {
-    TailWalkByte(&walk, PeekByte(FirstSegment, static_cast<uint16_t>(CommandTail + i)));
+    TailWalkByte(walk, PeekByte(FirstSegment, static_cast<uint16_t>(CommandTail + i)));
   }
-  return walk;
 }
-
-}  // namespace
-
-int32_t CommandArgCount() { return WalkTail(nullptr, 0).Count; }
-
-int32_t CommandFirstArg(uint8_t* text, int32_t capacity) { return WalkTail(text, capacity).FirstLength; }

@@ -18,10 +18,8 @@ uint32_t SignalsToRestore;
 
 namespace {
 
-// The failure line and the walk of the command tail, in module state like
-// every buffer of the launcher.
+// The failure line, in module state like every buffer of the launcher.
 char FailureLine[FailureLineCapacity];
-TailWalk Walk;
 
 [[noreturn]] void Fail(int32_t error, uintptr_t place) {
   // What the console still holds comes first, so the line follows the text
@@ -56,26 +54,11 @@ void ProcessExit(int32_t status) {
 
 // The command tail is the arguments joined by single blanks, so an argument
 // of the tail never spans two of the process's arguments.
-namespace {
-
-void WalkTail(uint8_t* first, int32_t capacity) {
-  Walk = TailWalkStart(first, capacity);
+void WalkCommandTail(TailWalk* walk) {
   for (int i = 1; i < ArgumentCount; i++) {
-    if (i > 1) TailWalkByte(&Walk, ' ');
-    for (const char* p = Arguments[i]; *p; p++) TailWalkByte(&Walk, static_cast<uint8_t>(*p));
+    if (i > 1) TailWalkByte(walk, ' ');
+    for (const char* p = Arguments[i]; *p; p++) TailWalkByte(walk, static_cast<uint8_t>(*p));
   }
-}
-
-}  // namespace
-
-int32_t CommandArgCount() {
-  WalkTail(nullptr, 0);
-  return Walk.Count;
-}
-
-int32_t CommandFirstArg(uint8_t* text, int32_t capacity) {
-  WalkTail(text, capacity);
-  return Walk.FirstLength;
 }
 
 int main(int argc, char** argv) {

@@ -48,12 +48,6 @@ const uint8_t* SkipProgramName(const uint8_t* line) {
   return line;
 }
 
-TailWalk WalkTail(uint8_t* first, int32_t capacity) {
-  TailWalk walk = TailWalkStart(first, capacity);
-  for (const uint8_t* p = Tail; *p; p++) TailWalkByte(&walk, *p);
-  return walk;
-}
-
 }  // namespace
 
 void WindowsEntry() {
@@ -75,6 +69,6 @@ void ProcessExit(int32_t status) {
   ExitProcess(static_cast<UINT>(status));
 }
 
-int32_t CommandArgCount() { return WalkTail(nullptr, 0).Count; }
-
-int32_t CommandFirstArg(uint8_t* text, int32_t capacity) { return WalkTail(text, capacity).FirstLength; }
+void WalkCommandTail(TailWalk* walk) {
+  for (const uint8_t* p = Tail; *p; p++) TailWalkByte(walk, *p);
+}

@@ -140,19 +140,9 @@ int32_t ConsoleReadLine() {
   return 0;
 }
 
-namespace {
-
-TailWalk WalkTail(uint8_t* first, int32_t capacity) {
-  TailWalk walk = TailWalkStart(first, capacity);
-  for (char c : JoinedTail()) TailWalkByte(&walk, static_cast<uint8_t>(c));
-  return walk;
+void WalkCommandTail(TailWalk* walk) {
+  for (char c : JoinedTail()) TailWalkByte(walk, static_cast<uint8_t>(c));
 }
-
-}  // namespace
-
-int32_t CommandArgCount() { return WalkTail(nullptr, 0).Count; }
-
-int32_t CommandFirstArg(uint8_t* text, int32_t capacity) { return WalkTail(text, capacity).FirstLength; }
 
 int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
   std::string file = NameOf(name, length);

@@ -31,7 +31,6 @@ std::vector<std::string> Remaining() {
 }
 
 struct ModeCase {
-  std::vector<std::string> Arguments;
   std::vector<std::string> Created;
   std::vector<std::string> Started;
   std::vector<std::string> Deleted;
@@ -40,7 +39,6 @@ struct ModeCase {
 
 TEST(LaunchSequence, RunsEachModeInOrder) {
   const ModeCase full = {
-      {},
       {"READER.EXE", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM", "EIGHT.EXE", "82.EXE", "CHICK.LBM",
        "L3.LBM", "TEXT.PAS", "R7.BIN"},
       {"eight.exe", "reader.exe", "82.exe"},
@@ -49,7 +47,6 @@ TEST(LaunchSequence, RunsEachModeInOrder) {
       {"CHICK.LBM", "L3.LBM", "tolvreen.exe"},
   };
   const ModeCase readerOnly = {
-      {"x"},
       {"READER.EXE", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM", "TEXT.PAS", "R7.BIN"},
       {"reader.exe"},
       {"reader.exe", "text.pas", "clear.com", "thick.com", "normal.com", "amb2.com", "r7.bin"},

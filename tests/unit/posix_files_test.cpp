@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/common.h"
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
 #include "tests/support/files.h"
@@ -25,6 +26,8 @@ uint32_t SignalsToRestore;
 void Check(int32_t error) {
   if (error != 0) ADD_FAILURE() << "Check(" << error << ")";
 }
+// Nor the command line: these tests have no command tail.
+void WalkCommandTail(TailWalk*) {}
 
 namespace {
 
