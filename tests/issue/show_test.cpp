@@ -4,6 +4,7 @@
 // that sends keys and signals: they always give the terminal back.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -341,6 +342,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitTest,
                                            ExitCase{"ReaderTerminated", "READER.EXE", nullptr, SIGTERM},
                                            ExitCase{"ReaderHangUp", "READER.EXE", nullptr, SIGHUP},
                                            ExitCase{"PictureKey", "EIGHT.EXE", "x", 0},
+                                           // A key whose number is past any range is still a key.
+                                           ExitCase{"PictureHugeKey", "EIGHT.EXE", "\x1b[99999999999~", 0},
                                            ExitCase{"PictureInterrupted", "EIGHT.EXE", nullptr, SIGINT}),
                          [](const ::testing::TestParamInfo<ExitCase>& test) { return test.param.name; });
 
@@ -612,6 +615,84 @@ TEST(PictureTest, SendsSixelsWhereTheTerminalHasThem) {
     FinishOnTerminal(&run);
     EXPECT_EQ(run.Status, 0);
   }
+}
+
+// Reads what the program writes for up to `milliseconds`; true once
+// `until` has come.
+bool Within(TerminalRun* run, const std::string& until, int milliseconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (run->Out.find(until) == std::string::npos) {
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+            .count());
+    if (left <= 0) return false;
+    pollfd p = {run->Terminal, POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) continue;
+    char piece[65536];
+    ssize_t n = read(run->Terminal, piece, sizeof piece);
+    if (n <= 0) return false;
+    run->Out.append(piece, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// The terminal's answer to the device-attributes question is never a key:
+// missing, late, broken or with numbers past any range, it is read and
+// dropped, and the picture shows its full time (five seconds).
+struct AnswerCase {
+  const char* name;
+  int delay;           // milliseconds after the question
+  std::string answer;  // none: no answer at all
+  bool sixel;          // the picture comes as sixels
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class AnswerTest : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(AnswerTest, IsNeverAKey) {
+  const AnswerCase& c = GetParam();
+  Members_ dir;
+  RunOptions options = TerminalOptions(100, 30, true, "truecolor");
+  TerminalRun run;
+  StartOnTerminal(&run, dir.Path(), {"./EIGHT.EXE"}, options);
+  ASSERT_TRUE(ReadUntil(&run, "\x1b[c", 10));
+  if (c.delay > 0) usleep(static_cast<useconds_t>(c.delay * 1000));
+  if (!c.answer.empty()) {
+    ASSERT_EQ(write(run.Terminal, c.answer.data(), c.answer.size()), static_cast<ssize_t>(c.answer.size()));
+  }
+  ASSERT_TRUE(ReadUntil(&run, c.sixel ? "\x1b\\" : UpperHalf, 10)) << run.Out.substr(0, 200);
+  EXPECT_FALSE(Within(&run, "\x1b[?1049l", 3000)) << "the picture ended early";
+  FinishOnTerminal(&run);
+  EXPECT_FALSE(run.TimedOut);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out.find("\x1bP") != std::string::npos, c.sixel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerTest,
+    ::testing::Values(AnswerCase{"Missing", 0, "", false}, AnswerCase{"Late", 700, "\x1b[?62;4;22c", false},
+                      AnswerCase{"Broken", 0, std::string("\x1b[?\xff\0zz", 7), false},
+                      AnswerCase{"LateAndBroken", 700, std::string("\x1b[?\xff\0zz", 7), false},
+                      AnswerCase{"HugeNumbers", 0, "\x1b[?99999999999;4c", true}),
+    [](const ::testing::TestParamInfo<AnswerCase>& test) { return test.param.name; });
+
+// Keys typed while the answer is awaited do not hold back the first draw,
+// and the first of them still ends the picture.
+TEST(PictureTest, KeysDoNotHoldBackTheFirstDraw) {
+  Members_ dir;
+  TerminalRun run;
+  StartOnTerminal(&run, dir.Path(), {"./EIGHT.EXE"}, TerminalOptions(100, 30, true, "truecolor"));
+  ASSERT_TRUE(ReadUntil(&run, "\x1b[c", 10));
+  bool drawn = false;
+  for (int i = 0; i < 12 && !drawn; i++) {
+    ASSERT_EQ(write(run.Terminal, "x", 1), 1);
+    drawn = Within(&run, UpperHalf, 100);
+  }
+  EXPECT_TRUE(drawn) << "drawn while keys kept coming, every 100 ms";
+  EXPECT_TRUE(ReadUntil(&run, "\x1b[?1049l", 2)) << "the first key ends the picture";
+  FinishOnTerminal(&run);
+  EXPECT_EQ(run.Status, 0);
 }
 
 }  // namespace
