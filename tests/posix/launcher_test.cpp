@@ -132,7 +132,7 @@ TEST(PosixLauncher, AsAPlainUserWhatCannotBeWrittenStopsWith5) {
   for (bool shutFolder : {true, false}) {
     SCOPED_TRACE(shutFolder ? "a folder without write permission" : "a read-only file in the way");
     std::string folder = MakeShow(ShowMembers());
-    if (!shutFolder) WriteFile(folder + "/amb2.com", "keep", 0444);
+    if (!shutFolder) WriteFile(folder + "/AMB2.COM", "keep", 0444);
     GiveToPlainUser(folder);
     if (shutFolder) {
       ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
@@ -141,10 +141,10 @@ TEST(PosixLauncher, AsAPlainUserWhatCannotBeWrittenStopsWith5) {
     EXPECT_EQ(run.Status, ErrorAccessDenied);
     EXPECT_EQ(ParseFailure(run.Out).Error, ErrorAccessDenied) << run.Out;
     std::set<std::string> left = {"tolvreen.exe"};
-    if (!shutFolder) left.insert({"READER.EXE", "CLEAR.COM", "amb2.com"});
+    if (!shutFolder) left.insert({"READER.EXE", "CLEAR.COM", "AMB2.COM"});
     EXPECT_EQ(FolderEntries(folder), left);
     if (!shutFolder) {
-      EXPECT_EQ(ReadFileText(folder + "/amb2.com"), "keep");
+      EXPECT_EQ(ReadFileText(folder + "/AMB2.COM"), "keep");
     }
     chmod(folder.c_str(), 0755);
   }

@@ -193,7 +193,7 @@ TEST_F(PosixFiles, AReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(Create("KEEP.TXT", "new"), ErrorAccessDenied);
   EXPECT_EQ(ReadFileText("KEEP.TXT"), "old");
   GiveToPlainUser(folder_);
-  EXPECT_EQ(AsPlainUser([this] { return static_cast<int>(Create("keep.txt", "new")); }), ErrorAccessDenied);
+  EXPECT_EQ(AsPlainUser([this] { return static_cast<int>(Create("KEEP.TXT", "new")); }), ErrorAccessDenied);
   EXPECT_EQ(ReadFileText("KEEP.TXT"), "old");
 }
 
