@@ -58,6 +58,7 @@ if(NOT FERROLITH_PNG)
   missing_test_package(libpng libpng-dev)
 endif()
 
+require_test_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 require_test_program(VALGRIND valgrind)
 require_test_program(ILBMTOPPM ilbmtoppm)
 require_test_program(SIXEL2PNG sixel2png)
