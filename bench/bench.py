@@ -31,7 +31,6 @@ REMOVED = ["EIGHT.EXE", "82.EXE", "READER.EXE", "TEXT.PAS", "CLEAR.COM", "THICK.
            "AMB2.COM", "R7.BIN"]
 SFX7 = "/usr/lib/p7zip/7zCon.sfx"
 CROWD = 1000
-ROOM = 9008
 
 
 def random_bytes(count, seed):
@@ -137,9 +136,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("work")
     parser.add_argument("--image", action="append", required=True, help="NAME=PATH:BASE")
-    parser.add_argument("--dos")
+    parser.add_argument("--dos", help="PATH:BASE")
     parser.add_argument("--dos-map", help="the DOS image's link map, for the memory it keeps")
-    parser.add_argument("--windows")
+    parser.add_argument("--windows", help="PATH:BASE")
     parser.add_argument("--ferrolith", required=True)
     parser.add_argument("--driver", required=True)
     parser.add_argument("--peakrss", required=True)
@@ -152,9 +151,7 @@ def main():
     work = os.path.abspath(args.work)
     driver = os.path.abspath(args.driver)
     peakrss = os.path.abspath(args.peakrss)
-    args.dos = args.dos and os.path.abspath(args.dos)
     args.dos_map = args.dos_map and os.path.abspath(args.dos_map)
-    args.windows = args.windows and os.path.abspath(args.windows)
     ferrolith = os.path.abspath(args.ferrolith)
     images = []
     for spec in args.image:
@@ -354,15 +351,10 @@ def report(args, images, show, floors, big):
     w("### Launcher images\n")
     w("| Image | bytes | data file base | spare below the base |")
     w("|---|---:|---:|---:|")
-    for name, image, base in images:
+    others = [(name, *spec.rsplit(":", 1)) for name, spec in (("dos", args.dos), ("windows", args.windows)) if spec]
+    for name, image, base in images + others:
         size = os.path.getsize(image)
-        w(f"| {name} | {size} | {base} | {base - size} |")
-    if args.dos:
-        size = os.path.getsize(args.dos)
-        w(f"| dos | {size} | {ROOM} | {ROOM - size} |")
-    if args.windows:
-        size = os.path.getsize(args.windows)
-        w(f"| windows | {size} | {ROOM} | {ROOM - size} |")
+        w(f"| {name} | {size} | {base} | {int(base) - size} |")
     if args.dos_map:
         for line in open(args.dos_map):
             fields = line.split()

@@ -27,18 +27,20 @@ done
 echo "== building" >&2
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DFERROLITH_TESTS=OFF >/dev/null
 cmake --build build-bench -j4 --target tolvreen ferrolith dos_tolvreen >/dev/null
+# The base of a build's image for a target, as its ferrolith lists it:
+# "  posix  (8584-byte launcher image, data file at 9008)".
+base() { "$1/ferrolith" --version | sed -n "s/^  $2  (.*data file at \([0-9]*\))\$/\1/p"; }
 # The Windows image for the size table, when this machine has the cross
 # compiler (bench/windows.sh times it under Wine).
 windows=()
 targets=$(cmake --build build-bench --target help)
 if grep -qx '\.\.\. windows_tolvreen' <<<"$targets"; then
   cmake --build build-bench -j4 --target windows_tolvreen >/dev/null
-  windows=(--windows build-bench/windows/tolvreen.exe)
+  windows=(--windows "build-bench/windows/tolvreen.exe:$(base build-bench windows)")
 fi
 cmake -S . -B build-bench-libc -DCMAKE_BUILD_TYPE=Release -DFERROLITH_TESTS=OFF -DFERROLITH_DOS=OFF \
   -DFERROLITH_LEAN_LAUNCHER=OFF >/dev/null
-cmake --build build-bench-libc -j4 --target tolvreen >/dev/null
-base() { sed -n 's/^#define DATA_FILE_BASE //p;s/.*-DDATA_FILE_BASE=\([0-9]*\).*/\1/p' "$1/CMakeFiles/tolvreen.dir/flags.make" | head -n 1; }
+cmake --build build-bench-libc -j4 --target tolvreen ferrolith >/dev/null
 
 mkdir -p "$work"
 nasm -f bin -o "$work/exit0" bench/exit0.asm
@@ -46,9 +48,9 @@ cc -O2 -o "$work/driver" bench/driver.c
 cc -O2 -o "$work/peakrss" bench/peakrss.c
 
 python3 bench/bench.py "$work/run" --rounds "$rounds" --big "${big[@]}" --big-rounds "$big_rounds" \
-  --image "lean=build-bench/tolvreen:$(base build-bench)" \
-  --image "portable=build-bench-libc/tolvreen:$(base build-bench-libc)" \
-  --dos build-bench/dos/tolvreen.exe --dos-map build-bench/dos/elf/dos_tolvreen.elf.map "${windows[@]}" \
+  --image "lean=build-bench/tolvreen:$(base build-bench posix)" \
+  --image "portable=build-bench-libc/tolvreen:$(base build-bench-libc posix)" \
+  --dos "build-bench/dos/tolvreen.exe:$(base build-bench dos)" --dos-map build-bench/dos/elf/dos_tolvreen.elf.map "${windows[@]}" \
   --ferrolith build-bench/ferrolith --driver "$work/driver" --peakrss "$work/peakrss" --exit0 "$work/exit0" \
   >"$work/report.md"
 

@@ -9,6 +9,9 @@
 # (runtime/dos/: the start-up code and the DOS calls) is linked into every
 # program; the program defines DosEntry (runtime/dos/dos.h). Other targets
 # depend on <target>.
+#
+# The file ends with the DOS launcher image, build/dos/tolvreen.exe, from
+# the launcher and member store sources and DOS_PLATFORM_SOURCES.
 
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/runtime/dos/tiny.ld)
 
@@ -57,3 +60,15 @@ function(add_dos_program target)
     COMMAND ${CMAKE_OBJCOPY} -O binary ${strip_header} $<TARGET_FILE:${target}> ${DOS_OUTPUT}
     VERBATIM)
 endfunction()
+
+# The DOS platform, and the launcher image on it. Its data file sits at the
+# default base, the length the image may take at most.
+set(DOS_PLATFORM_SOURCES
+  ${PLATFORM_COMMON_SOURCES}
+  ${CMAKE_SOURCE_DIR}/platform/dos/console.cpp
+  ${CMAKE_SOURCE_DIR}/platform/dos/files.cpp
+  ${CMAKE_SOURCE_DIR}/platform/dos/process.cpp
+  ${CMAKE_SOURCE_DIR}/platform/dos/program.cpp)
+add_dos_program(dos_tolvreen OUTPUT ${CMAKE_BINARY_DIR}/dos/tolvreen.exe
+  SOURCES ${LAUNCHER_SOURCES} ${LAUNCHER_BASE_SOURCE} ${MEMBERSTORE_SOURCES} ${DOS_PLATFORM_SOURCES})
+carry_launcher_image(dos dos_tolvreen ${CMAKE_BINARY_DIR}/dos/tolvreen.exe DefaultDataFileBase)

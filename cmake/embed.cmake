@@ -2,8 +2,9 @@
 # and the sample issue's members.
 #   cmake -DOUT=<file.cpp> -DCOUNT=<n> -DIMAGE_0=<target|file|field> ... -P embed.cmake
 # Each file becomes a byte array; the table's rows are {"target", field,
-# bytes, size}, the field (an image's base, a member's name) quoted unless
-# it is a number. HEADER, TYPE and FUNCTION name the table's header, row
+# bytes, size}, the field (a member's name) quoted unless it is a number,
+# or with RAW_FIELD written as it stands (an image's base, a name from
+# memberstore/datafile.h). HEADER, TYPE and FUNCTION name the table's header, row
 # type and function (by default tools/images.h, LauncherImage,
 # EmbeddedImages). The file is replaced only when its text changes, so an
 # unchanged image does not rebuild the tool.
@@ -20,7 +21,7 @@ foreach(i RANGE ${last})
   list(GET image 0 name)
   list(GET image 1 file)
   list(GET image 2 base)
-  if(NOT base MATCHES "^[0-9]+$")
+  if(NOT RAW_FIELD AND NOT base MATCHES "^[0-9]+$")
     set(base "\"${base}\"")
   endif()
   file(READ ${file} hex HEX)

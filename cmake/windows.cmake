@@ -3,15 +3,15 @@
 # source is compiled and linked by custom commands, so the host build's
 # flags never reach them.
 #
-#   add_windows_program(<target> OUTPUT <file> SOURCES <source>...
-#                       [DEFINITIONS <definition>...] [FREESTANDING])
+#   add_windows_program(<target> OUTPUT <file> SOURCES <source>... [DEFINITIONS <definition>...])
 #
-# builds <file>, a console program. FREESTANDING programs have no C run-time
-# at all: they link runtime/windows/ (entry, stack protector, memory
-# functions, the section layout image.ld), import from kernel32 alone, and
-# define WindowsEntry (runtime/windows/runtime.h). The others get mingw-w64's
-# C and C++ libraries, linked statically, and start at main. Other targets
-# depend on <target>.
+# builds <file>, a console program without a C run-time: it links
+# runtime/windows/ (entry, stack protector, memory functions, the section
+# layout image.ld), imports from kernel32 alone, and defines WindowsEntry
+# (runtime/windows/runtime.h). Other targets depend on <target>.
+#
+# The file ends with the Windows launcher image, build/windows/tolvreen.exe,
+# from the launcher and member store sources and WINDOWS_PLATFORM_SOURCES.
 
 # Why each flag, beyond the host launcher's: all of an image is within 2 GiB
 # of its code, so its data is reached directly rather than through pointers
@@ -20,19 +20,17 @@ set(WINDOWS_COMPILE_OPTIONS
   -g0 -fno-ident -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
   -mcmodel=small -fno-crossjumping -fno-optimize-sibling-calls -fno-ipa-icf -fno-threadsafe-statics
   -fstack-protector-strong -D_WIN32_WINNT=0x0601 -DWIN32_LEAN_AND_MEAN ${WARNINGS})
-# Programs without a C run-time are optimised for size across all their
-# sources at link time, with no padding between functions and loops (gcc's
-# sections per function would each be padded to 16 bytes instead); gcc
-# would turn copy loops into calls of the very memcpy and memset the
-# run-time implements.
-set(WINDOWS_FREESTANDING_OPTIONS
+# The programs are optimised for size across all their sources at link
+# time, with no padding between functions and loops (gcc's sections per
+# function would each be padded to 16 bytes instead); gcc would turn copy
+# loops into calls of the very memcpy and memset the run-time implements.
+set(WINDOWS_PROGRAM_OPTIONS
   -Oz -flto -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1 -ffreestanding
   -fno-tree-loop-distribute-patterns)
 # The run-time itself is compiled without link-time optimisation: the
 # compiler's own calls into it (the stack protector's) appear only after
 # that step.
 set(WINDOWS_RUNTIME_OPTIONS -Oz -ffunction-sections -ffreestanding -fno-tree-loop-distribute-patterns)
-set(WINDOWS_HOSTED_OPTIONS -Os -ffunction-sections -fdata-sections)
 # The image is relocatable and marked so (ASLR, above 4 GiB), its data never
 # executable; no time stamp, so builds are alike; stripped.
 set(WINDOWS_LINK_OPTIONS
@@ -42,9 +40,8 @@ set(WINDOWS_LINK_OPTIONS
 # that frames above a page call; runtime/windows/image.ld lays out the
 # sections.
 set(WINDOWS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/runtime/windows/image.ld)
-set(WINDOWS_FREESTANDING_LINK_OPTIONS
+set(WINDOWS_RUNTIME_LINK_OPTIONS
   -nostdlib -nostartfiles -Wl,-e,WindowsStart -Wl,-T,${WINDOWS_LINKER_SCRIPT} -lkernel32 -lgcc)
-set(WINDOWS_HOSTED_LINK_OPTIONS -static -lssp)
 set(WINDOWS_RUNTIME_SOURCES
   ${CMAKE_SOURCE_DIR}/runtime/windows/start.cpp
   ${CMAKE_SOURCE_DIR}/runtime/windows/memory.cpp)
@@ -68,29 +65,22 @@ function(windows_compile target source list)
 endfunction()
 
 function(add_windows_program target)
-  cmake_parse_arguments(PARSE_ARGV 1 WIN "FREESTANDING" "OUTPUT" "SOURCES;DEFINITIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 WIN "" "OUTPUT" "SOURCES;DEFINITIONS")
   set(options ${WINDOWS_COMPILE_OPTIONS})
   foreach(definition ${WIN_DEFINITIONS})
     list(APPEND options "-D${definition}")
   endforeach()
   set(objects)
-  if(WIN_FREESTANDING)
-    foreach(source ${WIN_SOURCES})
-      windows_compile(${target} ${source} objects ${options} ${WINDOWS_FREESTANDING_OPTIONS})
-    endforeach()
-    foreach(source ${WINDOWS_RUNTIME_SOURCES})
-      windows_compile(${target} ${source} objects ${WINDOWS_COMPILE_OPTIONS} ${WINDOWS_RUNTIME_OPTIONS})
-    endforeach()
-    # Across sources gcc sees a handle filled in by a call that returns an
-    # error number and not that Check never returns on one.
-    set(link ${options} ${WINDOWS_FREESTANDING_OPTIONS} -Wno-maybe-uninitialized ${objects}
-      ${WINDOWS_LINK_OPTIONS} ${WINDOWS_FREESTANDING_LINK_OPTIONS})
-  else()
-    foreach(source ${WIN_SOURCES})
-      windows_compile(${target} ${source} objects ${options} ${WINDOWS_HOSTED_OPTIONS})
-    endforeach()
-    set(link ${objects} ${WINDOWS_LINK_OPTIONS} ${WINDOWS_HOSTED_LINK_OPTIONS})
-  endif()
+  foreach(source ${WIN_SOURCES})
+    windows_compile(${target} ${source} objects ${options} ${WINDOWS_PROGRAM_OPTIONS})
+  endforeach()
+  foreach(source ${WINDOWS_RUNTIME_SOURCES})
+    windows_compile(${target} ${source} objects ${WINDOWS_COMPILE_OPTIONS} ${WINDOWS_RUNTIME_OPTIONS})
+  endforeach()
+  # Across sources gcc sees a handle filled in by a call that returns an
+  # error number and not that Check never returns on one.
+  set(link ${options} ${WINDOWS_PROGRAM_OPTIONS} -Wno-maybe-uninitialized ${objects}
+    ${WINDOWS_LINK_OPTIONS} ${WINDOWS_RUNTIME_LINK_OPTIONS})
   get_filename_component(directory ${WIN_OUTPUT} DIRECTORY)
   add_custom_command(OUTPUT ${WIN_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
@@ -100,3 +90,17 @@ function(add_windows_program target)
     VERBATIM COMMAND_EXPAND_LISTS)
   add_custom_target(${target} ALL DEPENDS ${WIN_OUTPUT})
 endfunction()
+
+# The Windows platform, and the launcher image on it. Its data file sits at
+# the default base, as on DOS.
+set(WINDOWS_PLATFORM_SOURCES
+  ${PLATFORM_COMMON_SOURCES}
+  ${CMAKE_SOURCE_DIR}/platform/codepage.cpp
+  ${CMAKE_SOURCE_DIR}/platform/windows/console.cpp
+  ${CMAKE_SOURCE_DIR}/platform/windows/errors.cpp
+  ${CMAKE_SOURCE_DIR}/platform/windows/files.cpp
+  ${CMAKE_SOURCE_DIR}/platform/windows/process.cpp
+  ${CMAKE_SOURCE_DIR}/platform/windows/program.cpp)
+add_windows_program(windows_tolvreen OUTPUT ${CMAKE_BINARY_DIR}/windows/tolvreen.exe
+  SOURCES ${LAUNCHER_SOURCES} ${LAUNCHER_BASE_SOURCE} ${MEMBERSTORE_SOURCES} ${WINDOWS_PLATFORM_SOURCES})
+carry_launcher_image(windows windows_tolvreen ${CMAKE_BINARY_DIR}/windows/tolvreen.exe DefaultDataFileBase)

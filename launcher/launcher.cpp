@@ -2,6 +2,7 @@
 // fixed here; the member store holds the only buffers.
 #include "launcher/launcher.h"
 
+#include "launcher/base.h"
 #include "launcher/members.h"
 #include "memberstore/memberstore.h"
 #include "platform/platform.h"
@@ -94,7 +95,7 @@ void RunLaunchSequence() {
   Mode mode = CommandArgCount() == 0 ? FullShow : ReaderOnly;
 
   StatusLine(false, TextOf(WaitingLine));
-  DataFileBase = DATA_FILE_BASE;
+  DataFileBase = ImageDataFileBase;
   for (int32_t i = 0; i < RequestCount; i++) {
     if (!ModeWrites(mode, Requests[i])) continue;
     ExtractMember(TextOf(ArchiveName), TextOf(NameOf(Requests[i])));

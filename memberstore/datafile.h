@@ -55,11 +55,14 @@ enum : int32_t {
   NoticeLength = 92,
 };
 
-// Where the data file begins in the launcher files this project builds for
-// DOS and for Linux x86-64, and where ferrolith looks for it first: the
-// length that the format leaves the launcher's own image. The build reads
-// the number from this line.
+// The bases: where the data file begins in a launcher file, the length its
+// launcher image may take at most. The DOS, Windows and lean Linux images
+// read their data file at the default base, which is also where ferrolith
+// looks first; the portable POSIX image on the C library is longer and
+// reads it at the next multiple of 512 above its length. An image learns
+// its own from launcher/base.h.
 constexpr int32_t DefaultDataFileBase = 9008;
+constexpr int32_t PortableDataFileBase = 12800;
 
 static_assert(EntriesField + MaxMembers * EntrySize == HeaderSize, "header size");
 

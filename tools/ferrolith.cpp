@@ -167,7 +167,7 @@ std::string TargetLines() {
 std::string HelpText() {
   std::string text = Help;
   size_t at = text.find("DEFAULT_BASE");
-  text.replace(at, std::string("DEFAULT_BASE").size(), std::to_string(DefaultBase));
+  text.replace(at, std::string("DEFAULT_BASE").size(), std::to_string(DefaultDataFileBase));
   return text + "\nTargets carried (pack --target):\n" + TargetLines();
 }
 
@@ -281,7 +281,7 @@ int RunPack(int argc, char** argv) {
 
 // The options every reading command takes.
 struct ReadOptions {
-  int32_t Base = DefaultBase;
+  int32_t Base = DefaultDataFileBase;
   bool BaseGiven = false;
   bool Quiet = false;
   bool Help = false;

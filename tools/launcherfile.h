@@ -21,11 +21,6 @@
 
 namespace ferrolith {
 
-// Where the data file is looked for when no --base is given and the file
-// does not start with a carried launcher image: the base of the DOS, Windows
-// and lean Linux launcher images.
-constexpr int32_t DefaultBase = DefaultDataFileBase;
-
 // Writes the tool's message line, "ferrolith: FILE: what is wrong" (without
 // a file, "ferrolith: what is wrong"), after whatever standard output holds.
 void Say(std::ostream& out, const std::string& file, const std::string& what);
@@ -84,7 +79,7 @@ struct LauncherFile {
   // carried image in front (where that launcher reads it, whatever stands
   // there), else 256 bytes before the one Title in the file.
   // RequestedBase is the base the caller gave, or the default.
-  int32_t RequestedBase = DefaultBase;
+  int32_t RequestedBase = DefaultDataFileBase;
   bool BaseGiven = false;
   int32_t Base = 0;
   bool FoundByTitle = false;

@@ -1,7 +1,8 @@
 # The DOS show: build/dos/show/TOLVREEN.EXE, the DOS launcher that
-# ferrolith carries with the issue's eleven members appended at its base. Included by issue/CMakeLists.txt,
-# whose data members (the pictures and texts) it shares; the seven programs
-# are the DOS builds of issue/programs/.
+# ferrolith carries with the issue's eleven members appended at its base.
+# Included by issue/CMakeLists.txt, whose data members (the pictures and
+# texts) it shares; the seven programs are the DOS builds of
+# issue/programs/.
 set(DOS_SHOW_MEMBERS_DIR ${CMAKE_BINARY_DIR}/dos/show-members)
 set(ISSUE_PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/programs)
 set(ISSUE_DOS_CORE ${ISSUE_PROGRAMS}/dos/machine.cpp ${ISSUE_PROGRAMS}/ilbm.cpp)
@@ -21,25 +22,5 @@ foreach(helper CLEAR THICK NORMAL AMB2)
   list(APPEND DOS_SHOW_PROGRAM_TARGETS dos_issue_${lower})
 endforeach()
 
-# The members, in the order of the data file's directory.
-set(DOS_SHOW_MEMBERS
-  ${DOS_SHOW_MEMBERS_DIR}/READER.EXE
-  ${DOS_SHOW_MEMBERS_DIR}/EIGHT.EXE
-  ${DOS_SHOW_MEMBERS_DIR}/82.EXE
-  ${SHOW_MEMBERS_DIR}/R7.BIN
-  ${SHOW_MEMBERS_DIR}/CHICK.LBM
-  ${SHOW_MEMBERS_DIR}/L3.LBM
-  ${DOS_SHOW_MEMBERS_DIR}/CLEAR.COM
-  ${DOS_SHOW_MEMBERS_DIR}/THICK.COM
-  ${DOS_SHOW_MEMBERS_DIR}/AMB2.COM
-  ${DOS_SHOW_MEMBERS_DIR}/NORMAL.COM
-  ${SHOW_MEMBERS_DIR}/TEXT.PAS)
-
-set(DOS_SHOW ${CMAKE_BINARY_DIR}/dos/show/TOLVREEN.EXE)
-add_custom_command(OUTPUT ${DOS_SHOW}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dos/show
-  COMMAND ferrolith pack -o ${DOS_SHOW} --target dos ${DOS_SHOW_MEMBERS}
-  DEPENDS ferrolith dos_tolvreen ${DOS_SHOW_PROGRAM_TARGETS} ${DOS_SHOW_MEMBERS}
-  COMMENT "Packing build/dos/show/TOLVREEN.EXE")
-add_custom_target(dos_show ALL DEPENDS ${DOS_SHOW})
-add_dependencies(dos_show show_data)
+add_show(dos_show CARRIED dos IMAGE dos_tolvreen OUTPUT ${CMAKE_BINARY_DIR}/dos/show/TOLVREEN.EXE
+  PROGRAMS_DIR ${DOS_SHOW_MEMBERS_DIR} PROGRAMS ${DOS_SHOW_PROGRAM_TARGETS})

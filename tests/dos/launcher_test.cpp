@@ -22,8 +22,6 @@
 
 namespace {
 
-const int32_t DosDataFileBase = 9008;
-
 std::vector<uint8_t> Fixture(const std::string& name) {
   std::vector<uint8_t> bytes = ReadFile(std::string(DOS_FIXTURES_DIR) + "/" + name);
   if (bytes.empty()) ADD_FAILURE() << "fixture " << name << " is missing";
@@ -232,7 +230,7 @@ const LauncherRunner& Dos() {
     LauncherRunner r;
     r.Target = "DOS";
     r.Image = DOS_LAUNCHER_IMAGE;
-    r.Base = DosDataFileBase;
+    r.Base = DefaultDataFileBase;
     r.LauncherName = "TOLVREEN.EXE";
     r.LineEnd = "\r\n";
     r.Program = [](const std::string& file, bool) { return Fixture(file); };
@@ -547,8 +545,8 @@ TEST(DosLauncher, ShowRunsFromTheBuildsExactLayout) {
   });
   ASSERT_FALSE(missing) << "a witness is larger than its member";
   std::vector<uint8_t> file = LauncherFile(members);
-  ASSERT_EQ(file.size(), static_cast<size_t>(DosDataFileBase + OriginalDataFileSize));
-  EXPECT_EQ(GetLe32(file.data() + DosDataFileBase + NextOffsetField), OriginalDataFileSize);
+  ASSERT_EQ(file.size(), static_cast<size_t>(DefaultDataFileBase + OriginalDataFileSize));
+  EXPECT_EQ(GetLe32(file.data() + DefaultDataFileBase + NextOffsetField), OriginalDataFileSize);
 
   DosBox box;
   PutTools(box);
@@ -575,11 +573,11 @@ TEST(DosShow, CarriesTheElevenMembersBehindThePaddedImage) {
   std::vector<uint8_t> show = ReadFile(DOS_SHOW);
   std::vector<uint8_t> image = ReadFile(DOS_LAUNCHER_IMAGE);
   ASSERT_FALSE(image.empty());
-  ASSERT_GT(show.size(), static_cast<size_t>(DosDataFileBase + HeaderSize));
+  ASSERT_GT(show.size(), static_cast<size_t>(DefaultDataFileBase + HeaderSize));
   EXPECT_TRUE(std::equal(image.begin(), image.end(), show.begin()));
-  EXPECT_TRUE(std::all_of(show.begin() + static_cast<long>(image.size()), show.begin() + DosDataFileBase,
+  EXPECT_TRUE(std::all_of(show.begin() + static_cast<long>(image.size()), show.begin() + DefaultDataFileBase,
                           [](uint8_t b) { return b == 0; }));
-  const uint8_t* header = show.data() + DosDataFileBase;
+  const uint8_t* header = show.data() + DefaultDataFileBase;
   ASSERT_EQ(GetLe16(header + MemberCountField), 11);
   int32_t end = HeaderSize;
   for (int32_t i = 1; i <= 11; i++) {
@@ -590,7 +588,7 @@ TEST(DosShow, CarriesTheElevenMembersBehindThePaddedImage) {
     EXPECT_GT(entry.Size, 0) << ShowOrder[static_cast<size_t>(i - 1)];
     end = std::max(end, entry.Offset + entry.Size);
   }
-  EXPECT_EQ(show.size(), static_cast<size_t>(DosDataFileBase + end));
+  EXPECT_EQ(show.size(), static_cast<size_t>(DefaultDataFileBase + end));
 }
 
 }  // namespace

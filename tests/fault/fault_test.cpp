@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/base.h"
 #include "memberstore/datafile.h"
 #include "tests/support/datafile.h"
 #include "tests/support/failure.h"
@@ -82,7 +83,7 @@ class FaultTest : public ::testing::Test {
   std::string Pack(const std::vector<TestMember>& members) {
     std::vector<std::string> argv = {
         FERROLITH_PATH, "pack",         "-o",     Staging + "/tolvreen.exe",
-        "--launcher",   LAUNCHER_IMAGE, "--base", std::to_string(DATA_FILE_BASE)};
+        "--launcher",   LAUNCHER_IMAGE, "--base", std::to_string(ImageDataFileBase)};
     for (const TestMember& m : members) {
       std::string path = Staging + "/" + m.Name + "." + m.Ext;
       WriteFile(path, m.Bytes, 0755);
@@ -340,7 +341,7 @@ std::set<std::string> CutTest::CutEverywhere(const std::string& whole, int32_t f
   std::set<std::string> places;
   for (int32_t cut = from; cut < to; cut++) {
     for (const fs::directory_entry& e : fs::directory_iterator(Work)) fs::remove_all(e.path());
-    Install(whole.substr(0, static_cast<size_t>(DATA_FILE_BASE + cut)));
+    Install(whole.substr(0, static_cast<size_t>(ImageDataFileBase + cut)));
     RunResult run = Launch({.NoInput = true, .DeadlineSeconds = 5});
     EXPECT_FALSE(run.TimedOut) << "cut at " << cut << " hangs";
     EXPECT_EQ(run.Status, 100) << "cut at " << cut;
@@ -363,7 +364,7 @@ TEST_F(CutTest, InsideTheHeaderStopsWith100) {
 TEST_F(CutTest, InsideAnyMemberStopsWith100) {
   std::string whole = Pack(ShowMembers());
   std::string headerPlace = *CutEverywhere(whole, 0, 1).begin();
-  const uint8_t* header = reinterpret_cast<const uint8_t*>(whole.data()) + DATA_FILE_BASE;
+  const uint8_t* header = reinterpret_cast<const uint8_t*>(whole.data()) + ImageDataFileBase;
   int32_t count = GetLe16(header + MemberCountField);
   ASSERT_EQ(count, 11);
   std::set<std::string> places;

@@ -27,7 +27,7 @@ inline bool ReadLauncherInput(const uint8_t* data, size_t size, LauncherInput* i
   if (size < 3) return false;
   input->Switches = data[0];
   input->BaseGiven = (data[0] & 1) != 0;
-  input->Base = input->BaseGiven ? (data[1] | data[2] << 8) : ferrolith::DefaultBase;
+  input->Base = input->BaseGiven ? (data[1] | data[2] << 8) : DefaultDataFileBase;
   input->File.assign(data + 3, data + size);
   static int fd = memfd_create("launcher", 0);
   const std::vector<uint8_t>& file = input->File;

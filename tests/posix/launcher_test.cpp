@@ -18,6 +18,7 @@
 
 #include <sstream>
 
+#include "launcher/base.h"
 #include "memberstore/datafile.h"
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
@@ -35,7 +36,7 @@ const LauncherRunner& Posix() {
   static const LauncherRunner runner = ProcessRunner({
       .Target = "POSIX",
       .Image = LAUNCHER_IMAGE,
-      .Base = DATA_FILE_BASE,
+      .Base = ImageDataFileBase,
       .Options = {.DeadlineSeconds = 20},
       .Program = ScriptWitness,
   });
@@ -433,8 +434,8 @@ TEST(PosixLauncher, RunsFromTheDataFileOfTheOriginalBuild) {
   std::vector<uint8_t> file = LauncherFile(Posix(), members);
   // The data file is byte for byte the original's length; behind this
   // build's image it starts at this build's base.
-  ASSERT_EQ(file.size() - DATA_FILE_BASE, static_cast<size_t>(OriginalDataFileSize));
-  EXPECT_EQ(GetLe32(file.data() + DATA_FILE_BASE + NextOffsetField), OriginalDataFileSize);
+  ASSERT_EQ(file.size() - ImageDataFileBase, static_cast<size_t>(OriginalDataFileSize));
+  EXPECT_EQ(GetLe32(file.data() + ImageDataFileBase + NextOffsetField), OriginalDataFileSize);
   std::string folder = MakeFolder();
   WriteFile(folder + "/tolvreen.exe", file, 0755);
   RunResult run = Launch(folder, {}, {.NoInput = true});

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t Base = ferrolith::DefaultBase;
+constexpr int32_t Base = DefaultDataFileBase;
 
 // Three members back to back: A.EXE 100 bytes at 2437, B.COM 50 at 2537,
 // C.TXT 30 at 2587; the data file is 2617 bytes long.
@@ -68,9 +68,8 @@ const BrokenHeader BrokenHeaders[] = {
     {"TitleZeroed",
      {"--base", DefaultBaseText},
      [](Bytes& f) { Header(f)[TitleField] = 0; },
-     {"header: Title: \"\" is not \"" + std::string(reinterpret_cast<const char*>(DataFileTitle.Chars),
-                                                     DataFileTitle.Length) +
-      "\""}},
+     {"header: Title: \"\" is not \"" +
+      std::string(reinterpret_cast<const char*>(DataFileTitle.Chars), DataFileTitle.Length) + "\""}},
     {"NameLengthOverCapacity",
      {},
      [](Bytes& f) { Entry(f, 1)[EntryNameField] = 9; },
@@ -327,11 +326,11 @@ TEST(Check, AMemberInLowerCaseIsMissingToTheLauncher) {
 TEST(Check, ADosImageWithItsDataFileAtAnotherBase) {
   TempDir dir;
   Bytes show = ReadFile(DOS_SHOW_FILE);
-  // The DOS show moved from its base to 12800: the image, more padding, the
+  // The DOS show moved from its base to the portable one: the image, more padding, the
   // same data file.
-  Bytes moved(show.begin(), show.begin() + ferrolith::DefaultBase);
-  moved.resize(12800, 0);
-  moved.insert(moved.end(), show.begin() + ferrolith::DefaultBase, show.end());
+  Bytes moved(show.begin(), show.begin() + DefaultDataFileBase);
+  moved.resize(PortableDataFileBase, 0);
+  moved.insert(moved.end(), show.begin() + DefaultDataFileBase, show.end());
   WriteFile(dir / "moved.exe", moved);
   RunResult run = RunTool({"check", "--partial", dir / "moved.exe"});
   EXPECT_EQ(run.Status, 1);
@@ -339,28 +338,29 @@ TEST(Check, ADosImageWithItsDataFileAtAnotherBase) {
   const std::string title(reinterpret_cast<const char*>(DataFileTitle.Chars), DataFileTitle.Length);
   EXPECT_EQ(run.Out,
             dir / "moved.exe" + ": header: Title: \"\" is not \"" + title +
-                "\"; a data file title stands at base 12800\n" + dir / "moved.exe" +
+                "\"; a data file title stands at base " + PortableBaseText + "\n" + dir / "moved.exe" +
                 ": header: NextOffset: 0 is not 2437, the end of the header (there are no members)\n" +
-                dir / "moved.exe" + ": data file: " +
-                std::to_string(moved.size() - ferrolith::DefaultBase - HeaderSize) +
+                dir / "moved.exe" +
+                ": data file: " + std::to_string(moved.size() - DefaultDataFileBase - HeaderSize) +
                 " bytes after the last member (from position " +
-                std::to_string(ferrolith::DefaultBase + HeaderSize) +
+                std::to_string(DefaultDataFileBase + HeaderSize) +
                 " to the end of the file), which the launcher never reads; they hold another data file's "
-                "header at base 12800\n" +
-                dir / "moved.exe" + ": not sound: 3 problems, data file at base " + DefaultBaseText +
-                ", dos launcher\n");
+                "header at base " +
+                PortableBaseText + "\n" + dir / "moved.exe" + ": not sound: 3 problems, data file at base " +
+                DefaultBaseText + ", dos launcher\n");
 
   // pack makes no such file, from the carried image nor from its file.
   WriteFile(dir / "A.TXT", TextBytes("a"));
   const std::vector<std::string> images[] = {{"--target", "dos"}, {"--launcher", DOS_IMAGE_FILE}};
   for (const std::vector<std::string>& image : images) {
-    std::vector<std::string> args = {"pack",  "-o",        dir / "again.exe", "--base",
-                                     "12800", "--partial", dir / "A.TXT"};
+    std::vector<std::string> args = {"pack",           "-o",        dir / "again.exe", "--base",
+                                     PortableBaseText, "--partial", dir / "A.TXT"};
     args.insert(args.begin() + 1, image.begin(), image.end());
     RunResult pack = RunTool(args);
     EXPECT_EQ(pack.Status, 1) << image[0];
     EXPECT_EQ(pack.Err, "ferrolith: " + dir / "again.exe" + ": the dos launcher reads its data file at " +
-                            DefaultBaseText + ", so a data file at 12800 is never found\n");
+                            DefaultBaseText + ", so a data file at " + PortableBaseText +
+                            " is never found\n");
   }
   EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"A.TXT", "moved.exe"}));
 }
@@ -379,11 +379,11 @@ TEST(Check, FileWithoutADataFileIsNotSound) {
 
 TEST(Check, FindsADataFileAtAnotherBaseByItsTitle) {
   TempDir dir;
-  WriteFile(dir / "posix.exe", BuildLauncherFile(12800, {{"A", "EXE", Bytes(10, 'a')}}));
+  WriteFile(dir / "posix.exe", BuildLauncherFile(PortableDataFileBase, {{"A", "EXE", Bytes(10, 'a')}}));
   RunResult run = RunTool({"check", "--partial", dir / "posix.exe"});
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Out, dir / "posix.exe" +
-                         ": sound: 1 member, data file at base 12800, found by its title\n");
+  EXPECT_EQ(run.Out, dir / "posix.exe" + ": sound: 1 member, data file at base " + PortableBaseText +
+                         ", found by its title\n");
 }
 
 // Of an image the tool does not know it cannot tell which of two titles
@@ -392,7 +392,7 @@ TEST(Check, FindsADataFileAtAnotherBaseByItsTitle) {
 // and --base settles it.
 TEST(Check, SeveralTitlesBehindAnUnknownImageAreAmbiguous) {
   TempDir dir;
-  Bytes file = BuildLauncherFile(12800, {{"A", "EXE", Bytes(10, 'a')}});
+  Bytes file = BuildLauncherFile(PortableDataFileBase, {{"A", "EXE", Bytes(10, 'a')}});
   file[1000 + TitleField] = DataFileTitle.Length;
   std::copy(DataFileTitle.Chars, DataFileTitle.Chars + DataFileTitle.Length,
             file.begin() + 1000 + TitleField + 1);
@@ -402,25 +402,27 @@ TEST(Check, SeveralTitlesBehindAnUnknownImageAreAmbiguous) {
     EXPECT_EQ(run.Status, 1) << command;
     EXPECT_EQ(run.Out, "") << command;
     EXPECT_EQ(run.Err, "ferrolith: " + dir / "posix.exe" +
-                           ": ambiguous: data file titles at bases 1000 and 12800; give --base N, the base "
+                           ": ambiguous: data file titles at bases 1000 and " + PortableBaseText +
+                           "; give --base N, the base "
                            "its launcher was built with\n")
         << command;
   }
-  RunResult given = RunTool({"check", "--partial", "--base", "12800", dir / "posix.exe"});
+  RunResult given = RunTool({"check", "--partial", "--base", PortableBaseText, dir / "posix.exe"});
   EXPECT_EQ(given.Status, 0) << given.Out;
-  EXPECT_EQ(given.Out, dir / "posix.exe" + ": sound: 1 member, data file at base 12800\n");
+  EXPECT_EQ(given.Out, dir / "posix.exe" + ": sound: 1 member, data file at base " + PortableBaseText + "\n");
 }
 
 // --base is where the data file is read; a Title elsewhere is pointed at.
 TEST(Check, TheHeaderAtTheBaseGivenIsJudgedWhateverItHolds) {
   TempDir dir;
-  WriteFile(dir / "posix.exe", BuildLauncherFile(12800, {{"A", "EXE", Bytes(10, 'a')}}));
+  WriteFile(dir / "posix.exe", BuildLauncherFile(PortableDataFileBase, {{"A", "EXE", Bytes(10, 'a')}}));
   RunResult run = RunTool({"check", "--partial", "--base", "4096", dir / "posix.exe"});
   EXPECT_EQ(run.Status, 1);
   std::vector<std::string> lines = Lines(run.Out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].rfind(dir / "posix.exe" + ": header: Title: \"", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find("; a data file title stands at base 12800"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("; a data file title stands at base " + PortableBaseText), std::string::npos)
+      << lines[0];
 }
 
 TEST(Check, TheShowsPosixLauncherFileIsSound) {

@@ -14,7 +14,7 @@ class CommandLine : public testing::Test {
  protected:
   void SetUp() override {
     File = Dir / "issue.exe";
-    WriteFile(File, BuildLauncherFile(ferrolith::DefaultBase, {{"A", "TXT", TextBytes("a")}}));
+    WriteFile(File, BuildLauncherFile(DefaultDataFileBase, {{"A", "TXT", TextBytes("a")}}));
   }
   TempDir Dir;
   std::string File;
@@ -121,8 +121,8 @@ TEST_F(CommandLine, VersionAndHelpNameTheTargetsCarried) {
 // standard error, and the status is the worst of them.
 TEST_F(CommandLine, ListAndCheckTakeSeveralFilesAndEndWithTheWorstStatus) {
   WriteFile(Dir / "foreign.bin", TextBytes("no launcher here"));
-  Bytes broken = BuildLauncherFile(ferrolith::DefaultBase, {{"B", "TXT", TextBytes("b")}});
-  PutLe16(broken.data() + ferrolith::DefaultBase + MemberCountField, 101);
+  Bytes broken = BuildLauncherFile(DefaultDataFileBase, {{"B", "TXT", TextBytes("b")}});
+  PutLe16(broken.data() + DefaultDataFileBase + MemberCountField, 101);
   WriteFile(Dir / "broken.exe", broken);
 
   RunResult check = RunTool({"check", "--partial", File, Dir / "foreign.bin", Dir / "broken.exe"});
@@ -148,7 +148,7 @@ TEST_F(CommandLine, ListAndCheckTakeSeveralFilesAndEndWithTheWorstStatus) {
 TEST_F(CommandLine, ListShowsEachMembersSha256) {
   Bytes million(1000000, 'a');
   WriteFile(File, BuildLauncherFile(
-                      ferrolith::DefaultBase,
+                      DefaultDataFileBase,
                       {{"ABC", "", TextBytes("abc")},
                        {"EMPTY", "", {}},
                        {"TWO", "BLK", TextBytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")},
@@ -168,8 +168,8 @@ TEST_F(CommandLine, ListShowsEachMembersSha256) {
 }
 
 TEST_F(CommandLine, ListMarksAMemberPastTheEnd) {
-  Bytes bytes = BuildLauncherFile(ferrolith::DefaultBase,
-                                  {{"A", "TXT", TextBytes("a")}, {"B", "TXT", TextBytes("bb")}});
+  Bytes bytes =
+      BuildLauncherFile(DefaultDataFileBase, {{"A", "TXT", TextBytes("a")}, {"B", "TXT", TextBytes("bb")}});
   bytes.pop_back();
   WriteFile(File, bytes);
   RunResult run = RunTool({"list", "--sha256", File});

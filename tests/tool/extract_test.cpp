@@ -64,11 +64,11 @@ void PrintTo(const NameCase& c, std::ostream* out) { *out << c.Label; }
 // A launcher file whose first entry has the case's name and holds "evil",
 // followed by OK.TXT holding "fine".
 Bytes NameCaseFile(const NameCase& c) {
-  Bytes bytes = BuildLauncherFile(ferrolith::DefaultBase,
+  Bytes bytes = BuildLauncherFile(DefaultDataFileBase,
                                   {{c.Stem, c.Ext, TextBytes("evil")}, {"OK", "TXT", TextBytes("fine")}});
   // A stem too long for its field keeps its length byte, as in a damaged file.
   if (c.Stem.size() > NameCapacity)
-    bytes[ferrolith::DefaultBase + EntriesField + EntryNameField] = static_cast<uint8_t>(c.Stem.size());
+    bytes[DefaultDataFileBase + EntriesField + EntryNameField] = static_cast<uint8_t>(c.Stem.size());
   return bytes;
 }
 
@@ -124,9 +124,9 @@ class Extract : public testing::Test {
  protected:
   void SetUp() override {
     File = Dir / "issue.exe";
-    WriteFile(File, BuildLauncherFile(ferrolith::DefaultBase, {{"READER", "EXE", TextBytes("reader")},
-                                                               {"TEXT", "PAS", TextBytes("text")},
-                                                               {"TEXT", "PAS", TextBytes("later text")}}));
+    WriteFile(File, BuildLauncherFile(DefaultDataFileBase, {{"READER", "EXE", TextBytes("reader")},
+                                                            {"TEXT", "PAS", TextBytes("text")},
+                                                            {"TEXT", "PAS", TextBytes("later text")}}));
     ASSERT_EQ(mkdir((Dir / "out").c_str(), 0755), 0);
     WriteFile(Dir / "target", TextBytes("keep me"));
   }
@@ -159,11 +159,12 @@ TEST_F(Extract, WritesOnlyTheNamedMembersInAnyCase) {
 // The base given is where the data file is read, whatever stands there:
 // the tool does not look elsewhere for one.
 TEST_F(Extract, ReadsTheDataFileAtTheBaseGivenOrNowhere) {
-  RunResult run = RunTool({"extract", "--base", "12800", File, "TEXT.PAS", "-C", Dir / "out"});
+  RunResult run = RunTool({"extract", "--base", PortableBaseText, File, "TEXT.PAS", "-C", Dir / "out"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "ferrolith: " + File +
                          ": data file header cut short: the file ends 0 bytes into the 2437-byte header "
-                         "at base 12800\n");
+                         "at base " +
+                         PortableBaseText + "\n");
   EXPECT_EQ(DirectoryNames(Dir / "out"), std::vector<std::string>{});
 }
 
@@ -202,11 +203,11 @@ TEST_F(Extract, ForceReplacesALinkItselfNotWhatItPointsTo) {
 // A member the launcher never asks for cannot stop it: one outside the
 // file is refused alone, and the members the launcher reads are written.
 TEST_F(Extract, RefusesAnUnaskedMemberOutsideTheFileAndWritesTheOthers) {
-  Bytes bytes = BuildLauncherFile(ferrolith::DefaultBase, {{"READER", "EXE", TextBytes("reader")},
-                                                           {"EXTRA", "TXT", TextBytes("extra")},
-                                                           {"TEXT", "PAS", TextBytes("text")}});
+  Bytes bytes = BuildLauncherFile(DefaultDataFileBase, {{"READER", "EXE", TextBytes("reader")},
+                                                        {"EXTRA", "TXT", TextBytes("extra")},
+                                                        {"TEXT", "PAS", TextBytes("text")}});
   // Entry 2's Size, far past the end of the file.
-  PutLe32(bytes.data() + ferrolith::DefaultBase + EntriesField + EntrySize + EntrySizeField, 1 << 30);
+  PutLe32(bytes.data() + DefaultDataFileBase + EntriesField + EntrySize + EntrySizeField, 1 << 30);
   WriteFile(File, bytes);
   RunResult run = RunTool({"extract", "-q", File, "-C", Dir / "out"});
   EXPECT_EQ(run.Status, 1);
@@ -218,7 +219,7 @@ TEST_F(Extract, RefusesAnUnaskedMemberOutsideTheFileAndWritesTheOthers) {
 // A write that fails half way (here a file-size limit) leaves neither a
 // half member nor the temporary file.
 TEST_F(Extract, AFailedWriteLeavesNoHalfFile) {
-  WriteFile(File, BuildLauncherFile(ferrolith::DefaultBase, {{"BIG", "BIN", Bytes(200000, 'b')}}));
+  WriteFile(File, BuildLauncherFile(DefaultDataFileBase, {{"BIG", "BIN", Bytes(200000, 'b')}}));
   // Only the soft limit, so that it can be raised again without privilege.
   struct rlimit old;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -242,14 +243,14 @@ TEST_F(Extract, RefusesAFileTheLauncherStopsOnUnlessForced) {
     std::string Why;
   };
   const Case cases[] = {
-      {[](Bytes& f) { PutLe16(f.data() + ferrolith::DefaultBase + MemberCountField, 101); },
+      {[](Bytes& f) { PutLe16(f.data() + DefaultDataFileBase + MemberCountField, 101); },
        "MemberCount 101 is over 100"},
       {[](Bytes& f) {
-         PutLe32(f.data() + ferrolith::DefaultBase + EntriesField + EntrySize + EntrySizeField, -1);
+         PutLe32(f.data() + DefaultDataFileBase + EntriesField + EntrySize + EntrySizeField, -1);
        },
        "entry 2 (TEXT.PAS) has a negative offset or size"},
       {[](Bytes& f) {
-         PutLe32(f.data() + ferrolith::DefaultBase + EntriesField + EntrySize + EntrySizeField, 1 << 30);
+         PutLe32(f.data() + DefaultDataFileBase + EntriesField + EntrySize + EntrySizeField, 1 << 30);
        },
        "entry 2 (TEXT.PAS) reaches past the end of the file"},
   };

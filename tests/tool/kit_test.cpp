@@ -161,7 +161,7 @@ class Progress : public testing::Test {
  protected:
   void SetUp() override {
     Bytes big(8 << 20, 'x');
-    WriteFile(Dir / "issue.exe", BuildLauncherFile(ferrolith::DefaultBase, {{"BIG", "DAT", big}}));
+    WriteFile(Dir / "issue.exe", BuildLauncherFile(DefaultDataFileBase, {{"BIG", "DAT", big}}));
   }
   std::string Command(const std::string& options, const std::string& errors = "") {
     return std::string(FERROLITH_PATH) + " extract " + options + " -O issue.exe BIG.DAT" + errors +

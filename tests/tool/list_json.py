@@ -2,18 +2,21 @@
 """Reads `ferrolith list --json` back with Python's json module: a packed
 file, a file with hostile name bytes, an empty data file and the show's
 launcher file, whose members' SHA-256 are computed again by hashlib.
-Usage: list_json.py FERROLITH SHOW_FILE DEFAULT_BASE
-DEFAULT_BASE is where the tool looks for a data file when nothing else tells
-it."""
+Usage: list_json.py FERROLITH SHOW_FILE"""
 import hashlib
 import json
 import os
+import re
 import struct
 import subprocess
 import sys
 import tempfile
 
-FERROLITH, SHOW, DEFAULT_BASE = sys.argv[1], sys.argv[2], int(sys.argv[3])
+FERROLITH, SHOW = sys.argv[1], sys.argv[2]
+# Where the tool looks for a data file when nothing else tells it, as its
+# help says: "..., else at N; and, ...".
+DEFAULT_BASE = int(re.search(r"else at (\d+);", subprocess.run(
+    [FERROLITH, "--help"], capture_output=True, check=True).stdout.decode("ascii")).group(1))
 HEADER_SIZE, ENTRIES, ENTRY_SIZE = 2437, 337, 21
 
 

@@ -64,7 +64,7 @@ TEST_P(RoundTrip, ExtractGivesBackTheSameBytes) {
 
   Bytes file = ReadFile(dir / "issue.exe");
   Bytes padded = image;
-  padded.resize(ferrolith::DefaultBase, 0);
+  padded.resize(DefaultDataFileBase, 0);
   EXPECT_TRUE(std::equal(padded.begin(), padded.end(), file.begin()));
 
   std::string count = std::to_string(set.Files.size());

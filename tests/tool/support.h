@@ -12,9 +12,10 @@
 #include "tests/support/process.h"
 #include "tools/commands.h"
 
-// Where the tool looks for a data file when nothing else tells it, as the
-// tool writes it.
-inline const std::string DefaultBaseText = std::to_string(ferrolith::DefaultBase);
+// Where the tool looks for a data file when nothing else tells it, and the
+// portable POSIX image's base, as the tool writes them.
+inline const std::string DefaultBaseText = std::to_string(DefaultDataFileBase);
+inline const std::string PortableBaseText = std::to_string(PortableDataFileBase);
 
 // Runs build/ferrolith with `args` in the working directory, standard input
 // from /dev/null; Out and Err hold its two output streams.

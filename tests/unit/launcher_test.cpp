@@ -1,6 +1,7 @@
 // The launch sequence against the in-memory platform.
 #include <gtest/gtest.h>
 
+#include "launcher/base.h"
 #include "launcher/launcher.h"
 #include "memberstore/memberstore.h"
 #include "tests/fake/fake_platform.h"
@@ -13,7 +14,7 @@ void InstallShow(const std::vector<std::string>& members) {
   std::vector<TestMember> entries;
   uint8_t seed = 1;
   for (const std::string& member : members) entries.push_back(MemberOfFile(member, Pattern(100, seed++)));
-  Fake.Files["tolvreen.exe"] = BuildLauncherFile(DATA_FILE_BASE, entries);
+  Fake.Files["tolvreen.exe"] = BuildLauncherFile(ImageDataFileBase, entries);
 }
 
 std::vector<std::string> CallsStartingWith(const std::string& prefix) {

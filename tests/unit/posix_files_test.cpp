@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 
+#include "memberstore/datafile.h"
 #include "platform/common.h"
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
@@ -316,19 +317,19 @@ TEST_F(PosixFiles, ReadsEveryByteWhereverItIsPositioned) {
     int64_t Seek;
     int32_t Count;
   } steps[] = {
-      {false, -1, 2437},          // the header's read, from the start
-      {false, 9008, 1024},        // forward, within what was read ahead
-      {true, -1, 5000},           // the other file, meanwhile
-      {false, 100, 3000},         // back
-      {false, -1, 128 * 1024},    // across the end of a read-ahead
-      {true, 200000, 1024},       // the other file, positioned
-      {false, 250000, 1024},      // far forward
-      {false, 250000 - 1, 2},     // one byte back
-      {false, 131072, 1024},      // back to a buffer's boundary
-      {true, -1, 70000},          // the other file runs on
-      {false, 300 * 1024, 64},    // the last bytes: fewer than asked
-      {false, 400 * 1024, 1024},  // past the end
-      {false, 0, 16},             // and back to the start
+      {false, -1, 2437},                   // the header's read, from the start
+      {false, DefaultDataFileBase, 1024},  // forward, within what was read ahead
+      {true, -1, 5000},                    // the other file, meanwhile
+      {false, 100, 3000},                  // back
+      {false, -1, 128 * 1024},             // across the end of a read-ahead
+      {true, 200000, 1024},                // the other file, positioned
+      {false, 250000, 1024},               // far forward
+      {false, 250000 - 1, 2},              // one byte back
+      {false, 131072, 1024},               // back to a buffer's boundary
+      {true, -1, 70000},                   // the other file runs on
+      {false, 300 * 1024, 64},             // the last bytes: fewer than asked
+      {false, 400 * 1024, 1024},           // past the end
+      {false, 0, 16},                      // and back to the start
   };
   size_t at[2] = {0, 0};
   const std::string contents[2] = {bytes, bytes.substr(1000)};

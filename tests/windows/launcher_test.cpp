@@ -54,7 +54,7 @@ const LauncherRunner& Windows() {
   static const LauncherRunner runner = ProcessRunner({
       .Target = "Windows",
       .Image = WINDOWS_LAUNCHER_IMAGE,
-      .Base = WINDOWS_DATA_FILE_BASE,
+      .Base = DefaultDataFileBase,
       .Wrapper = {WINE_EXECUTABLE},
       .Options = InPrefix({}),
       .TailAsWords = true,

@@ -1,0 +1,12 @@
+// The base of the launcher image being built: where it reads its data file.
+// Each image links one of the two definitions, defaultbase.cpp (the
+// default, DOS, Windows and the lean Linux images) or portablebase.cpp (the
+// portable POSIX image); the tests of an image link the one it links.
+#ifndef LAUNCHER_BASE_H
+#define LAUNCHER_BASE_H
+
+#include <stdint.h>
+
+extern const int32_t ImageDataFileBase;
+
+#endif
