@@ -3,10 +3,15 @@
 
 namespace {
 
-const char TitleKeys[] = "n note  b heavy  Esc q leave ";
-const char IssueKeys[] = "   arrows PgUp PgDn Home End";
+// The key hints of each bar, longest first: a narrower screen takes the
+// first that fits, and the last of the title's and the note's, which name
+// q, always shows.
+const char* const TitleKeys[] = {"n note  b heavy  Esc q leave ", "n note  b heavy  q leave ",
+                                 "n note  q leave ", "q leave ", "q "};
+const char* const IssueKeys[] = {"   arrows PgUp PgDn Home End", "   PgUp PgDn Home End", "   PgUp PgDn", ""};
+const char* const NoteKeys[] = {"   Esc q n: back to the issue", "   Esc q n: back", "   q: back", " q"};
+const char* const NoKeys[] = {""};
 const char NoteTitle[] = " the author's note";
-const char NoteKeys[] = "   Esc q n: back to the issue";
 
 int32_t Length(const char* text) {
   int32_t n = 0;
@@ -31,6 +36,28 @@ int32_t NoteLine(void* context, int32_t index, const uint8_t** text) {
 }
 
 // --- Pieces -----------------------------------------------------------------
+
+// A line centred on the text's own width of 80 columns: set in by eight
+// blanks or more, with about as many after it.
+bool Centred(const uint8_t* text, int32_t length, int32_t lead) {
+  while (length > lead && text[length - 1] == ' ') length--;
+  if (lead < 8 || length == lead) return false;
+  int32_t after = 80 - length;
+  int32_t off = lead - after;
+  return off >= -16 && off <= 16;
+}
+
+// A rule: eight or more of one of - = _ * ~ and nothing else.
+bool Rule(const uint8_t* text, int32_t length, int32_t lead) {
+  while (length > lead && text[length - 1] == ' ') length--;
+  if (length - lead < 8) return false;
+  uint8_t c = text[lead];
+  if (c != '-' && c != '=' && c != '_' && c != '*' && c != '~') return false;
+  for (int32_t i = lead; i < length; i++) {
+    if (text[i] != c) return false;
+  }
+  return true;
+}
 
 // How far in a line's continuations start.
 int32_t Hang(const uint8_t* text, int32_t length, int32_t columns) {
@@ -165,13 +192,26 @@ int32_t PutNumber(Screen screen, int32_t row, int32_t x, int32_t value, uint8_t 
   return Put(screen, row, x, digits + 10 - count, count, attribute);
 }
 
-// The title line: `title` from the second column, and `right` at the right
-// edge where it fits after the title.
-void DrawTitle(Screen screen, const uint8_t* title, int32_t length, const char* right) {
+// The first of `count` hints that fits in `room` columns; the last when
+// none does.
+const char* Hint(const char* const* hints, int32_t count, int32_t room) {
+  for (int32_t i = 0; i < count; i++) {
+    if (Length(hints[i]) <= room) return hints[i];
+  }
+  return hints[count - 1];
+}
+
+// The title line: `title` from the second column, and the longest of the
+// `count` hints that fits after it at the right edge; the title is cut to
+// make room for the last.
+void DrawTitle(Screen screen, const uint8_t* title, int32_t length, const char* const* hints, int32_t count) {
   Fill(screen, 0, AttributeTitle);
-  int32_t end = Put(screen, 0, 1, title, length, AttributeTitle);
+  const char* right = Hint(hints, count, screen.Columns - 2 - length);
   int32_t x = screen.Columns - Length(right);
-  if (x > end) PutText(screen, 0, x, right, AttributeTitle);
+  if (x < 1) x = 1;
+  if (length > x - 2) length = x - 2 > 0 ? x - 2 : 0;
+  Put(screen, 0, 1, title, length, AttributeTitle);
+  PutText(screen, 0, x, right, AttributeTitle);
 }
 
 // Draws the page's screen lines into rows 1 to Rows - 2; returns the line
@@ -202,8 +242,11 @@ int32_t DrawLines(const Pager* pager, TextSource text, Screen screen) {
   return last;
 }
 
-// " page P of N   lines A-B of L", then `keys`.
-void DrawStatus(const Pager* pager, int32_t last, const char* keys, bool pages, Screen screen) {
+// " page P of N   lines A-B of L", then the longest of the `count` hints
+// that fits (the last, where it names a key that must show, at the right
+// edge over what it covers).
+void DrawStatus(const Pager* pager, int32_t last, const char* const* hints, int32_t count, bool pages,
+                Screen screen) {
   int32_t status = screen.Rows - 1;
   Fill(screen, status, AttributeStatus);
   int32_t x = 0;
@@ -220,8 +263,9 @@ void DrawStatus(const Pager* pager, int32_t last, const char* keys, bool pages, 
   x = PutNumber(screen, status, x, last + 1, AttributeStatus);
   x = PutText(screen, status, x, " of ", AttributeStatus);
   x = PutNumber(screen, status, x, pager->Lines, AttributeStatus);
-  // The keys only where they fit whole, as on the title line.
-  if (x + Length(keys) <= screen.Columns) PutText(screen, status, x, keys, AttributeStatus);
+  const char* keys = Hint(hints, count, screen.Columns - x);
+  int32_t at = x + Length(keys) <= screen.Columns ? x : screen.Columns - Length(keys);
+  PutText(screen, status, at < 0 ? 0 : at, keys, AttributeStatus);
 }
 
 }  // namespace
@@ -259,6 +303,16 @@ void FirstPiece(const uint8_t* text, int32_t length, int32_t columns, Piece* pie
   int32_t lead = 0;
   while (lead < length && text[lead] == ' ') lead++;
   piece->Indent = 0;
+  if (length > columns && (Centred(text, length, lead) || Rule(text, length, lead))) {
+    // Centred again on the narrower screen, or cut to it; never wrapped.
+    int32_t shown = length - lead;
+    while (shown > 0 && text[lead + shown - 1] == ' ') shown--;
+    piece->Start = lead;
+    piece->Length = shown < columns ? shown : columns;
+    piece->Indent = (columns - piece->Length) / 2;
+    piece->Next = length;
+    return;
+  }
   Fill(text, length, 0, columns, lead, piece);
 }
 
@@ -367,15 +421,15 @@ int32_t IssueTitle(TextSource text, const uint8_t** title) {
 void DrawPage(const Pager* pager, TextSource text, Screen screen) {
   const uint8_t* title;
   int32_t length = IssueTitle(text, &title);
-  DrawTitle(screen, title, length, TitleKeys);
+  DrawTitle(screen, title, length, TitleKeys, sizeof TitleKeys / sizeof *TitleKeys);
   int32_t last = DrawLines(pager, text, screen);
-  DrawStatus(pager, last, IssueKeys, true, screen);
+  DrawStatus(pager, last, IssueKeys, sizeof IssueKeys / sizeof *IssueKeys, true, screen);
 }
 
 void DrawNote(const Pager* pager, TextSource note, Screen screen) {
-  DrawTitle(screen, reinterpret_cast<const uint8_t*>(NoteTitle) + 1, Length(NoteTitle) - 1, "");
+  DrawTitle(screen, reinterpret_cast<const uint8_t*>(NoteTitle) + 1, Length(NoteTitle) - 1, NoKeys, 1);
   int32_t last = DrawLines(pager, note, screen);
-  DrawStatus(pager, last, NoteKeys, false, screen);
+  DrawStatus(pager, last, NoteKeys, sizeof NoteKeys / sizeof *NoteKeys, false, screen);
 }
 
 Reader ReaderStart(TextSource issue, TextSource note, int32_t columns, int32_t screenRows) {

@@ -6,7 +6,11 @@
 //
 // A line wider than the screen wraps between words onto continuation lines,
 // which take the line's indentation (and two more after a "- " list mark),
-// never more than half the screen; a word wider than the screen is cut.
+// never more than half the screen; a word wider than the screen is cut. A
+// centred line (set in by eight blanks or more, about as far from either
+// edge of 80 columns) is centred again on a narrower screen, and it and a
+// rule (a run of one of - = _ * ~) are cut to the screen, never wrapped.
+// The bars' key hints shorten before they go, and q to leave always shows.
 #ifndef ISSUE_PROGRAMS_PAGER_H
 #define ISSUE_PROGRAMS_PAGER_H
 

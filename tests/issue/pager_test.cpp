@@ -217,6 +217,34 @@ TEST(PagerTest, BarsSpanTheScreen) {
   }
 }
 
+// On a narrow screen the bars' key hints shorten before they go; q to
+// leave always shows, in the issue on the title line, in the note on the
+// status line.
+TEST(PagerTest, NarrowBarsKeepQ) {
+  Text text(30);
+  Note note;
+  const std::string noteText = "a note\r\nof two lines\r\n";
+  NoteStart(&note, reinterpret_cast<const uint8_t*>(noteText.data()), static_cast<int32_t>(noteText.size()));
+  for (int columns = 12; columns <= 120; columns++) {
+    Reader reader = ReaderStart(text.Lines(), NoteText(&note), columns, Rows);
+    FakeScreen screen(columns, Rows);
+    ReaderDraw(&reader, text.Lines(), NoteText(&note), screen.Get());
+    std::string title = screen.Row(0);
+    while (!title.empty() && title.back() == ' ') title.pop_back();
+    EXPECT_TRUE(title.size() >= 7 && (title.substr(title.size() - 7) == "q leave" || title.back() == 'q'))
+        << columns << ": " << title;
+    std::string status = screen.Row(Rows - 1);
+    EXPECT_EQ(status.find("PgUp PgDn") != std::string::npos, columns >= 30 + 12) << columns << ": " << status;
+    ReaderApply(&reader, text.Lines(), NoteText(&note), KeyNote);
+    ReaderDraw(&reader, text.Lines(), NoteText(&note), screen.Get());
+    status = screen.Row(Rows - 1);
+    while (!status.empty() && status.back() == ' ') status.pop_back();
+    EXPECT_NE(status.find("q"), std::string::npos) << columns << ": " << status;
+    EXPECT_EQ(status.find("Esc q n: back") != std::string::npos, columns >= 15 + 16)
+        << columns << ": " << status;
+  }
+}
+
 // How one line breaks into screen lines.
 struct PieceCase {
   const char* name;
@@ -260,7 +288,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {"          aa", "      aa", "      bbbb", "      cccc"}},
         PieceCase{"LongWordIsCut", "abcdefghij", 4, {"abcd", "efgh", "ij"}},
         PieceCase{"OneColumn", "ab c", 1, {"a", "b", "c"}},
-        PieceCase{"OnlyBlanks", std::string(30, ' '), 10, {std::string(10, ' ')}}),
+        PieceCase{"OnlyBlanks", std::string(30, ' '), 10, {std::string(10, ' ')}},
+        // Centred on 80 columns: centred again when narrower, cut, never
+        // wrapped; so is a rule.
+        PieceCase{"CentredFits",
+                  std::string(21, ' ') + "the sample issue, number 1",
+                  40,
+                  {std::string(7, ' ') + "the sample issue, number 1"}},
+        PieceCase{"CentredIsCut", std::string(26, ' ') + "T O L V R E E N", 9, {"T O L V R"}},
+        PieceCase{"CentredFitsUnchanged", std::string(21, ' ') + "abc", 40, {std::string(21, ' ') + "abc"}},
+        PieceCase{"RuleIsCut", std::string(77, '-'), 30, {std::string(30, '-')}},
+        PieceCase{"IndentedIsNotCentred", std::string(8, ' ') + "one two", 10, {"        on", "     e two"}}),
     [](const ::testing::TestParamInfo<PieceCase>& test) { return test.param.name; });
 
 // For lines of every shape at every width: the screen lines fit, and

@@ -555,6 +555,42 @@ TEST(ReaderTest, FitsTheTerminalAndKeepsItsPlaceOnResize) {
   EXPECT_EQ(run.Status, 0);
 }
 
+// On a narrow terminal the centred lines are centred again and the rules
+// cut, none wrapped; the bars keep the key hints that fit, q always.
+TEST(ReaderTest, NarrowTerminals) {
+  for (auto size : {std::pair<int, int>{40, 15}, std::pair<int, int>{50, 20}}) {
+    int columns = size.first, rows = size.second;
+    SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+    Members_ dir;
+    TerminalRun run;
+    StartOnTerminal(&run, dir.Path(), {"./READER.EXE"}, TerminalOptions(columns, rows, true, "truecolor"));
+    ASSERT_TRUE(ReadUntil(&run, "\x1b[39;49m", 10));
+    vt::Terminal terminal = Screen_(run, columns, rows, 0);
+    const vt::Screen& s = terminal.Current();
+    std::string title = s.Row(0);
+    EXPECT_TRUE(title.substr(title.size() - 7) == "q leave" || title.substr(title.size() - 2) == " q")
+        << title;
+    EXPECT_EQ(title.find(" tolvreen: the sample issue"), 0u) << title;
+    const std::string heading = "tolvreen: the sample issue, number 1";
+    EXPECT_EQ(s.Row(1), std::string(static_cast<size_t>(columns - 36) / 2, ' ') + heading);
+    EXPECT_EQ(s.Row(2), "");
+    std::string name = s.Row(3);
+    EXPECT_EQ(name.substr(name.find_first_not_of(' ')), "T O L V R E E N");
+    EXPECT_EQ(s.Row(4), "");
+    EXPECT_EQ(s.Row(5), std::string(static_cast<size_t>(columns), '-'));
+    EXPECT_EQ(s.Row(6), "");
+    EXPECT_EQ(s.Row(7), "In this issue");
+    std::string status = s.Row(rows - 1);
+    EXPECT_NE(status.find("lines 1-"), std::string::npos) << status;
+    if (columns >= 50) {
+      EXPECT_NE(status.find("PgUp PgDn"), std::string::npos) << status;
+    }
+    ASSERT_EQ(write(run.Terminal, "q", 1), 1);
+    FinishOnTerminal(&run);
+    EXPECT_EQ(run.Status, 0);
+  }
+}
+
 // Decodes sixel data with libsixel's sixel2png and reads the picture back
 // with netpbm.
 pictures::Image DecodeSixel(const std::string& sixel) {
