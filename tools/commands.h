@@ -20,6 +20,24 @@ namespace ferrolith {
 void WriteTable(std::ostream& out, const LauncherFile& file, const Verdict& verdict, bool sha256 = false);
 void WriteJson(std::ostream& out, const LauncherFile& file, const Verdict& verdict, bool sha256 = false);
 
+// A file's verdict as one JSON document: sound or not, where the data file
+// is, why the launcher stops on it, and each fault (where, the field, the
+// line check prints).
+void WriteVerdictJson(std::ostream& out, const LauncherFile& file, const Verdict& verdict);
+
+// The JSON element of a file that could not be judged: its name and why.
+void WriteErrorJson(std::ostream& out, const std::string& path, const std::string& what);
+
+// `text` as a JSON string literal of ASCII; each byte stands for the
+// character of the same number (U+0000 to U+00FF), so the bytes can be
+// recovered exactly.
+std::string JsonString(const std::string& text);
+
+// What the launcher does with this file, step by step, in both modes and
+// with "/(C)": the members it writes (name, size), the programs it starts,
+// the files it removes, and where and with which error number it stops.
+void WriteExplanation(std::ostream& out, const LauncherFile& file, const Verdict& verdict);
+
 struct ExtractOptions {
   std::string Directory = ".";
   bool Force = false;
@@ -54,18 +72,36 @@ struct PackOptions {
   std::string Banner;
   // Pack a set that lacks members the launcher asks for.
   bool Partial = false;
-  // Replace a symbolic link at Output (the link, not what it points to).
+  // Write what would otherwise be refused: an output name the launcher
+  // does not open, a folder whose files the show would replace, programs
+  // for another system; and replace a symbolic link at Output (the link,
+  // not what it points to).
   bool Force = false;
+  // No notes (a member the launcher never asks for, the output left out).
+  bool Quiet = false;
   std::vector<std::string> Files;
+};
+
+// What a pack wrote: the carried target ("" for an image of one's own), the
+// base, the member count and the output's size.
+struct PackResult {
+  std::string Target;
+  int32_t Base = 0;
+  int32_t Members = 0;
+  int64_t Size = 0;
 };
 
 // Writes a launcher file: the launcher image padded with zero bytes to the
 // base, then a data file carrying each file as a member named after it
 // (upper case, 8.3), back to back in argument order, copied in pieces.
 // Nothing is written when a name, a file or the set is refused; a missing
-// member is named on `errors` first. `images` are the carried ones: a
-// Launcher file equal to one of them takes its base.
-void Pack(const PackOptions& options, const std::vector<LauncherImage>& images, std::ostream& errors);
+// member is named on `errors` first. Unless Force it refuses an output the
+// launcher would not open itself under, one in a folder that holds files
+// the show would replace or delete (or members being packed), and started
+// programs plainly not for the launcher's system. The output itself is
+// left out of the members. `images` are the carried ones: a Launcher file
+// equal to one of them takes its base.
+PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& images, std::ostream& errors);
 
 }  // namespace ferrolith
 

@@ -103,6 +103,16 @@ int Extract(const LauncherFile& file, const std::vector<std::string>& names, con
 
   Descriptor directory;
   if (!options.ToStdout) {
+    // The folder and those above it are made when missing, as mkdir -p
+    // makes them.
+    const std::string& folder = options.Directory;
+    for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+      std::string part = folder.substr(0, at);
+      if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+        throw ToolError(part, std::strerror(errno));
+      }
+      if (at == std::string::npos) break;
+    }
     directory = Descriptor(open(options.Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.Get() < 0) throw ToolError(options.Directory, std::strerror(errno));
   }

@@ -3,6 +3,8 @@
 // help texts and exit statuses; the commands themselves live in the library
 // declared in tools/commands.h.
 #include <getopt.h>
+
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,10 +50,10 @@ const char Help[] =
     "  -h, --help     show this text ('ferrolith COMMAND --help' for a command)\n"
     "      --version  show the version and the targets carried\n"
     "\n"
-    "The data file is looked for at --base N when given, else at the base of the\n"
-    "carried launcher image the file starts with, else at DEFAULT_BASE; and, where no\n"
-    "header is there, 256 bytes before a data file title elsewhere in the file (of\n"
-    "several, the first whose header holds together best).\n"
+    "The data file is read where its launcher reads it: at --base N when given,\n"
+    "else at the base of the carried launcher image the file starts with, whatever\n"
+    "stands there. Behind an image of another build it is found by its title: the\n"
+    "one place that carries it (several are refused as ambiguous: give --base).\n"
     "\n"
     "Exit status: 0 success, 1 a file that is not sound or could not be read or\n"
     "written, 2 a usage error.\n";
@@ -61,18 +63,27 @@ const char PackHelp[] =
     "   or: ferrolith pack -o OUT --launcher IMAGE [--base N] [--banner TEXT] FILE...\n"
     "Writes OUT: a launcher image padded with zero bytes to its data file base,\n"
     "then a data file carrying each FILE as a member named after it (upper case,\n"
-    "8.3), back to back in argument order. A set that lacks a member the launcher\n"
-    "asks for is refused, naming what is missing.\n"
+    "8.3), back to back in argument order, and ends with a line naming OUT, the\n"
+    "launcher, the base, the member count and the size. Refused, naming why: a set\n"
+    "that lacks a member the launcher asks for; unless --force, an OUT not named\n"
+    "tolvreen.exe (the one name the launcher opens itself under), an OUT in a\n"
+    "folder that holds members being packed or files the show writes or removes\n"
+    "(pack into a folder of its own), and a program it starts that is not for the\n"
+    "launcher's system. OUT itself is never packed; a member the launcher never\n"
+    "asks for is named in a note.\n"
     "  -o, --output OUT       the launcher file to write (replaced when complete;\n"
     "                         never a device, FIFO, socket or directory)\n"
     "  -t, --target TARGET    the carried launcher image to use (default posix)\n"
     "      --launcher IMAGE   a launcher image file instead; not longer than the base\n"
     "      --base N           the data file's position in OUT: the base IMAGE was\n"
     "                         built with (needed unless IMAGE is a carried one)\n"
-    "      --banner TEXT      the header's banner instead of the Notice (at most 255)\n"
+    "      --banner TEXT      the header's Banner instead of the Notice (at most 255);\n"
+    "                         the launcher never displays it (\"/(C)\" shows its own\n"
+    "                         Notice), only list and other readers do\n"
     "      --partial          pack a set that lacks members the launcher asks for\n"
-    "  -f, --force            replace a symbolic link at OUT (the link itself)\n"
-    "  -q, --quiet            print no notes\n"
+    "  -f, --force            write OUT despite the refusals above, and replace a\n"
+    "                         symbolic link at OUT (the link itself)\n"
+    "  -q, --quiet            no notes, no progress and no closing line\n"
     "  -h, --help             show this text\n";
 
 const char ListHelp[] =
@@ -80,25 +91,31 @@ const char ListHelp[] =
     "Shows the directory of each FILE, a line a used entry: index, NAME.EXT, offset\n"
     "in the data file, position in FILE and size; then the totals and where the\n"
     "data file starts. A member that reaches past the end of the file is marked.\n"
-    "      --base N           look for the data file at N first\n"
+    "      --base N           read the data file at N (the base its launcher reads)\n"
     "      --json             print one JSON document instead of the table (an\n"
-    "                         array of them for several files)\n"
+    "                         array of them for several files; a file that cannot\n"
+    "                         be read is an object with its \"error\")\n"
     "      --sha256           show each member's SHA-256 too\n"
-    "  -q, --quiet            print no notes\n"
+    "  -q, --quiet            no progress display\n"
     "  -h, --help             show this text\n";
 
 const char CheckHelp[] =
-    "Usage: ferrolith check [--base N] [--partial] FILE...\n"
-    "Reports each violation of the data file format in each FILE on a line of its\n"
-    "own, naming the entry and the field, then a verdict: names extract refuses,\n"
-    "members the launcher asks for that are missing, and a data file away from the\n"
-    "base of the carried launcher image in front of it. Exit status 0 when every\n"
+    "Usage: ferrolith check [--base N] [--partial] [--json | --explain] FILE...\n"
+    "Judges the header the launcher in front of the data file reads and reports\n"
+    "each fault in each FILE on a line of its own, naming the entry and the field,\n"
+    "then a verdict: names extract refuses, members the launcher asks for that are\n"
+    "missing, bytes after the last member, a wrong Title. Exit status 0 when every\n"
     "FILE is sound, 1 when one is not.\n"
-    "      --base N           the data file must start at N (without it: where the\n"
-    "                         launcher image in front reads it, or wherever its title\n"
-    "                         shows it)\n"
+    "      --base N           read the data file at N (without it: at the base of the\n"
+    "                         carried launcher image in front, or where the one\n"
+    "                         title shows it behind an image of another build)\n"
     "      --partial          do not ask for the members the launcher needs\n"
-    "  -q, --quiet            print no notes\n"
+    "      --json             one JSON document a file (an array for several): sound\n"
+    "                         or not, the base, each fault; or the file's \"error\"\n"
+    "      --explain          what the launcher does with each FILE, step by step:\n"
+    "                         what it writes, starts and removes in both modes, what\n"
+    "                         \"/(C)\" shows, where and with which error it stops\n"
+    "  -q, --quiet            no progress display\n"
     "  -h, --help             show this text\n";
 
 const char ExtractHelp[] =
@@ -106,16 +123,19 @@ const char ExtractHelp[] =
     "   or: ferrolith extract -O FILE NAME\n"
     "Writes the members NAME (NAME.EXT, any case), or all members, into DIR under\n"
     "their NAME.EXT. Names that could leave DIR or reach a device are refused;\n"
-    "nothing is written through a symbolic link. A file the launcher would stop on\n"
-    "(MemberCount over 100, a negative offset or size) is refused as a whole.\n"
-    "      --base N           look for the data file at N first\n"
-    "  -C, --directory DIR    write into DIR (default: the working directory)\n"
+    "nothing is written through a symbolic link. The members are those of the\n"
+    "header the launcher reads; a file the launcher would stop on (MemberCount over\n"
+    "100, a member it asks for with a negative offset or size or past the end) is\n"
+    "refused as a whole.\n"
+    "      --base N           read the data file at N (the base its launcher reads)\n"
+    "  -C, --directory DIR    write into DIR, made when missing (default: the\n"
+    "                         working directory)\n"
     "  -O, --stdout           write the one member NAME to standard output\n"
     "  -f, --force            replace existing files and links (a link itself, not\n"
     "                         its target; never a device or FIFO), and extract from\n"
     "                         a file the launcher would stop on\n"
     "  -v, --verbose          say where the data file is and name each file written\n"
-    "  -q, --quiet            print no notes\n"
+    "  -q, --quiet            no notes and no progress display\n"
     "  -h, --help             show this text\n";
 
 const char NewHelp[] =
@@ -163,12 +183,9 @@ std::string TargetLines() {
   return text;
 }
 
-// The tool's help, with the default base and the targets carried.
+// The tool's help, with the targets carried.
 std::string HelpText() {
-  std::string text = Help;
-  size_t at = text.find("DEFAULT_BASE");
-  text.replace(at, std::string("DEFAULT_BASE").size(), std::to_string(DefaultDataFileBase));
-  return text + "\nTargets carried (pack --target):\n" + TargetLines();
+  return std::string(Help) + "\nTargets carried (pack --target):\n" + TargetLines();
 }
 
 const LauncherImage* FindTarget(const std::string& name) {
@@ -206,7 +223,7 @@ int32_t ParseBase(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
-enum : int { OptBase = 256, OptBanner, OptLauncher, OptJson, OptVersion, OptPartial, OptSha256 };
+enum : int { OptBase = 256, OptBanner, OptLauncher, OptJson, OptVersion, OptPartial, OptSha256, OptExplain };
 
 // Runs getopt_long over a command's arguments (GNU style: options and
 // operands in any order, "--" ends the options, "--opt=value" and
@@ -263,6 +280,7 @@ int RunPack(int argc, char** argv) {
     return ExitOk;
   }
   if (options.Output.empty()) Usage("pack needs -o OUT");
+  options.Quiet = quiet;
   if (!target.empty() && !options.Launcher.empty()) Usage("give --target or --launcher, not both");
   if (options.Launcher.empty()) {
     if (target.empty()) target = "posix";
@@ -273,9 +291,17 @@ int RunPack(int argc, char** argv) {
   if (options.HaveBanner && options.Banner.size() > BannerCapacity) {
     Usage("banner is " + std::to_string(options.Banner.size()) + " characters, longer than 255");
   }
+  if (options.Files.empty()) Usage("pack needs at least one member FILE");
   RemoveTemporaryFilesOnSignal();
   ShowProgress(isatty(2) && !quiet);
-  Pack(options, EmbeddedImages(), std::cerr);
+  PackResult packed = Pack(options, EmbeddedImages(), std::cerr);
+  if (!quiet) {
+    std::string launcher =
+        packed.Target.empty() ? "launcher image " + options.Launcher : packed.Target + " launcher";
+    std::cout << options.Output << ": " << launcher << ", data file at base " << packed.Base << ", "
+              << packed.Members << (packed.Members == 1 ? " member, " : " members, ") << packed.Size
+              << " bytes\n";
+  }
   return ExitOk;
 }
 
@@ -287,11 +313,13 @@ struct ReadOptions {
   bool Help = false;
 };
 
-// Runs `command` on each file; a file that cannot be read is reported and
-// the others still run. Returns the worst exit status.
+// Runs `command` on each file; a file that cannot be read is reported (and
+// handed to `failed`, when given) and the others still run. Returns the
+// worst exit status.
 template <typename Command>
 int EachFile(const std::vector<std::string>& files, const ReadOptions& read, const char* name,
-             Command command) {
+             Command command,
+             const std::function<void(const std::string&, const std::string&)>& failed = nullptr) {
   if (files.empty()) Usage(std::string(name) + " needs a FILE");
   int worst = ExitOk;
   for (const std::string& path : files) {
@@ -302,12 +330,38 @@ int EachFile(const std::vector<std::string>& files, const ReadOptions& read, con
     } catch (const ToolError& error) {
       if (error.Status == ExitUsage) throw;
       Say(std::cerr, error.File, error.what());
+      if (failed) failed(path, error.what());
       status = error.Status;
     }
     if (status > worst) worst = status;
   }
   return worst;
 }
+
+// One JSON document a file, as an array for several files; a file that
+// could not be judged is an element of its own, with its error.
+class JsonDocuments {
+ public:
+  JsonDocuments(bool json, bool several) : Json(json), Several(several) {
+    if (Json && Several) std::cout << "[\n";
+  }
+  ~JsonDocuments() {
+    if (Json && Several) std::cout << "]\n";
+  }
+  // Call before each document.
+  void Next() {
+    if (Several && !First) std::cout << ",\n";
+    First = false;
+  }
+  void Failed(const std::string& path, const std::string& what) {
+    if (!Json) return;
+    Next();
+    WriteErrorJson(std::cout, path, what);
+  }
+
+ private:
+  bool Json, Several, First = true;
+};
 
 int RunList(int argc, char** argv) {
   static const option longOptions[] = {
@@ -331,8 +385,8 @@ int RunList(int argc, char** argv) {
   ShowProgress(isatty(2) && !read.Quiet);
   bool several = operands.size() > 1;
   bool first = true;
-  if (json && several) std::cout << "[\n";
-  int status = EachFile(operands, read, "list", [&](const LauncherFile& file) {
+  JsonDocuments documents(json, several);
+  return EachFile(operands, read, "list", [&](const LauncherFile& file) {
     // Each listing is made whole before it is printed, so a file refused
     // half way leaves no half document.
     std::ostringstream text;
@@ -345,28 +399,30 @@ int RunList(int argc, char** argv) {
     } else {
       WriteTable(text, file, verdict, sha256);
     }
-    if (json && several && !first) std::cout << ",\n";
+    if (json) documents.Next();
     if (!json && several) std::cout << (first ? "" : "\n") << file.Path << ":\n";
     std::cout << text.str();
     first = false;
     return ExitOk;
-  });
-  if (json && several) std::cout << "]\n";
-  return status;
+  }, [&](const std::string& path, const std::string& what) { documents.Failed(path, what); });
 }
 
 int RunCheck(int argc, char** argv) {
   static const option longOptions[] = {{"base", required_argument, nullptr, OptBase},
                                        {"partial", no_argument, nullptr, OptPartial},
+                                       {"json", no_argument, nullptr, OptJson},
+                                       {"explain", no_argument, nullptr, OptExplain},
                                        {"quiet", no_argument, nullptr, 'q'},
                                        {"help", no_argument, nullptr, 'h'},
                                        {nullptr, 0, nullptr, 0}};
   ReadOptions read;
-  bool partial = false;
+  bool partial = false, json = false, explain = false;
   std::vector<std::string> operands =
       ParseOptions(argc, argv, "qh", longOptions, [&](int c, const std::string& v) {
         if (c == OptBase) read.Base = ParseBase(v), read.BaseGiven = true;
         if (c == OptPartial) partial = true;
+        if (c == OptJson) json = true;
+        if (c == OptExplain) explain = true;
         if (c == 'q') read.Quiet = true;
         if (c == 'h') read.Help = true;
       });
@@ -380,12 +436,26 @@ int RunCheck(int argc, char** argv) {
     struct stat status;
     if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) work += status.st_size;
   }
+  if (json && explain) Usage("give --json or --explain, not both");
   Progress progress("checking", work);
+  bool several = operands.size() > 1, first = true;
+  JsonDocuments documents(json, several);
   return EachFile(operands, read, "check", [&](const LauncherFile& file) {
     const std::string& path = file.Path;
     Verdict verdict = Judge(file, partial);
     ProgressAdvance(file.FileSize);
     const std::vector<std::string>& found = verdict.Faults;
+    if (json) {
+      documents.Next();
+      WriteVerdictJson(std::cout, file, verdict);
+      return found.empty() ? ExitOk : ExitUnsound;
+    }
+    if (explain) {
+      if (several) std::cout << (first ? "" : "\n") << path << ":\n";
+      first = false;
+      WriteExplanation(std::cout, file, verdict);
+      return found.empty() ? ExitOk : ExitUnsound;
+    }
     for (const std::string& line : found) std::cout << path << ": " << line << "\n";
     std::string launcher = file.Image != nullptr ? std::string(", ") + file.Image->Target + " launcher" : "";
     if (found.empty()) {
@@ -397,7 +467,7 @@ int RunCheck(int argc, char** argv) {
     std::cout << path << ": not sound: " << found.size() << (found.size() == 1 ? " problem" : " problems")
               << ", data file " << DescribeBase(file) << launcher << "\n";
     return ExitUnsound;
-  });
+  }, [&](const std::string& path, const std::string& what) { documents.Failed(path, what); });
 }
 
 int RunExtract(int argc, char** argv) {

@@ -11,9 +11,8 @@ namespace ferrolith {
 
 namespace {
 
-// `text` as a JSON string literal of ASCII; each byte stands for the
-// character of the same number (U+0000 to U+00FF), so the bytes can be
-// recovered exactly.
+}  // namespace
+
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
@@ -30,6 +29,8 @@ std::string JsonString(const std::string& text) {
   }
   return out + "\"";
 }
+
+namespace {
 
 // The SHA-256 of a member that lies inside the file, read in pieces and
 // hashed by libcrypto, which uses the processor's SHA instructions where
@@ -114,6 +115,34 @@ void WriteJson(std::ostream& out, const LauncherFile& file, const Verdict& verdi
     first = false;
   }
   out << (first ? "],\n" : "\n  ],\n") << "  \"total_size\": " << total << "\n}\n";
+}
+
+void WriteVerdictJson(std::ostream& out, const LauncherFile& file, const Verdict& verdict) {
+  out << "{\n"
+      << "  \"file\": " << JsonString(file.Path) << ",\n"
+      << "  \"sound\": " << (verdict.Faults.empty() ? "true" : "false") << ",\n"
+      << "  \"launcher\": " << (file.Image ? JsonString(file.Image->Target) : "null") << ",\n"
+      << "  \"base\": " << file.Base << ",\n"
+      << "  \"found_by_title\": " << (file.FoundByTitle ? "true" : "false") << ",\n"
+      << "  \"members\": " << (file.HeaderComplete() ? UsedEntries(file.Header.data()) : 0) << ",\n"
+      << "  \"faults\": [";
+  bool first = true;
+  for (const std::string& fault : verdict.Faults) {
+    // "WHERE: FIELD: what is wrong", or "WHERE: what is wrong".
+    size_t colon = fault.find(": ");
+    std::string where = fault.substr(0, colon), rest = fault.substr(colon + 2);
+    size_t second = rest.find(": ");
+    std::string field = second == std::string::npos ? "" : rest.substr(0, second);
+    out << (first ? "\n" : ",\n") << "    {\"where\": " << JsonString(where)
+        << ", \"field\": " << (field.empty() ? "null" : JsonString(field))
+        << ", \"message\": " << JsonString(fault) << "}";
+    first = false;
+  }
+  out << (first ? "]\n" : "\n  ]\n") << "}\n";
+}
+
+void WriteErrorJson(std::ostream& out, const std::string& path, const std::string& what) {
+  out << "{\n  \"file\": " << JsonString(path) << ",\n  \"error\": " << JsonString(what) << "\n}\n";
 }
 
 }  // namespace ferrolith

@@ -24,7 +24,7 @@ int PendingDirectory = -1;
 char PendingName[64];
 volatile sig_atomic_t PendingSet = 0;
 
-const int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void RemovePendingAndDie(int signal) {
   if (PendingSet) unlinkat(PendingDirectory, PendingName, 0);
@@ -69,6 +69,10 @@ std::string OtherKindAt(int directory, const std::string& name) {
 }
 
 void RemoveTemporaryFilesOnSignal() {
+  // A write past the file-size limit then fails with EFBIG, which is said
+  // and cleaned up like any failed write, instead of killing the process
+  // with the temporary file left behind.
+  signal(SIGXFSZ, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = RemovePendingAndDie;
   action.sa_flags = SA_RESETHAND;

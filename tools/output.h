@@ -23,9 +23,10 @@ std::string OtherKindAt(int directory, const std::string& name);
 std::string BaseName(const std::string& path);
 std::string DirectoryName(const std::string& path);
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file being written
-// (if any) and then end the process by the same signal. Called once before
-// the first TemporaryFile.
+// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary file being
+// written (if any) and then end the process by the same signal, and SIGXFSZ
+// ignored, so that a write past the file-size limit fails as a write.
+// Called once before the first TemporaryFile.
 void RemoveTemporaryFilesOnSignal();
 
 // A file written under a temporary name in `directory` (an open folder that

@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "launcher/members.h"
 #include "memberstore/membername.h"
 #include "tools/commands.h"
 #include "tools/output.h"
@@ -52,6 +56,124 @@ void CopyInput(const Input& input, TemporaryFile& out) {
   throw ToolError(input.Path, "changed while it was packed");
 }
 
+// What a file's first bytes make it, as far as starting it goes.
+enum class Kind { Elf, Pe, Mz, Script, Other };
+
+struct Program {
+  Kind Is = Kind::Other;
+  uint16_t Machine = 0;  // ELF e_machine or PE Machine
+};
+
+std::string MachineName(Kind kind, uint16_t machine) {
+  if (kind == Kind::Elf) {
+    switch (machine) {
+      case 3: return "i386";
+      case 40: return "arm";
+      case 62: return "x86-64";
+      case 183: return "arm64";
+      case 243: return "riscv";
+    }
+  } else {
+    switch (machine) {
+      case 0x14c: return "i386";
+      case 0x8664: return "x86-64";
+      case 0xaa64: return "arm64";
+    }
+  }
+  return "machine " + std::to_string(machine);
+}
+
+// Classifies the first `count` bytes of a file: an ELF or PE program and
+// its machine, a DOS MZ executable, a #! script, or anything else.
+Program Classify(const uint8_t* bytes, size_t count) {
+  Program program;
+  if (count >= 20 && bytes[0] == 0x7f && bytes[1] == 'E' && bytes[2] == 'L' && bytes[3] == 'F') {
+    program.Is = Kind::Elf;
+    // e_machine, in the byte order EI_DATA names.
+    program.Machine = bytes[5] == 2 ? static_cast<uint16_t>(bytes[18] << 8 | bytes[19]) : GetLe16(bytes + 18);
+  } else if (count >= 2 && bytes[0] == '#' && bytes[1] == '!') {
+    program.Is = Kind::Script;
+  } else if (count >= 2 && bytes[0] == 'M' && bytes[1] == 'Z') {
+    program.Is = Kind::Mz;
+    if (count >= 0x40) {
+      int64_t pe = static_cast<uint32_t>(GetLe32(bytes + 0x3c));
+      if (pe + 6 <= static_cast<int64_t>(count) && std::memcmp(bytes + pe, "PE\0\0", 4) == 0) {
+        program.Is = Kind::Pe;
+        program.Machine = GetLe16(bytes + pe + 4);
+      }
+    }
+  }
+  return program;
+}
+
+std::string Describe(const Program& program) {
+  switch (program.Is) {
+    case Kind::Elf: return "an ELF program for " + MachineName(program.Is, program.Machine);
+    case Kind::Pe: return "a Windows program (PE) for " + MachineName(program.Is, program.Machine);
+    case Kind::Mz: return "a DOS program (MZ executable)";
+    case Kind::Script: return "a #! script";
+    case Kind::Other: break;
+  }
+  return "neither an ELF, PE or MZ program nor a #! script";
+}
+
+// The first bytes of a file, enough for Classify.
+std::vector<uint8_t> Front(int fd, int64_t size) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<int64_t>(size, 4096)));
+  ssize_t n = pread(fd, bytes.data(), bytes.size(), 0);
+  bytes.resize(n < 0 ? 0 : static_cast<size_t>(n));
+  return bytes;
+}
+
+// Whether a launcher `image` can start `program`, and what it starts, in
+// words; an image of no kind the tool knows starts anything.
+bool Starts(const Program& image, const Program& program, std::string* wanted) {
+  switch (image.Is) {
+    case Kind::Elf:
+      *wanted = "an ELF program for " + MachineName(Kind::Elf, image.Machine) + " or a #! script";
+      return (program.Is == Kind::Elf && program.Machine == image.Machine) || program.Is == Kind::Script;
+    case Kind::Pe:
+      *wanted = "a Windows program (PE) for " + MachineName(Kind::Pe, image.Machine);
+      return program.Is == Kind::Pe && program.Machine == image.Machine;
+    case Kind::Mz:
+      // DOS starts a raw image named .EXE as a .COM, so only what it can
+      // plainly not run is refused.
+      *wanted = "a DOS program (an MZ executable or a raw .COM image)";
+      return program.Is != Kind::Elf && program.Is != Kind::Pe && program.Is != Kind::Script;
+    default:
+      return true;
+  }
+}
+
+// The number of single-character edits that turn `a` into `b`.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); j++) row[j] = j;
+  for (size_t i = 1; i <= a.size(); i++) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); j++) {
+      size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      // A swap of two neighbours counts as one edit, as a typing slip does.
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) row[j] = std::min(row[j], diagonal);
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool OnList(const NameList& list, const std::string& upper) {
+  for (int32_t i = 0; i < list.Count; i++) {
+    if (UpperAscii(NameOf(list, i)) == upper) return true;
+  }
+  return false;
+}
+
+const char ForceWrites[] = " (--force writes it anyway)";
+
 // The carried image whose bytes the file at `input` holds, if any.
 const LauncherImage* CarriedImage(const Input& input, const std::vector<LauncherImage>& images) {
   for (const LauncherImage& image : images) {
@@ -67,12 +189,26 @@ const LauncherImage* CarriedImage(const Input& input, const std::vector<Launcher
 
 }  // namespace
 
-void Pack(const PackOptions& options, const std::vector<LauncherImage>& images, std::ostream& errors) {
+PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& images, std::ostream& errors) {
   if (options.HaveBanner && options.Banner.size() > BannerCapacity) {
     throw ToolError("", "banner is " + std::to_string(options.Banner.size()) + " characters, longer than 255",
                     ExitUsage);
   }
-  const std::vector<std::string>& files = options.Files;
+  if (options.Files.empty()) throw ToolError("", "pack needs at least one member FILE", ExitUsage);
+  // The output is never packed into itself (a second "pack -o OUT *" in one
+  // folder): it is left out, as tar leaves out its archive.
+  std::vector<std::string> files;
+  struct stat outputStatus;
+  bool outputThere = stat(options.Output.c_str(), &outputStatus) == 0;
+  for (const std::string& file : options.Files) {
+    struct stat status;
+    if (outputThere && stat(file.c_str(), &status) == 0 && SameFile(status, outputStatus)) {
+      if (!options.Quiet) Say(errors, file, "left out: it is the output");
+      continue;
+    }
+    files.push_back(file);
+  }
+  if (files.empty()) throw ToolError(options.Output, "nothing to pack: the only member given is the output");
   if (files.size() > static_cast<size_t>(MaxMembers))
     throw ToolError(files[MaxMembers], "more than 100 members");
 
@@ -145,8 +281,24 @@ void Pack(const PackOptions& options, const std::vector<LauncherImage>& images, 
   PutLe16(header.data() + MemberCountField, static_cast<uint16_t>(files.size()));
   PutLe32(header.data() + NextOffsetField, static_cast<int32_t>(next));
 
+  // A member the launcher never asks for is carried but never written:
+  // most likely a slip in a name it does ask for.
+  std::vector<MissingMember> missing = MissingMembers(header.data());
+  if (!options.Quiet) {
+    for (const std::string& name : seen) {
+      bool asked = false;
+      for (const AskedMember& a : AskedMembers()) asked = asked || a.Name == name;
+      if (asked) continue;
+      std::string meant;
+      size_t best = name.size() / 2 + 1;
+      for (const MissingMember& m : missing) {
+        size_t distance = EditDistance(name, m.Name);
+        if (distance < best) best = distance, meant = m.Name;
+      }
+      Say(errors, name, "the launcher never asks for it" + (meant.empty() ? "" : "; " + meant + " is missing"));
+    }
+  }
   if (!options.Partial) {
-    std::vector<MissingMember> missing = MissingMembers(header.data());
     for (const MissingMember& m : missing) {
       Say(errors, options.Output, "missing " + m.Name + ": " + m.Consequence);
     }
@@ -173,6 +325,71 @@ void Pack(const PackOptions& options, const std::vector<LauncherImage>& images, 
     throw ToolError(options.Output, "is " + kind + "; pack writes only a regular file");
   }
 
+  if (!options.Force) {
+    // The launcher opens its own file under this one name.
+    if (name != "tolvreen.exe" && name != "TOLVREEN.EXE") {
+      throw ToolError(options.Output,
+                      "the launcher opens itself only as tolvreen.exe (in upper or lower case), so as " + name +
+                          " it stops with Runtime error 002" + ForceWrites);
+    }
+    // Run where it was written, the show writes its members into this
+    // folder and removes most of them again.
+    struct stat folderStatus;
+    if (fstat(directory.Get(), &folderStatus) != 0) throw ToolError(folder, std::strerror(errno));
+    std::vector<std::string> endangered;
+    if (DIR* listing = opendir(folder.c_str())) {
+      while (const dirent* entry = readdir(listing)) {
+        std::string upper = UpperAscii(entry->d_name);
+        bool written = false;
+        for (const AskedMember& a : AskedMembers()) written = written || a.Name == upper;
+        if (!written) continue;
+        bool removed = OnList(FullShowRemovals, upper) || OnList(CommonRemovals, upper);
+        endangered.push_back((folder == "." ? "" : folder + "/") + entry->d_name +
+                             (removed ? ": the show, run there, would replace it and then delete it"
+                                      : ": the show, run there, would replace it"));
+      }
+      closedir(listing);
+    }
+    std::sort(endangered.begin(), endangered.end());
+    for (const std::string& file : files) {
+      struct stat status;
+      std::string upper = UpperAscii(BaseName(file));
+      bool said = false;
+      for (const AskedMember& a : AskedMembers()) said = said || a.Name == upper;
+      if (said || stat(DirectoryName(file).c_str(), &status) != 0 || !SameFile(status, folderStatus)) continue;
+      endangered.push_back(file + ": a member being packed, in the folder the show writes its members into");
+    }
+    if (!endangered.empty()) {
+      for (const std::string& line : endangered) Say(errors, "", line);
+      throw ToolError(options.Output, "not written: the show would replace or delete files in its folder; pack "
+                                      "into a folder of its own" + std::string(ForceWrites));
+    }
+    // The programs it starts must be programs for its system.
+    Program launcherKind = options.Image != nullptr ? Classify(image->Bytes, image->Size)
+                                                    : [&] {
+                                                        std::vector<uint8_t> front = Front(launcher.File.Get(), launcher.Size);
+                                                        return Classify(front.data(), front.size());
+                                                      }();
+    std::string target = image != nullptr ? std::string("the ") + image->Target + " launcher" : "this launcher";
+    size_t foreign = 0;
+    for (size_t i = 0; i < inputs.size(); i++) {
+      const std::string& upper = seen[i];
+      if (!OnList(FullShowPrograms, upper) && !OnList(ReaderOnlyPrograms, upper)) continue;
+      std::vector<uint8_t> front = Front(inputs[i].File.Get(), inputs[i].Size);
+      Program program = Classify(front.data(), front.size());
+      std::string wanted;
+      if (Starts(launcherKind, program, &wanted)) continue;
+      Say(errors, inputs[i].Path,
+          "is " + Describe(program) + ", which " + target + " cannot start; it starts " + wanted);
+      foreign++;
+    }
+    if (foreign > 0) {
+      throw ToolError(options.Output, "not written: " + std::to_string(foreign) +
+                                          (foreign == 1 ? " program it starts is" : " programs it starts are") +
+                                          " not for " + target + ForceWrites);
+    }
+  }
+
   // A program file: executable for whoever may read it, as the umask allows.
   TemporaryFile out(directory.Get(), name, options.Output, 0777);
   int64_t work = options.Image != nullptr ? 0 : launcher.Size;
@@ -192,6 +409,12 @@ void Pack(const PackOptions& options, const std::vector<LauncherImage>& images, 
   out.Write(header.data(), header.size());
   for (const Input& input : inputs) CopyInput(input, out);
   out.Publish(true, true);
+  PackResult result;
+  result.Target = image != nullptr ? image->Target : "";
+  result.Base = base;
+  result.Members = static_cast<int32_t>(inputs.size());
+  result.Size = base + next;
+  return result;
 }
 
 }  // namespace ferrolith

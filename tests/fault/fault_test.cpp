@@ -81,17 +81,20 @@ class FaultTest : public ::testing::Test {
   // Packs `members` behind the real launcher image with ferrolith and
   // returns the launcher file's bytes.
   std::string Pack(const std::vector<TestMember>& members) {
+    // Packed into a folder of its own, as pack asks.
+    std::string packed = Root + "/packed";
+    fs::create_directory(packed);
     std::vector<std::string> argv = {
-        FERROLITH_PATH, "pack",         "-o",     Staging + "/tolvreen.exe",
+        FERROLITH_PATH, "pack",         "-q", "-o", packed + "/tolvreen.exe",
         "--launcher",   LAUNCHER_IMAGE, "--base", std::to_string(ImageDataFileBase)};
     for (const TestMember& m : members) {
       std::string path = Staging + "/" + m.Name + "." + m.Ext;
       WriteFile(path, m.Bytes, 0755);
       argv.push_back(path);
     }
-    RunResult packed = RunProgram(Staging, argv, {.NoInput = true});
-    if (packed.Status != 0) throw std::runtime_error("pack failed: " + packed.Out);
-    return ReadFileText(Staging + "/tolvreen.exe");
+    RunResult run = RunProgram(Staging, argv, {.NoInput = true});
+    if (run.Status != 0) throw std::runtime_error("pack failed: " + run.Out);
+    return ReadFileText(packed + "/tolvreen.exe");
   }
 
   void Install(const std::string& launcherFile) { WriteFile(Work + "/tolvreen.exe", launcherFile, 0755); }

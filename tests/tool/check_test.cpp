@@ -236,7 +236,7 @@ class ShowMembers : public testing::TestWithParam<ShowSet> {
     }
   }
   RunResult Pack(const std::vector<std::string>& options) {
-    std::vector<std::string> args = {"pack",   "-o",  Dir / "issue.exe", "--launcher", Dir / "image",
+    std::vector<std::string> args = {"pack",   "-o",  Dir / "tolvreen.exe", "--launcher", Dir / "image",
                                      "--base", "4096"};
     args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), Files.begin(), Files.end());
@@ -251,14 +251,14 @@ TEST_P(ShowMembers, PackRefusesAnIncompleteShowUnlessPartial) {
   RunResult run = Pack({});
   std::string expected;
   for (const auto& [name, what] : c.Missing)
-    expected += "ferrolith: " + Dir / "issue.exe" + ": missing " + name + ": " + what + "\n";
+    expected += "ferrolith: " + Dir / "tolvreen.exe" + ": missing " + name + ": " + what + "\n";
   if (c.Missing.empty()) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
     return;
   }
   std::string count = std::to_string(c.Missing.size());
-  expected += "ferrolith: " + Dir / "issue.exe" + ": not written: " + count +
+  expected += "ferrolith: " + Dir / "tolvreen.exe" + ": not written: " + count +
               (c.Missing.size() == 1 ? " member the launcher asks for is missing"
                                      : " members the launcher asks for are missing") +
               " (--partial packs the set anyway)\n";
@@ -269,13 +269,13 @@ TEST_P(ShowMembers, PackRefusesAnIncompleteShowUnlessPartial) {
   RunResult partial = Pack({"--partial"});
   EXPECT_EQ(partial.Status, 0) << partial.Err;
   EXPECT_EQ(partial.Err, "");
-  EXPECT_EQ(RunTool({"check", "--partial", Dir / "issue.exe"}).Status, 0);
+  EXPECT_EQ(RunTool({"check", "--partial", Dir / "tolvreen.exe"}).Status, 0);
 }
 
 TEST_P(ShowMembers, CheckReportsWhatTheLauncherMisses) {
   const ShowSet& c = GetParam();
   ASSERT_EQ(Pack({"--partial"}).Status, 0);
-  std::string path = Dir / "issue.exe";
+  std::string path = Dir / "tolvreen.exe";
   RunResult run = RunTool({"check", path});
   std::string expected;
   for (const auto& [name, what] : c.Missing)

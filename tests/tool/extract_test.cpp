@@ -216,22 +216,24 @@ TEST_F(Extract, RefusesAnUnaskedMemberOutsideTheFileAndWritesTheOthers) {
   EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"READER.EXE", "TEXT.PAS"}));
 }
 
-// A write that fails half way (here a file-size limit) leaves neither a
-// half member nor the temporary file.
+// A write that fails half way (here a file-size limit, with SIGXFSZ at its
+// default action as a shell leaves it) leaves neither a half file nor the
+// temporary file, and says why.
 TEST_F(Extract, AFailedWriteLeavesNoHalfFile) {
   WriteFile(File, BuildLauncherFile(DefaultDataFileBase, {{"BIG", "BIN", Bytes(200000, 'b')}}));
-  // Only the soft limit, so that it can be raised again without privilege.
-  struct rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit limit = {100000, old.rlim_max};
-  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  RunResult run = RunTool({"extract", File, "-C", Dir / "out"});
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
-  signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "ferrolith: " + Dir / "out/BIG.BIN" + ": write failed: File too large\n");
-  EXPECT_EQ(DirectoryNames(Dir / "out"), std::vector<std::string>{});
+  ASSERT_EQ(mkdir((Dir / "in").c_str(), 0755), 0);
+  WriteFile(Dir / "in/BIG.BIN", Bytes(200000, 'b'));
+  const std::vector<std::string> commands[] = {
+      {FERROLITH_PATH, "extract", File, "-C", Dir / "out"},
+      {FERROLITH_PATH, "pack", "-q", "--partial", "-o", Dir / "out/tolvreen.exe", Dir / "in/BIG.BIN"},
+  };
+  const std::string failed[] = {Dir / "out/BIG.BIN", Dir / "out/tolvreen.exe"};
+  for (size_t i = 0; i < 2; i++) {
+    RunResult run = RunProgram(".", commands[i], {.NoInput = true, .FileSizeLimit = 100000, .CaptureErrors = true});
+    EXPECT_EQ(run.Status, 1) << commands[i][1];
+    EXPECT_EQ(run.Err, "ferrolith: " + failed[i] + ": write failed: File too large\n");
+    EXPECT_EQ(DirectoryNames(Dir / "out"), std::vector<std::string>{});
+  }
 }
 
 // The launcher stops on these files (on the count whatever it asks for, on
@@ -319,10 +321,16 @@ TEST_F(Extract, ForceNeverReplacesAFifoOrADirectory) {
   EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"READER.EXE", "TEXT.PAS"}));
 }
 
-TEST_F(Extract, AnAbsentDirectoryIsAnError) {
-  RunResult run = RunTool({"extract", File, "-C", Dir / "none"});
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "ferrolith: " + Dir / "none" + ": No such file or directory\n");
+// -C makes its folder, and those above it, as tar -C does not but users
+// expect; a file in the way is an error.
+TEST_F(Extract, MakesAnAbsentDirectory) {
+  RunResult run = RunTool({"extract", File, "-C", Dir / "new/deeper"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(DirectoryNames(Dir / "new/deeper"), (std::vector<std::string>{"READER.EXE", "TEXT.PAS"}));
+  WriteFile(Dir / "plain", TextBytes("a file"));
+  RunResult blocked = RunTool({"extract", File, "-C", Dir / "plain/sub"});
+  EXPECT_EQ(blocked.Status, 1);
+  EXPECT_EQ(blocked.Err, "ferrolith: " + Dir / "plain/sub" + ": Not a directory\n");
 }
 
 }  // namespace

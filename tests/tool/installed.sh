@@ -27,10 +27,11 @@ for show in "$@"; do
   for name in "${order[@]}"; do
     if [ -f "$programs/$name" ]; then cp "$programs/$name" "$work/$target/"; else cp "$members/$name" "$work/$target/"; fi
   done
-  (cd "$work/$target" && "$tool" pack --target "$target" -o "$work/out/$target.exe" "${order[@]}")
-  cmp "$work/out/$target.exe" "$file"
-  cmp -n "$(stat -c %s "$image")" "$work/out/$target.exe" "$image"
-  "$tool" check "$work/out/$target.exe"
+  mkdir "$work/out/$target"
+  (cd "$work/$target" && "$tool" pack -q --target "$target" -o "$work/out/$target/tolvreen.exe" "${order[@]}")
+  cmp "$work/out/$target/tolvreen.exe" "$file"
+  cmp -n "$(stat -c %s "$image")" "$work/out/$target/tolvreen.exe" "$image"
+  "$tool" check "$work/out/$target/tolvreen.exe"
   packed+=("$target")
 done
 echo "installed ferrolith packs for: ${packed[*]}"

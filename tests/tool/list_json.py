@@ -57,9 +57,10 @@ with tempfile.TemporaryDirectory() as work:
         with open(paths[-1], "wb") as f:
             f.write(bytes(i % 251 for i in range(size)))
     banner = 'say "hi"\t\\ caf\u00e9'
-    packed = os.path.join(work, "issue.exe")
+    os.mkdir(os.path.join(work, "out"))
+    packed = os.path.join(work, "out", "tolvreen.exe")
     subprocess.run([FERROLITH, "pack", "-o", packed, "--launcher", image, "--base", "4096", "--partial", "--banner", banner,
-                    *paths], check=True)
+                    "-q", *paths], check=True)
 
     # Found by its title away from the default base, and at the base given.
     doc = list_json(packed)
@@ -83,11 +84,11 @@ with tempfile.TemporaryDirectory() as work:
     assert text_bytes(doc["members"][0]["stem"]) == stem
     assert text_bytes(doc["members"][0]["name"]) == stem + b".EXE"
 
-    # No members at all.
-    empty = os.path.join(work, "empty.exe")
-    subprocess.run([FERROLITH, "pack", "-o", empty, "--launcher", image, "--base", "4096", "--partial"], check=True)
-    doc = list_json(empty)
-    assert doc["members"] == [] and doc["member_count"] == 0 and doc["next_offset"] == HEADER_SIZE
+    # A file that cannot be judged is an element too, with its error.
+    docs = json.loads(subprocess.run([FERROLITH, "list", "--json", packed, image], stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL).stdout)
+    assert [d["file"] for d in docs] == [packed, image], docs
+    assert docs[1]["error"] == "not a launcher file (no data file found)", docs[1]
 
 # The show: eleven members in the order of its directory.
 doc = list_json(SHOW)

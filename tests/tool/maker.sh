@@ -60,8 +60,8 @@ grep -q 'Ça commence ici, à côté du café.' out/reader.txt
 
 # Every target carried: new, then pack with its launcher, sound.
 for target in $("$tool" new --help | sed -n 's/^Targets carried: //p' | tr -d ,); do
-  "$tool" new --target "$target" "$target"
-  (cd "$target/members" && "$tool" pack --target "$target" -o "../../out/$target.exe" *)
-  "$tool" check -q "out/$target.exe"
+  "$tool" new --target "$target" "$target" && mkdir "out/$target"
+  (cd "$target/members" && "$tool" pack --target "$target" -o "../../out/$target/tolvreen.exe" *)
+  "$tool" check -q "out/$target/tolvreen.exe"
 done
 echo "the installed ferrolith makes an issue of its own"

@@ -70,12 +70,13 @@ TEST_P(PackOutput, NeverReplacesAnythingButARegularFile) {
   const OutputKind& c = GetParam();
   TempDir dir;
   WriteFile(dir / "image", Bytes(10, 'L'));
-  WriteFile(dir / "A.TXT", TextBytes("a"));
+  ASSERT_EQ(mkdir((dir / "in").c_str(), 0755), 0);
+  WriteFile(dir / "in/A.TXT", TextBytes("a"));
   WriteFile(dir / "target", TextBytes("keep me"));
-  std::string out = dir / "out.exe";
+  std::string out = dir / "tolvreen.exe";
   if (!c.Make(out, dir)) GTEST_SKIP() << "cannot make a " << c.Label << " here";
-  std::vector<std::string> pack = {"pack",   "-o",   out,         "--launcher", dir / "image",
-                                   "--base", "4096", "--partial", dir / "A.TXT"};
+  std::vector<std::string> pack = {"pack",   "-q",   "-o",        out,           "--launcher", dir / "image",
+                                   "--base", "4096", "--partial", dir / "in/A.TXT"};
   RunResult run = RunTool(pack);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "ferrolith: " + out + ": " + c.Refusal + "\n");
@@ -93,7 +94,7 @@ TEST_P(PackOutput, NeverReplacesAnythingButARegularFile) {
     EXPECT_EQ(status.st_mode & S_IFMT, c.Type);
   }
   EXPECT_EQ(ReadFile(dir / "target"), TextBytes("keep me"));
-  EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"A.TXT", "image", "out.exe", "target"}));
+  EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"image", "in", "target", "tolvreen.exe"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PackOutput, testing::ValuesIn(OutputKinds),
@@ -103,12 +104,13 @@ INSTANTIATE_TEST_SUITE_P(Table, PackOutput, testing::ValuesIn(OutputKinds),
 TEST(PackOutputFile, ReplacesARegularFile) {
   TempDir dir;
   WriteFile(dir / "image", Bytes(10, 'L'));
-  WriteFile(dir / "A.TXT", TextBytes("a"));
-  WriteFile(dir / "out.exe", TextBytes("old"));
-  RunResult run = RunTool({"pack", "-o", dir / "out.exe", "--launcher", dir / "image", "--base", "4096",
-                           "--partial", dir / "A.TXT"});
+  ASSERT_EQ(mkdir((dir / "in").c_str(), 0755), 0);
+  WriteFile(dir / "in/A.TXT", TextBytes("a"));
+  WriteFile(dir / "tolvreen.exe", TextBytes("old"));
+  RunResult run = RunTool({"pack", "-q", "-o", dir / "tolvreen.exe", "--launcher", dir / "image", "--base",
+                           "4096", "--partial", dir / "in/A.TXT"});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(ReadFile(dir / "out.exe").size(), 4096u + 2437u + 1u);
+  EXPECT_EQ(ReadFile(dir / "tolvreen.exe").size(), 4096u + 2437u + 1u);
 }
 
 // Large enough that the copy is still running when the signal comes.
@@ -129,7 +131,8 @@ struct Interruption {
 
 const Interruption Interruptions[] = {
     {"PackSigint", false, SIGINT},   {"PackSigterm", false, SIGTERM},   {"PackSighup", false, SIGHUP},
-    {"ExtractSigint", true, SIGINT}, {"ExtractSigterm", true, SIGTERM}, {"ExtractSighup", true, SIGHUP},
+    {"PackSigquit", false, SIGQUIT}, {"ExtractSigint", true, SIGINT}, {"ExtractSigterm", true, SIGTERM},
+    {"ExtractSighup", true, SIGHUP}, {"ExtractSigquit", true, SIGQUIT},
 };
 
 void PrintTo(const Interruption& c, std::ostream* out) { *out << c.Label; }
@@ -146,13 +149,13 @@ TEST_P(Interrupted, RemovesItsTemporaryFileAndEndsByTheSignal) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(ftruncate(fd, BigMember), 0);
   close(fd);
-  std::vector<std::string> pack = {"pack",   "-o",   dir / "out/issue.exe", "--launcher",   dir / "image",
-                                   "--base", "4096", "--partial",           dir / "BIG.BIN"};
+  std::vector<std::string> pack = {"pack",   "-q",   "-o",        dir / "out/tolvreen.exe", "--launcher",
+                                   dir / "image", "--base", "4096", "--partial", dir / "BIG.BIN"};
   std::vector<std::string> args = pack;
   std::string folder = dir / "out";
   if (c.Extract) {
     ASSERT_EQ(RunTool(pack).Status, 0);
-    ASSERT_EQ(rename((dir / "out/issue.exe").c_str(), (dir / "issue.exe").c_str()), 0);
+    ASSERT_EQ(rename((dir / "out/tolvreen.exe").c_str(), (dir / "issue.exe").c_str()), 0);
     args = {"extract", dir / "issue.exe", "-C", dir / "out"};
   }
   std::vector<std::string> argv = {FERROLITH_PATH};
@@ -172,7 +175,9 @@ TEST_P(Interrupted, RemovesItsTemporaryFileAndEndsByTheSignal) {
   RunResult run = RunProgram(".", argv, options);
   ASSERT_EQ(sent, 0);
   ASSERT_TRUE(seen) << "the copy ended before it could be interrupted";
-  EXPECT_EQ(run.Status, 128 + c.Signal) << run.Err;
+  // SIGQUIT's default action may dump core; the status is the signal's
+  // either way.
+  EXPECT_EQ(run.Status & 127, c.Signal) << run.Err;
   EXPECT_EQ(DirectoryNames(folder), std::vector<std::string>{});
 }
 

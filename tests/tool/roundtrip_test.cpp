@@ -33,7 +33,6 @@ MemberSet HundredMembers() {
 }
 
 const MemberSet MemberSets[] = {
-    {"NoMembers", {}},
     {"EmptyMembers", {{"E.TXT", {}}, {"Z", {}}, {"x.dat", TextBytes("lower-case file name")}}},
     {"TransferEdges",
      {{"A.BIN", AllByteValues(1025)}, {"B.COM", AllByteValues(1024)}, {"C", AllByteValues(1)}}},
@@ -51,8 +50,9 @@ TEST_P(RoundTrip, ExtractGivesBackTheSameBytes) {
   ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
   Bytes image(300, 'L');
   WriteFile(dir / "image", image);
-  std::vector<std::string> pack = {"pack",        "-o",     dir / "issue.exe", "--launcher",
-                                   dir / "image", "--base", DefaultBaseText,   "--partial"};
+  std::vector<std::string> pack = {"pack",          "-q",     "-o",            dir / "tolvreen.exe",
+                                   "--launcher",    dir / "image", "--base", DefaultBaseText,
+                                   "--partial"};
   std::vector<std::string> expectedNames;
   for (const auto& [name, bytes] : set.Files) {
     WriteFile(dir / ("in/" + name), bytes);
@@ -62,19 +62,19 @@ TEST_P(RoundTrip, ExtractGivesBackTheSameBytes) {
   RunResult packed = RunTool(pack);
   ASSERT_EQ(packed.Status, 0) << packed.Err;
 
-  Bytes file = ReadFile(dir / "issue.exe");
+  Bytes file = ReadFile(dir / "tolvreen.exe");
   Bytes padded = image;
   padded.resize(DefaultDataFileBase, 0);
   EXPECT_TRUE(std::equal(padded.begin(), padded.end(), file.begin()));
 
   std::string count = std::to_string(set.Files.size());
-  RunResult check = RunTool({"check", "--partial", dir / "issue.exe"});
+  RunResult check = RunTool({"check", "--partial", dir / "tolvreen.exe"});
   EXPECT_EQ(check.Status, 0) << check.Out;
-  EXPECT_EQ(check.Out, dir / "issue.exe" + ": sound: " + count +
+  EXPECT_EQ(check.Out, dir / "tolvreen.exe" + ": sound: " + count +
                            (set.Files.size() == 1 ? " member" : " members") + ", data file at base " +
                            DefaultBaseText + "\n");
 
-  RunResult list = RunTool({"list", dir / "issue.exe"});
+  RunResult list = RunTool({"list", dir / "tolvreen.exe"});
   EXPECT_EQ(list.Status, 0);
   std::vector<std::string> lines = Lines(list.Out);
   ASSERT_EQ(lines.size(), set.Files.size() + 3);
@@ -82,7 +82,7 @@ TEST_P(RoundTrip, ExtractGivesBackTheSameBytes) {
     EXPECT_NE(lines[i + 1].find(" " + expectedNames[i] + " "), std::string::npos) << lines[i + 1];
   }
 
-  RunResult extract = RunTool({"extract", dir / "issue.exe", "-C", dir / "out"});
+  RunResult extract = RunTool({"extract", dir / "tolvreen.exe", "-C", dir / "out"});
   EXPECT_EQ(extract.Status, 0) << extract.Err;
   std::vector<std::string> sorted = expectedNames;
   std::sort(sorted.begin(), sorted.end());
