@@ -9,10 +9,6 @@
 
 namespace ferrolith {
 
-namespace {
-
-}  // namespace
-
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
