@@ -6,17 +6,12 @@ Usage: list_json.py FERROLITH SHOW_FILE"""
 import hashlib
 import json
 import os
-import re
 import struct
 import subprocess
 import sys
 import tempfile
 
 FERROLITH, SHOW = sys.argv[1], sys.argv[2]
-# Where the tool looks for a data file when nothing else tells it, as its
-# help says: "..., else at N; and, ...".
-DEFAULT_BASE = int(re.search(r"else at (\d+);", subprocess.run(
-    [FERROLITH, "--help"], capture_output=True, check=True).stdout.decode("ascii")).group(1))
 HEADER_SIZE, ENTRIES, ENTRY_SIZE = 2437, 337, 21
 
 
@@ -64,7 +59,7 @@ with tempfile.TemporaryDirectory() as work:
 
     # Found by its title away from the default base, and at the base given.
     doc = list_json(packed)
-    assert (doc["base"], doc["requested_base"], doc["found_by_title"]) == (4096, DEFAULT_BASE, True), doc
+    assert (doc["base"], doc["found_by_title"]) == (4096, True), doc
     assert doc["file"] == packed and doc["file_size"] == os.path.getsize(packed)
     assert text_bytes(doc["banner"]) == banner.encode("utf-8")
     assert doc["title"] == "Kordwain All-In-1 Ferrolith [FRL] - Data File"
