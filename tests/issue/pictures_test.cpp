@@ -287,6 +287,18 @@ INSTANTIATE_TEST_SUITE_P(
                   IlbmBadRun}),
     [](const ::testing::TestParamInfo<FaultCase>& test) { return test.param.name; });
 
+// A colour map that ends inside a colour keeps the whole colours before it;
+// the rest of the chunk is skipped and the picture decodes.
+TEST(PicturesTest, AColourMapKeepsOnlyWholeColours) {
+  Decoded d = Decode(
+      Form("PBM ", Bmhd(320, 200, 8, 1) + Chunk("CMAP", "\x10\x20\x30\x40\x50\x60\x70") + RunBody(200)));
+  EXPECT_EQ(d.result, IlbmOk);
+  std::vector<uint8_t> expected(PaletteSize, 0);
+  for (int i = 0; i < 6; i++) expected[static_cast<size_t>(i)] = static_cast<uint8_t>(0x10 * (i + 1));
+  EXPECT_EQ(std::vector<uint8_t>(d.palette, d.palette + PaletteSize), expected);
+  EXPECT_EQ(d.pixels, std::vector<uint8_t>(PictureWidth * PictureHeight, 1));
+}
+
 // A second annotation cut short by the file's end leaves none kept: its raw
 // bytes, control characters and all, are not reported as the first one's
 // cleaned text.

@@ -36,6 +36,9 @@ const MemberSet MemberSets[] = {
     {"EmptyMembers", {{"E.TXT", {}}, {"Z", {}}, {"x.dat", TextBytes("lower-case file name")}}},
     {"TransferEdges",
      {{"A.BIN", AllByteValues(1025)}, {"B.COM", AllByteValues(1024)}, {"C", AllByteValues(1)}}},
+    // Names as long as 8.3 allows.
+    {"LongestNames",
+     {{"ABCDEFGH.IJK", AllByteValues(10)}, {"STEMONLY", AllByteValues(3)}, {"a.xyz", AllByteValues(1)}}},
     HundredMembers(),
 };
 
@@ -109,6 +112,31 @@ TEST(Pack, RefusesAHundredAndFirstMemberAndWritesNothing) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "ferrolith: " + dir / "M100" + ": more than 100 members\n");
   EXPECT_NE(access((dir / "issue.exe").c_str(), F_OK), 0);
+}
+
+// The image may fill everything before the base, and not one byte more.
+TEST(Pack, AnImageMayFillItsBaseButNotPassIt) {
+  for (size_t size :
+       {static_cast<size_t>(DefaultDataFileBase), static_cast<size_t>(DefaultDataFileBase) + 1}) {
+    SCOPED_TRACE(size);
+    TempDir dir;
+    WriteFile(dir / "image", Bytes(size, 'L'));
+    WriteFile(dir / "A.BIN", Bytes(5, 'a'));
+    RunResult run = RunTool({"pack", "-o", dir / "issue.exe", "--launcher", dir / "image", "--base",
+                             DefaultBaseText, "--partial", dir / "A.BIN"});
+    if (size == static_cast<size_t>(DefaultDataFileBase)) {
+      EXPECT_EQ(run.Status, 0) << run.Err;
+      Bytes file = ReadFile(dir / "issue.exe");
+      ASSERT_GT(file.size(), size);
+      EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<long>(size)), Bytes(size, 'L'));
+      EXPECT_EQ(RunTool({"check", "--partial", dir / "issue.exe"}).Status, 0);
+    } else {
+      EXPECT_EQ(run.Status, 1);
+      EXPECT_EQ(run.Err, "ferrolith: " + dir / "image" + ": launcher image is " + std::to_string(size) +
+                             " bytes, longer than the data file base " + DefaultBaseText + "\n");
+      EXPECT_NE(access((dir / "issue.exe").c_str(), F_OK), 0);
+    }
+  }
 }
 
 TEST(Pack, RefusesNamesThatCouldNotBeExtracted) {

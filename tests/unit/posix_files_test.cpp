@@ -60,6 +60,46 @@ class PosixFiles : public ::testing::Test {
   char previous_[4096];
 };
 
+// A name this run created, and a file to open found in another case, match
+// in every letter from A to Z and in nothing else: the characters beside
+// the letters ("@[`{") stay apart.
+TEST_F(PosixFiles, EveryLetterAndOnlyALetterIgnoresCase) {
+  struct {
+    const char* Made;
+    const char* Opened;
+    bool Created;  // made through the file layer (else planted)
+    bool Same;
+  } cases[] = {
+      {"ABCDEFGH.IJK", "abcdefgh.ijk", true, true},
+      {"LMNOPQRS.TUV", "lmnopqrs.tuv", true, true},
+      {"WXYZ.BIN", "wxyz.bin", true, true},
+      {"wxyz.dat", "WXYZ.DAT", false, true},
+      {"@[.BIN", "`{.BIN", true, false},
+      {"`{.DAT", "@[.DAT", false, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Made + std::string(" ") + c.Opened);
+    if (c.Created) {
+      ASSERT_EQ(Create(c.Made, c.Made), 0);
+    } else {
+      WriteFile(c.Made, c.Made);
+    }
+    std::string opened = c.Opened;
+    FileHandle handle;
+    int32_t error = FileOpen(Bytes(opened), Length(opened), &handle);
+    if (!c.Same) {
+      EXPECT_EQ(error, ErrorFileNotFound);
+      continue;
+    }
+    ASSERT_EQ(error, 0);
+    uint8_t buffer[32];
+    int32_t got;
+    EXPECT_EQ(FileRead(handle, buffer, sizeof buffer, &got), 0);
+    EXPECT_EQ(std::string(buffer, buffer + got), c.Made);
+    EXPECT_EQ(FileClose(handle), 0);
+  }
+}
+
 TEST_F(PosixFiles, NamesAreExactButAFileToOpenIsFoundInOtherCase) {
   // Opening takes the exact name first, and another case only where the
   // exact name is not there (the launcher's own file from a DOS disk).
@@ -83,7 +123,8 @@ TEST_F(PosixFiles, NamesAreExactButAFileToOpenIsFoundInOtherCase) {
   EXPECT_EQ(FileDelete(Bytes("READER.EXE"), 10), ErrorFileNotFound);
   EXPECT_EQ(ProgramRun(Bytes("READER.EXE"), 10), ErrorFileNotFound);
   EXPECT_EQ(Create("READER.EXE", "new"), 0);
-  EXPECT_EQ(FolderEntries("."), (std::set<std::string>{"TOLVREEN.EXE", "tolvreen.exe", "reader.exe", "READER.EXE"}));
+  EXPECT_EQ(FolderEntries("."),
+            (std::set<std::string>{"TOLVREEN.EXE", "tolvreen.exe", "reader.exe", "READER.EXE"}));
   EXPECT_EQ(ReadFileText("reader.exe"), "#!/bin/sh\necho user >> ran.txt\n");
   EXPECT_EQ(FileDelete(Bytes("reader.exe"), 10), 0);
   EXPECT_EQ(FolderEntries("."), (std::set<std::string>{"TOLVREEN.EXE", "tolvreen.exe", "reader.exe"}));
@@ -322,6 +363,7 @@ TEST_F(PosixFiles, ReadsEveryByteWhereverItIsPositioned) {
       {true, -1, 5000},                    // the other file, meanwhile
       {false, 100, 3000},                  // back
       {false, -1, 128 * 1024},             // across the end of a read-ahead
+      {false, 5000, 64},                   // back before the read-ahead's start
       {true, 200000, 1024},                // the other file, positioned
       {false, 250000, 1024},               // far forward
       {false, 250000 - 1, 2},              // one byte back
@@ -390,6 +432,16 @@ TEST_F(PosixFiles, AWriteThatFailsWhenTheBufferGoesOutIsReported) {
   ASSERT_GE(full, 0);
   EXPECT_EQ(FileWrite(full, Bytes("member bytes"), 12), 0);
   EXPECT_EQ(FileClose(full), ErrorWriteShort);
+  // So does the write to another file, which sends the gathered bytes out
+  // first.
+  full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  EXPECT_EQ(FileWrite(full, Bytes("member bytes"), 12), 0);
+  FileHandle next;
+  ASSERT_EQ(FileCreate(Bytes("NEXT.BIN"), 8, &next), 0);
+  EXPECT_EQ(FileWrite(next, Bytes("next"), 4), ErrorWriteShort);
+  EXPECT_EQ(FileClose(full), 0);
+  EXPECT_EQ(FileClose(next), 0);
   // So does the write that finds the buffer full.
   full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
