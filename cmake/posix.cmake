@@ -27,6 +27,8 @@ if(FERROLITH_LEAN_LAUNCHER AND NOT lean_possible)
                       "configure with -DFERROLITH_LEAN_LAUNCHER=OFF for the portable one")
 endif()
 
+# The POSIX platform: what POSIX offers in platform/posix/, what only Linux
+# has in platform/posix/linux/.
 set(POSIX_PLATFORM_SOURCES
   ${PLATFORM_COMMON_SOURCES}
   ${CMAKE_SOURCE_DIR}/platform/codepage.cpp
@@ -34,7 +36,9 @@ set(POSIX_PLATFORM_SOURCES
   ${CMAKE_SOURCE_DIR}/platform/posix/errors.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/files.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/process.cpp
-  ${CMAKE_SOURCE_DIR}/platform/posix/program.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/posix/program.cpp
+  ${CMAKE_SOURCE_DIR}/platform/posix/linux/folder.cpp
+  ${CMAKE_SOURCE_DIR}/platform/posix/linux/image.cpp)
 
 # Code generation for the launcher: small, no exceptions or unwinding, and
 # every Check call kept at a place of its own (no tail calls into it, no

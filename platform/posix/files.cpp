@@ -9,9 +9,10 @@
 // without a look into the folder; any other name is taken as it stands.
 // Only opening an existing file (the launcher's own, copied from a DOS disk
 // as TOLVREEN.EXE) looks for the name in other case, and only when the exact
-// name is not there: one read of the folder, with getdents64 (Linux, glibc
-// 2.30 and later) into a static buffer, because readdir's stream allocates.
-#include <dirent.h>
+// name is not there: one read of the folder (FindInOtherCase).
+//
+// Only POSIX calls are made here; the folder read is Linux's
+// (linux/folder.cpp).
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -25,11 +26,8 @@ namespace {
 
 // The launcher creates eleven names; the room to spare keeps the table from
 // deciding how a larger issue could be laid out.
-enum : int32_t { NameSize = 256, ScanBufferSize = 32 * 1024, CreatedNameCount = 16 };
+enum : int32_t { NameSize = 256, CreatedNameCount = 16 };
 
-// Directory entries are read in pieces into this buffer; entries are 8-byte
-// aligned as the kernel lays them out.
-alignas(8) uint8_t ScanBuffer[ScanBufferSize];
 char EntryName[NameSize];
 // The exact names of the files this run created, in the order of their
 // first creation.
@@ -41,32 +39,6 @@ bool Created;
 struct stat Status;
 
 uint8_t LowerAscii(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
-
-void CopyName(char* target, const char* source) {
-  while ((*target++ = *source++) != 0) {
-  }
-}
-
-// Looks through the working directory for the first entry whose name
-// matches `name` ignoring ASCII case and copies it over `name`; a name
-// without such an entry stays as it is.
-int32_t FindInOtherCase(char* name) {
-  int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return ErrorFromErrno(errno);
-  ssize_t n = 0;
-  bool found = false;
-  while (!found && (n = getdents64(dir, ScanBuffer, sizeof ScanBuffer)) > 0) {
-    for (ssize_t at = 0; at < n && !found;) {
-      const dirent64* entry = reinterpret_cast<const dirent64*>(ScanBuffer + at);
-      found = SameIgnoringCase(entry->d_name, name);
-      if (found) CopyName(name, entry->d_name);
-      at += entry->d_reclen;
-    }
-  }
-  int32_t result = !found && n < 0 ? ErrorFromErrno(errno) : 0;
-  close(dir);
-  return result;
-}
 
 // No write permission (Status, of `name`): what DOS calls a read-only file. A file without any
 // write bit counts as read-only even for a user whom the system would let
@@ -90,6 +62,11 @@ mode_t ModeForName(const char* name) {
 }
 
 }  // namespace
+
+void CopyName(char* target, const char* source) {
+  while ((*target++ = *source++) != 0) {
+  }
+}
 
 int32_t FindEntry(const uint8_t* name, int32_t length, char* found) {
   if (length >= NameSize) return ErrorPathNotFound;

@@ -24,6 +24,17 @@ void ConsoleForgetColour();
 int32_t FindEntry(const uint8_t* name, int32_t length, char* found);
 // Whether `a` and `b` are the same ignoring ASCII case.
 bool SameIgnoringCase(const char* a, const char* b);
+// Copies the zero-terminated `source` to `target`.
+void CopyName(char* target, const char* source);
+// Looks through the working directory for the first entry whose name
+// matches `name` ignoring ASCII case and copies it over `name` (room for
+// 256 bytes); a name without such an entry stays as it is. Returns 0 or the
+// error of the folder's read. Linux only (linux/folder.cpp).
+int32_t FindInOtherCase(char* name);
+// Where the program image begins, placed by the linker: places in the
+// failure line count from here, so they do not move when the image is
+// loaded at another address. Linux only (linux/image.cpp).
+uintptr_t ImageStart();
 // Forgets the files this run created, as at the start of a run (for tests
 // that run the file layer several times in one process).
 void ForgetCreatedNames();

@@ -1,16 +1,12 @@
 // Process entry and exit, the failure line and the command line, for POSIX
-// systems. Only what every POSIX system offers lives here.
+// systems. Only POSIX calls are made here; where the image begins, which
+// the failure line counts from, is the linker's (linux/image.cpp).
 #include <signal.h>
 #include <unistd.h>
 
 #include "platform/common.h"
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
-
-// The first byte of the program image, placed by the linker. Places in the
-// failure line count from here, so they do not move when the image is
-// loaded at another address.
-extern "C" const char __executable_start[];
 
 int ArgumentCount;
 char** Arguments;
@@ -36,8 +32,7 @@ char FailureLine[FailureLineCapacity];
 
 __attribute__((noinline)) void Check(int32_t error) {
   if (error == 0) return;
-  uintptr_t place = reinterpret_cast<uintptr_t>(__builtin_return_address(0)) -
-                    reinterpret_cast<uintptr_t>(__executable_start);
+  uintptr_t place = reinterpret_cast<uintptr_t>(__builtin_return_address(0)) - ImageStart();
   Fail(error, place);
 }
 
