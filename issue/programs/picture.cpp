@@ -148,8 +148,10 @@ void OutWords(int32_t room) {
   }
 }
 
-// The one-line description for plain output.
+// The one-line description for plain output, on a line of its own after
+// the launcher's waiting line.
 void OutDescription() {
+  OutLineEnd();
   Out(PICTURE_FILE ": ");
   if (OutAnnotation(0, AnnotationCapacity) == 0) Out("a picture");
   for (int32_t i = 1; HasLine(i); i++) {

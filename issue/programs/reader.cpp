@@ -78,8 +78,11 @@ void Show(Screen screen) {
   Out(colour ? "\x1b[39;49m" : "\x1b[27m");
 }
 
-// Writes every line of the text, each with its line end.
+// Writes every line of the text, each with its line end, after one of its
+// own: the text starts on a line of its own after the launcher's waiting
+// line.
 void WriteText(TextSource text) {
+  OutLineEnd();
   for (int32_t index = 0; index < text.Count; index++) {
     const uint8_t* bytes;
     int32_t length = text.Line(text.Context, index, &bytes);

@@ -46,6 +46,19 @@ TEST(FontTest, EveryPrintableCharacterHasItsOwnGlyph) {
   }
 }
 
+// The letters a reader mixes up differ in eight dots or more, where the
+// eye looks: V narrows to a point where U rounds, 0 is slashed, 1 has a
+// flag and a foot, I serifs both ends, l a tail.
+TEST(FontTest, LettersThatLookAlikeDifferAtAGlance) {
+  for (const char* pair : {"VU", "O0", "l1", "Il", "I1", "B8", "S5", "Z2"}) {
+    int differ = 0;
+    for (int row = 0; row < FontRows; row++) {
+      differ += __builtin_popcount(Font.Rows[pair[0] - FontFirst][row] ^ Font.Rows[pair[1] - FontFirst][row]);
+    }
+    EXPECT_GE(differ, 8) << pair[0] << " and " << pair[1] << ": " << differ;
+  }
+}
+
 // Rows 0, 1 and the last, and the rightmost column, stay blank: lines of
 // text never touch, and the heavy cut's doubled dots stay in the cell.
 TEST(FontTest, KeepsItsMargins) {

@@ -369,7 +369,8 @@ struct Members_ : TempDir {
 };
 
 // Where the output must be plain text, each program writes text only: the
-// reader the whole issue, a picture its description, a helper nothing.
+// reader the whole issue, a picture its description, each starting on a
+// line of its own after the launcher's waiting line; a helper nothing.
 struct PlainCase {
   const char* name;
   const char* setting;  // NAME=VALUE, on a terminal; none: output into a pipe
@@ -383,12 +384,12 @@ TEST_P(PlainTest, WritesTextOnly) {
   const PlainCase& c = GetParam();
   Members_ dir;
   const std::vector<std::pair<std::string, std::string>> programs = {
-      {"READER.EXE", PlainText()},
+      {"READER.EXE", "\n" + PlainText()},
       {"EIGHT.EXE",
-       "CHICK.LBM: a chick in a field at sunrise, lettered \"tolvreen\", \"the sample issue\" (320 x 200 "
+       "\nCHICK.LBM: a chick in a field at sunrise, lettered \"tolvreen\", \"the sample issue\" (320 x 200 "
        "pixels)\n"},
       {"82.EXE",
-       "L3.LBM: the same field at night, the chick asleep, lettered \"the end\", \"see you in the next "
+       "\nL3.LBM: the same field at night, the chick asleep, lettered \"the end\", \"see you in the next "
        "issue\" "
        "(320 x 200 pixels)\n"},
       {"CLEAR.COM", ""},
