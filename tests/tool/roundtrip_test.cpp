@@ -122,19 +122,20 @@ TEST(Pack, AnImageMayFillItsBaseButNotPassIt) {
     TempDir dir;
     WriteFile(dir / "image", Bytes(size, 'L'));
     WriteFile(dir / "A.BIN", Bytes(5, 'a'));
-    RunResult run = RunTool({"pack", "-o", dir / "issue.exe", "--launcher", dir / "image", "--base",
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+    RunResult run = RunTool({"pack", "-q", "-o", dir / "out/tolvreen.exe", "--launcher", dir / "image", "--base",
                              DefaultBaseText, "--partial", dir / "A.BIN"});
     if (size == static_cast<size_t>(DefaultDataFileBase)) {
       EXPECT_EQ(run.Status, 0) << run.Err;
-      Bytes file = ReadFile(dir / "issue.exe");
+      Bytes file = ReadFile(dir / "out/tolvreen.exe");
       ASSERT_GT(file.size(), size);
       EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<long>(size)), Bytes(size, 'L'));
-      EXPECT_EQ(RunTool({"check", "--partial", dir / "issue.exe"}).Status, 0);
+      EXPECT_EQ(RunTool({"check", "--partial", dir / "out/tolvreen.exe"}).Status, 0);
     } else {
       EXPECT_EQ(run.Status, 1);
       EXPECT_EQ(run.Err, "ferrolith: " + dir / "image" + ": launcher image is " + std::to_string(size) +
                              " bytes, longer than the data file base " + DefaultBaseText + "\n");
-      EXPECT_NE(access((dir / "issue.exe").c_str(), F_OK), 0);
+      EXPECT_NE(access((dir / "out/tolvreen.exe").c_str(), F_OK), 0);
     }
   }
 }
