@@ -59,6 +59,7 @@ if(NOT FERROLITH_PNG)
 endif()
 
 require_test_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+require_test_program(FILE_EXECUTABLE file)
 require_test_program(VALGRIND valgrind)
 require_test_program(ILBMTOPPM ilbmtoppm)
 require_test_program(SIXEL2PNG sixel2png)
