@@ -22,9 +22,9 @@ int32_t ProgramMain();
 // --- What the console is ----------------------------------------------------
 
 // Whether the program keeps to plain text: no colours, no cursor movement,
-// no alternate screen. True when standard output is not a console (or one
-// that takes no escape sequences), or when TERM says the terminal is
-// "dumb".
+// no alternate screen. True when standard output is not a console, or when
+// TERM says the terminal is "dumb". (A Windows console that takes no escape
+// sequences is drawn on through the console functions.)
 bool ConsolePlain();
 
 // Whether colours are wanted: not when NO_COLOR is set to anything but the

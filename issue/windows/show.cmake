@@ -5,7 +5,8 @@
 # issue/programs/, console programs without a C run-time like the launcher.
 set(WINDOWS_SHOW_MEMBERS_DIR ${CMAKE_BINARY_DIR}/windows/show-members)
 set(ISSUE_PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/programs)
-set(ISSUE_WINDOWS_CONSOLE ${ISSUE_PROGRAMS}/windows/console.cpp ${ISSUE_PROGRAMS}/output.cpp ${ISSUE_PROGRAMS}/pager.cpp
+set(ISSUE_WINDOWS_CONSOLE ${ISSUE_PROGRAMS}/windows/console.cpp ${ISSUE_PROGRAMS}/windows/cells.cpp
+  ${ISSUE_PROGRAMS}/windows/sequences.cpp ${ISSUE_PROGRAMS}/output.cpp ${ISSUE_PROGRAMS}/pager.cpp
   ${CMAKE_SOURCE_DIR}/platform/codepage.cpp)
 
 add_windows_program(windows_issue_eight OUTPUT ${WINDOWS_SHOW_MEMBERS_DIR}/EIGHT.EXE
@@ -20,7 +21,7 @@ set(WINDOWS_SHOW_PROGRAM_TARGETS windows_issue_eight windows_issue_82 windows_is
 foreach(helper CLEAR THICK NORMAL AMB2)
   string(TOLOWER ${helper} lower)
   add_windows_program(windows_issue_${lower} OUTPUT ${WINDOWS_SHOW_MEMBERS_DIR}/${helper}.COM
-    SOURCES ${ISSUE_PROGRAMS}/windows/helper.cpp DEFINITIONS HELPER_${helper})
+    SOURCES ${ISSUE_PROGRAMS}/windows/helper.cpp ${ISSUE_PROGRAMS}/windows/sequences.cpp DEFINITIONS HELPER_${helper})
   list(APPEND WINDOWS_SHOW_PROGRAM_TARGETS windows_issue_${lower})
 endforeach()
 

@@ -25,6 +25,7 @@
 #include "issue/programs/r7bin.h"
 #include "issue/tools/files.h"
 #include "issue/tools/pictures.h"
+#include "tests/issue/sources.h"
 #include "tests/issue/vt.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -37,15 +38,10 @@ namespace fs = std::filesystem;
 const std::string Members = SHOW_MEMBERS_DIR;
 const char UpperHalf[] = "\xe2\x96\x80";
 
-pictures::Image Source(const std::string& name) {
-  std::string bytes, error;
-  pictures::Image image;
-  EXPECT_TRUE(files::Read(std::string(ISSUE_BUILD_DIR) + "/" + name, &bytes, &error)) << error;
-  EXPECT_TRUE(pictures::ParsePpm(bytes, &image, &error)) << error;
-  return image;
-}
+using sources::Distance;
+using sources::Rgb;
 
-int Rgb(const pictures::Rgb& p) { return (p.Red << 16) | (p.Green << 8) | p.Blue; }
+pictures::Image Source(const std::string& name) { return sources::Picture(ISSUE_BUILD_DIR, name); }
 
 // The colour of an entry of the 256-colour palette (from 16 up).
 int Palette256(int index) {
@@ -58,24 +54,8 @@ int Palette256(int index) {
   return (Levels[index / 36] << 16) | (Levels[index / 6 % 6] << 8) | Levels[index % 6];
 }
 
-double Distance(int a, int b) {
-  double dr = ((a >> 16) & 255) - ((b >> 16) & 255);
-  double dg = ((a >> 8) & 255) - ((b >> 8) & 255);
-  double db = (a & 255) - (b & 255);
-  return std::sqrt(dr * dr + dg * dg + db * db);
-}
-
 // The reader's text as lines.
-std::vector<std::string> IssueLines() {
-  std::string bytes, error;
-  EXPECT_TRUE(files::Read(Members + "/R7.BIN", &bytes, &error)) << error;
-  std::vector<std::string> lines;
-  for (size_t i = 0; i + RecordSize <= bytes.size(); i += RecordSize) {
-    lines.push_back(bytes.substr(i + RecordTextAt, static_cast<unsigned char>(bytes[i + RecordLengthAt])));
-    while (!lines.back().empty() && lines.back().back() == ' ') lines.back().pop_back();
-  }
-  return lines;
-}
+std::vector<std::string> IssueLines() { return sources::IssueLines(Members); }
 
 // A picture screen holds a rectangle of upper half blocks; finds it.
 struct Area {

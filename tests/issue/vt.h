@@ -1,9 +1,10 @@
 // A small terminal for the tests: it takes what a program writes to a
 // pseudo-terminal and keeps the cells it would show, with their colours.
-// It knows what the launcher and the issue's programs send: cursor
-// positioning, SGR colours (16, 256 and 24-bit), erasing the screen, the
-// alternate screen and UTF-8 text. Each time the screen is erased or the
-// alternate screen is left, what was on it is kept as a snapshot.
+// It knows what the launcher and the issue's programs send, and what
+// Wine's console sends for them: cursor positioning and moves, SGR colours
+// (16, 256 and 24-bit), erasing the screen, the alternate screen and UTF-8
+// text. Each time the screen is erased or the alternate screen is left,
+// what was on it is kept as a snapshot.
 #ifndef TESTS_ISSUE_VT_H
 #define TESTS_ISSUE_VT_H
 
@@ -185,6 +186,10 @@ class Terminal {
         y_ = std::min(std::max(n[0], 1), rows_) - 1;
         x_ = std::min(std::max(n.size() > 1 ? n[1] : 1, 1), columns_) - 1;
         break;
+      case 'A': y_ = std::max(y_ - std::max(n[0], 1), 0); break;
+      case 'B': y_ = std::min(y_ + std::max(n[0], 1), rows_ - 1); break;
+      case 'C': x_ = std::min(x_ + std::max(n[0], 1), columns_ - 1); break;
+      case 'D': x_ = std::max(x_ - std::max(n[0], 1), 0); break;
       case 'J':
         if (n[0] == 2) {
           snapshots_.push_back(Live());

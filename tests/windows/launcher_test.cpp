@@ -21,6 +21,7 @@
 #include "tests/support/process.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/show.h"
+#include "tests/windows/wine.h"
 
 namespace {
 
@@ -31,18 +32,6 @@ std::vector<uint8_t> Fixture(const std::string& name) {
   std::vector<uint8_t> bytes = ReadFile(std::string(WINDOWS_FIXTURES_DIR) + "/" + name);
   if (bytes.empty()) ADD_FAILURE() << "fixture " << name << " is missing";
   return bytes;
-}
-
-// `options` with the environment of the prefix the test run shares. Wine
-// writes a console's characters to the terminal in the locale's encoding
-// ("?" for a glyph the locale lacks), so its runs get a UTF-8 locale, the
-// encoding the tests read, whatever locale the tests are run in.
-RunOptions InPrefix(RunOptions options) {
-  options.Environment.insert(options.Environment.end(),
-                             {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all",
-                              "WINEDLLOVERRIDES=mscoree,mshtml=,winemenubuilder.exe=d", "LC_ALL=C.UTF-8"});
-  options.DeadlineSeconds = 60;
-  return options;
 }
 
 // The Windows image under Wine: the tail rebuilt from arguments, lines

@@ -1,10 +1,16 @@
 // The console of the issue's Windows programs, through kernel32 alone and
-// without a C run-time (runtime/windows/): drawing through the console's
-// virtual-terminal sequences, which Windows 10 and later have.
+// without a C run-time (runtime/windows/). The programs write text and
+// virtual-terminal sequences; where the console has shown that it carries
+// them out (sequences.h: Windows 10 and later) they go to it as they are,
+// so pictures keep their 24-bit colour; anywhere else (older Windows, a
+// console that only claims to take them) cells.cpp draws them through the
+// console functions, in the console's 16 colours.
 #include "issue/programs/console.h"
 
 #include <windows.h>
 
+#include "issue/programs/windows/cells.h"
+#include "issue/programs/windows/sequences.h"
 #include "platform/codepage.h"
 #include "runtime/windows/runtime.h"
 
@@ -19,9 +25,18 @@ uint8_t Bytes[3 * OutputSize];
 HANDLE StandardInput() { return GetStdHandle(STD_INPUT_HANDLE); }
 HANDLE StandardOutput() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 
-DWORD SavedInputMode, SavedOutputMode;
+DWORD SavedInputMode;
+WORD SavedAttributes;
 bool Active;
 bool Changed;
+
+// How output reaches the console: not decided yet, as it stands (the
+// console's own virtual-terminal processing, turned on here and the mode
+// it had given back at the end), or through cells.cpp.
+enum Drawing : int32_t { DrawingUndecided, DrawingSequences, DrawingCells };
+Drawing Decided;
+DWORD OriginalOutputMode;
+bool OutputModeChanged;
 
 const char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
 const char LeaveSequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -39,13 +54,23 @@ bool ConsoleDrawable() {
   return GetConsoleMode(StandardOutput(), &mode) != 0;
 }
 
-// Turns on virtual-terminal output on the console, so that escape
-// sequences draw; false where the console has none (before Windows 10).
-bool ConsoleVirtualTerminal() {
-  DWORD mode;
-  if (!GetConsoleMode(StandardOutput(), &mode)) return false;
-  return SetConsoleMode(StandardOutput(),
-                        mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+// Decides once how the output is drawn, and turns the console's
+// virtual-terminal processing on when it is to carry out the sequences.
+Drawing HowDrawn() {
+  if (Decided == DrawingUndecided)
+    Decided = ConsoleTakesSequences(StandardOutput()) ? DrawingSequences : DrawingCells;
+  if (Decided == DrawingSequences && !OutputModeChanged) {
+    DWORD mode;
+    if (GetConsoleMode(StandardOutput(), &mode) &&
+        SetConsoleMode(StandardOutput(),
+                       mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+      OriginalOutputMode = mode;
+      OutputModeChanged = true;
+    } else {
+      Decided = DrawingCells;
+    }
+  }
+  return Decided;
 }
 
 void Write(const void* bytes, DWORD count) {
@@ -71,7 +96,7 @@ bool ConsoleInteractive() {
 }
 
 bool ConsolePlain() {
-  if (!ConsoleDrawable() || !ConsoleVirtualTerminal()) return true;
+  if (!ConsoleDrawable()) return true;
   char value[8];
   DWORD length = GetEnvironmentVariableA("TERM", value, sizeof value);
   return length == 4 && value[0] == 'd' && value[1] == 'u' && value[2] == 'm' && value[3] == 'b';
@@ -100,13 +125,14 @@ bool ConsoleSixel() { return false; }
 bool ConsoleCellPixels(int32_t*, int32_t*) { return false; }
 
 void ConsoleEnter() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleMode(StandardInput(), &SavedInputMode) ||
-      !GetConsoleMode(StandardOutput(), &SavedOutputMode))
+      !GetConsoleScreenBufferInfo(StandardOutput(), &info))
     return;
+  SavedAttributes = info.wAttributes;
   SetConsoleCtrlHandler(OnEnd, TRUE);
   // Keys one at a time, unechoed; Ctrl-C comes as a key and leaves.
   SetConsoleMode(StandardInput(), ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
-  ConsoleVirtualTerminal();
   Active = true;
   Out(EnterSequence);
   ConsoleFlush();
@@ -114,12 +140,17 @@ void ConsoleEnter() {
 
 void ConsoleLeave() {
   ConsoleFlush();
-  if (!Active) return;
-  Active = false;
-  Out(LeaveSequence);
-  ConsoleFlush();
-  SetConsoleMode(StandardInput(), SavedInputMode);
-  SetConsoleMode(StandardOutput(), SavedOutputMode);
+  if (Active) {
+    Active = false;
+    Out(LeaveSequence);
+    ConsoleFlush();
+    SetConsoleMode(StandardInput(), SavedInputMode);
+    SetConsoleTextAttribute(StandardOutput(), SavedAttributes);
+  }
+  if (OutputModeChanged) {
+    OutputModeChanged = false;
+    SetConsoleMode(StandardOutput(), OriginalOutputMode);
+  }
 }
 
 bool ConsoleResized() {
@@ -171,17 +202,20 @@ void OutUnit(uint16_t unit) {
 void OutLineEnd() { Out("\r\n"); }
 
 void ConsoleFlush() {
+  if (Used == 0) return;
   DWORD n;
-  if (ConsoleDrawable()) {
+  if (!ConsoleDrawable()) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < Used; i++) count += Utf8FromUnicode(Output[i], Bytes + count);
+    Write(Bytes, static_cast<DWORD>(count));
+  } else if (HowDrawn() == DrawingCells) {
+    CellsWrite(StandardOutput(), Output, Used);
+  } else {
     for (int32_t done = 0; done < Used; done += static_cast<int32_t>(n)) {
       if (!WriteConsoleW(StandardOutput(), Output + done, static_cast<DWORD>(Used - done), &n, nullptr) ||
           n == 0)
         break;
     }
-  } else {
-    int32_t count = 0;
-    for (int32_t i = 0; i < Used; i++) count += Utf8FromUnicode(Output[i], Bytes + count);
-    Write(Bytes, static_cast<DWORD>(count));
   }
   Used = 0;
 }

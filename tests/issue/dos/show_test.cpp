@@ -11,30 +11,16 @@
 #include "issue/programs/r7bin.h"
 #include "issue/tools/files.h"
 #include "issue/tools/pictures.h"
+#include "tests/issue/sources.h"
 #include "tests/support/dosbox.h"
 #include "tests/support/files.h"
 #include "tests/support/show.h"
 
 namespace {
 
-pictures::Image Source(const std::string& name) {
-  std::string bytes, error;
-  pictures::Image image;
-  EXPECT_TRUE(files::Read(std::string(ISSUE_BUILD_DIR) + "/" + name, &bytes, &error)) << error;
-  EXPECT_TRUE(pictures::ParsePpm(bytes, &image, &error)) << error;
-  return image;
-}
+pictures::Image Source(const std::string& name) { return sources::Picture(ISSUE_BUILD_DIR, name); }
 
-std::vector<std::string> IssueLines() {
-  std::string bytes, error;
-  EXPECT_TRUE(files::Read(std::string(SHOW_MEMBERS_DIR) + "/R7.BIN", &bytes, &error)) << error;
-  std::vector<std::string> lines;
-  for (size_t i = 0; i + RecordSize <= bytes.size(); i += RecordSize) {
-    lines.push_back(bytes.substr(i + RecordTextAt, static_cast<unsigned char>(bytes[i + RecordLengthAt])));
-    while (!lines.back().empty() && lines.back().back() == ' ') lines.back().pop_back();
-  }
-  return lines;
-}
+std::vector<std::string> IssueLines() { return sources::IssueLines(SHOW_MEMBERS_DIR); }
 
 DosScreen TextScreen(const std::vector<uint8_t>& bytes) {
   DosScreen screen;

@@ -1,0 +1,20 @@
+// The environment of the Wine prefix that a test run shares (prefix.sh),
+// for the Windows tests' runs.
+#ifndef TESTS_WINDOWS_WINE_H
+#define TESTS_WINDOWS_WINE_H
+
+#include "tests/support/process.h"
+
+// `options` with the prefix's environment. Wine writes a console's
+// characters to the terminal in the locale's encoding ("?" for a glyph the
+// locale lacks), so its runs get a UTF-8 locale, the encoding the tests
+// read, whatever locale the tests are run in.
+inline RunOptions InPrefix(RunOptions options) {
+  options.Environment.insert(options.Environment.end(),
+                             {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all",
+                              "WINEDLLOVERRIDES=mscoree,mshtml=,winemenubuilder.exe=d", "LC_ALL=C.UTF-8"});
+  options.DeadlineSeconds = 60;
+  return options;
+}
+
+#endif
