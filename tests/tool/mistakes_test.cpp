@@ -1,0 +1,360 @@
+// A maker's mistakes with pack, one row each: what the maker does, the
+// status and the lines pack must answer with. And what the tool says of a
+// tampered file set against what the real launcher does with it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "memberstore/datafile.h"
+#include "tests/tool/support.h"
+
+namespace {
+
+const char* const ShowNames[] = {"READER.EXE", "EIGHT.EXE", "82.EXE",   "R7.BIN",     "CHICK.LBM", "L3.LBM",
+                                 "CLEAR.COM",  "THICK.COM", "AMB2.COM", "NORMAL.COM", "TEXT.PAS"};
+
+// The show's members, copied into `folder`.
+void CopyShowMembers(const std::string& folder) {
+  mkdir(folder.c_str(), 0755);
+  for (const char* name : ShowNames) {
+    WriteFile(folder + "/" + name, ReadFile(std::string(SHOW_MEMBERS_DIR) + "/" + name), 0755);
+  }
+}
+
+// The arguments that stand for the members: every file in the members
+// folder, as a shell's * gives them.
+const char AllMembers[] = "*";
+
+struct Mistake {
+  const char* Label;
+  std::function<void(const std::string& dir)> Make;  // the maker's doing, in DIR
+  std::vector<std::string> Args;                     // after "pack", run in DIR/members
+  int Status;
+  // Standard error, line by line; each line starts with the text given.
+  std::vector<std::string> Err;
+  bool Quiet = false;
+};
+
+const char Refused[] = "ferrolith: ../out/tolvreen.exe: not written: ";
+const char Harm[] =
+    "the show would replace or delete files in its folder; pack into a folder of its own (--force writes it "
+    "anyway)";
+
+std::vector<std::string> ReplacedInMembers() {
+  std::vector<std::string> lines;
+  std::vector<std::string> names(std::begin(ShowNames), std::end(ShowNames));
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    bool picture = name == "CHICK.LBM" || name == "L3.LBM";
+    lines.push_back("ferrolith: " + name + ": the show, run there, would replace it" +
+                    (picture ? "" : " and then delete it"));
+  }
+  lines.push_back(std::string("ferrolith: tolvreen.exe: not written: ") + Harm);
+  return lines;
+}
+
+void Put(const std::string& path, const std::string& bytes) { WriteFile(path, TextBytes(bytes), 0755); }
+
+// The first bytes of a PE program for x86-64.
+std::string PeProgram() {
+  std::string bytes(0x100, '\0');
+  bytes[0] = 'M', bytes[1] = 'Z', bytes[0x3c] = static_cast<char>(0x80);
+  bytes.replace(0x80, 4, std::string("PE\0\0", 4));
+  bytes[0x84] = static_cast<char>(0x64), bytes[0x85] = static_cast<char>(0x86);
+  return bytes;
+}
+
+const Mistake Mistakes[] = {
+    {"PacksIntoTheMembersFolder", nullptr, {"-o", "tolvreen.exe", AllMembers}, 1, ReplacedInMembers()},
+    {"OutputBesideAFileTheShowRemoves",
+     [](const std::string& dir) { Put(dir + "/out/text.pas", "my note"); },
+     {"-o", "../out/tolvreen.exe", AllMembers},
+     1,
+     {"ferrolith: ../out/text.pas: the show, run there, would replace it and then delete it",
+      Refused + std::string(Harm)}},
+    {"OutputBesideAPicture",
+     [](const std::string& dir) { Put(dir + "/out/CHICK.LBM", "my picture"); },
+     {"-o", "../out/tolvreen.exe", AllMembers},
+     1,
+     {"ferrolith: ../out/CHICK.LBM: the show, run there, would replace it", Refused + std::string(Harm)}},
+    {"OutputNamedOtherwise",
+     nullptr,
+     {"-o", "../out/issue1.exe", AllMembers},
+     1,
+     {"ferrolith: ../out/issue1.exe: the launcher opens itself only as tolvreen.exe (in upper or lower case), "
+      "so as issue1.exe it stops with Runtime error 002 (--force writes it anyway)"}},
+    {"OutputNamedAsACom",
+     nullptr,
+     {"-o", "../out/TOLVREEN.COM", AllMembers},
+     1,
+     {"ferrolith: ../out/TOLVREEN.COM: the launcher opens itself only as tolvreen.exe"}},
+    {"OutputInUpperCase", nullptr, {"-o", "../out/TOLVREEN.EXE", AllMembers}, 0, {}},
+    {"OutputNamedOtherwiseForced", nullptr, {"--force", "-o", "../out/issue1.exe", AllMembers}, 0, {}},
+    {"DosProgramBehindThePosixLauncher",
+     [](const std::string& dir) { Put(dir + "/members/EIGHT.EXE", "MZ" + std::string(200, '\0')); },
+     {"-o", "../out/tolvreen.exe", AllMembers},
+     1,
+     {"ferrolith: EIGHT.EXE: is a DOS program (MZ executable), which the posix launcher cannot start; it "
+      "starts an ELF program for ",
+      Refused + std::string("1 program it starts is not for the posix launcher (--force writes it anyway)")}},
+    {"WindowsProgramBehindThePosixLauncher",
+     [](const std::string& dir) { Put(dir + "/members/82.EXE", PeProgram()); },
+     {"-o", "../out/tolvreen.exe", AllMembers},
+     1,
+     {"ferrolith: 82.EXE: is a Windows program (PE) for x86-64, which the posix launcher cannot start",
+      Refused}},
+    {"TextForAProgram",
+     [](const std::string& dir) { Put(dir + "/members/READER.EXE", "echo hello\n"); },
+     {"-o", "../out/tolvreen.exe", AllMembers},
+     1,
+     {"ferrolith: READER.EXE: is neither an ELF, PE or MZ program nor a #! script, which the posix launcher "
+      "cannot start",
+      Refused}},
+    {"ScriptForAProgram",
+     [](const std::string& dir) { Put(dir + "/members/EIGHT.EXE", "#!/bin/sh\necho eight\n"); },
+     {"-o", "../out/tolvreen.exe", AllMembers},
+     0,
+     {}},
+    {"ProgramsForAnotherSystemForced",
+     [](const std::string& dir) { Put(dir + "/members/EIGHT.EXE", "MZ" + std::string(200, '\0')); },
+     {"--force", "-o", "../out/tolvreen.exe", AllMembers},
+     0,
+     {}},
+    {"NoMember",
+     nullptr,
+     {"-o", "../out/tolvreen.exe"},
+     2,
+     {"ferrolith: pack needs at least one member FILE (see 'ferrolith pack --help')"}},
+    {"MisspelledMember",
+     [](const std::string& dir) {
+       rename((dir + "/members/NORMAL.COM").c_str(), (dir + "/members/NORMLA.COM").c_str());
+     },
+     {"-o", "../out/tolvreen.exe", AllMembers},
+     1,
+     {"ferrolith: NORMLA.COM: the launcher never asks for it; NORMAL.COM is missing",
+      "ferrolith: ../out/tolvreen.exe: missing NORMAL.COM: both modes ask for it",
+      Refused + std::string("1 member the launcher asks for is missing (--partial packs the set anyway)")}},
+    {"ExtraMember",
+     [](const std::string& dir) { Put(dir + "/members/EXTRA.TXT", "more"); },
+     {"-o", "../out/tolvreen.exe", AllMembers},
+     0,
+     {"ferrolith: EXTRA.TXT: the launcher never asks for it"}},
+    {"ExtraMemberQuietly",
+     [](const std::string& dir) { Put(dir + "/members/EXTRA.TXT", "more"); },
+     {"-q", "-o", "../out/tolvreen.exe", AllMembers},
+     0,
+     {},
+     true},
+    // A second pack names its previous output among the members.
+    {"OutputAmongTheMembers",
+     [](const std::string& dir) { Put(dir + "/out/tolvreen.exe", "an older show"); },
+     {"-o", "../out/tolvreen.exe", AllMembers, "../out/tolvreen.exe"},
+     0,
+     {"ferrolith: ../out/tolvreen.exe: left out: it is the output"}},
+};
+
+void PrintTo(const Mistake& c, std::ostream* out) { *out << c.Label; }
+
+class PackMistake : public testing::TestWithParam<Mistake> {};
+
+TEST_P(PackMistake, IsAnsweredAsTheTableSays) {
+  const Mistake& c = GetParam();
+  TempDir dir;
+  CopyShowMembers(dir / "members");
+  ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+  if (c.Make) c.Make(dir.Path());
+  std::vector<std::string> before = DirectoryNames(dir / "out");
+  std::vector<std::string> argv = {FERROLITH_PATH, "pack"};
+  std::string output;
+  for (size_t i = 0; i < c.Args.size(); i++) {
+    if (c.Args[i] == AllMembers) {
+      for (const std::string& name : DirectoryNames(dir / "members")) argv.push_back(name);
+    } else {
+      argv.push_back(c.Args[i]);
+    }
+    if (i > 0 && (c.Args[i - 1] == "-o")) output = c.Args[i];
+  }
+  RunResult run = RunProgram(dir / "members", argv, {.NoInput = true, .CaptureErrors = true});
+  EXPECT_EQ(run.Status, c.Status) << run.Err;
+  std::vector<std::string> lines = Lines(run.Err);
+  ASSERT_EQ(lines.size(), c.Err.size()) << run.Err;
+  for (size_t i = 0; i < lines.size(); i++) EXPECT_EQ(lines[i].rfind(c.Err[i], 0), 0u) << lines[i];
+  std::string written = dir / ("members/" + output);
+  struct stat status;
+  if (c.Status == 0) {
+    ASSERT_EQ(stat(written.c_str(), &status), 0);
+    // One line that names what was written; -q leaves it out.
+    std::string line = output + ": posix launcher, data file at base ";
+    if (c.Quiet) {
+      EXPECT_EQ(run.Out, "");
+    } else {
+      EXPECT_EQ(run.Out.rfind(line, 0), 0u) << run.Out;
+      EXPECT_NE(run.Out.find(" bytes\n"), std::string::npos) << run.Out;
+      EXPECT_NE(run.Out.find(", " + std::to_string(status.st_size) + " bytes\n"), std::string::npos) << run.Out;
+    }
+  } else {
+    // Nothing is written, and nothing there is touched.
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(DirectoryNames(dir / "out"), before);
+    if (output == "tolvreen.exe") EXPECT_NE(stat(written.c_str(), &status), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PackMistake, testing::ValuesIn(Mistakes),
+                         [](const testing::TestParamInfo<Mistake>& param) { return param.param.Label; });
+
+// The POSIX programs behind the DOS or the Windows launcher, where the
+// build carries them: each started program is named with what it is.
+TEST(PackMistakeOtherTargets, PosixProgramsBehindAnotherLauncher) {
+  const std::string carried = TARGET_NAMES;
+  const std::pair<std::string, std::string> targets[] = {
+      {"dos", "a DOS program (an MZ executable or a raw .COM image)"},
+      {"windows", "a Windows program (PE) for x86-64"}};
+  for (const auto& [target, starts] : targets) {
+    if (carried.find(target) == std::string::npos) continue;
+    TempDir dir;
+    CopyShowMembers(dir / "members");
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+    std::vector<std::string> argv = {FERROLITH_PATH, "pack", "--target", target, "-o", "../out/tolvreen.exe"};
+    for (const char* name : ShowNames) argv.push_back(name);
+    RunResult run = RunProgram(dir / "members", argv, {.NoInput = true, .CaptureErrors = true});
+    EXPECT_EQ(run.Status, 1) << target;
+    std::vector<std::string> lines = Lines(run.Err);
+    ASSERT_EQ(lines.size(), 4u) << run.Err;
+    const char* const programs[] = {"READER.EXE", "EIGHT.EXE", "82.EXE"};
+    for (size_t i = 0; i < 3; i++) {
+      EXPECT_EQ(lines[i].rfind(std::string("ferrolith: ") + programs[i] + ": is an ELF program for ", 0), 0u)
+          << lines[i];
+      EXPECT_NE(lines[i].find(", which the " + target + " launcher cannot start; it starts " + starts),
+                std::string::npos)
+          << lines[i];
+    }
+    EXPECT_EQ(lines[3], Refused + std::string("3 programs it starts are not for the ") + target +
+                            " launcher (--force writes it anyway)");
+    EXPECT_EQ(DirectoryNames(dir / "out"), std::vector<std::string>{});
+  }
+}
+
+// The base of a launcher file, as check says it ("... data file at base N").
+int64_t BaseOf(const std::string& file) {
+  RunResult check = RunTool({"check", "--partial", file});
+  size_t at = check.Out.find("data file at base ");
+  EXPECT_NE(at, std::string::npos) << check.Out;
+  return std::stoll(check.Out.substr(at + 18));
+}
+
+// Packs the show's members from DIR/`members` into DIR/`folder`/tolvreen.exe.
+std::string PackShow(const TempDir& dir, const std::string& members, const std::string& folder,
+                     const std::vector<std::string>& options = {}) {
+  mkdir((dir / folder).c_str(), 0755);
+  std::vector<std::string> argv = {FERROLITH_PATH, "pack", "-q", "-o", "../" + folder + "/tolvreen.exe"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  for (const std::string& name : DirectoryNames(dir / members)) argv.push_back(name);
+  RunResult run = RunProgram(dir / members, argv, {.NoInput = true, .CaptureErrors = true});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  return dir / (folder + "/tolvreen.exe");
+}
+
+// The lean image's file with its Title's length zeroed and the data file
+// of another pack appended: the tool reads the header the launcher reads,
+// says what is wrong with the file, and extracts what the launcher writes.
+TEST(ToolAndLauncher, AZeroedTitleAndAnAppendedDecoy) {
+  TempDir dir;
+  CopyShowMembers(dir / "members");
+  CopyShowMembers(dir / "decoy");
+  // The decoy carries another opening picture.
+  WriteFile(dir / "decoy/CHICK.LBM", ReadFile(dir / "members/L3.LBM"));
+  std::string file = PackShow(dir, "members", "show");
+  std::string decoy = PackShow(dir, "decoy", "other");
+  int64_t base = BaseOf(file);
+  Bytes bytes = ReadFile(file);
+  Bytes other = ReadFile(decoy);
+  int64_t decoyBase = static_cast<int64_t>(bytes.size());
+  bytes.insert(bytes.end(), other.begin() + base, other.end());
+  bytes[static_cast<size_t>(base) + TitleField] = 0;
+  WriteFile(file, bytes, 0755);
+
+  RunResult check = RunTool({"check", file});
+  EXPECT_EQ(check.Status, 1);
+  EXPECT_NE(check.Out.find(file + ": header: Title: \"\" is not \""), std::string::npos) << check.Out;
+  EXPECT_NE(check.Out.find("which the launcher never reads; they hold another data file's header at base " +
+                           std::to_string(decoyBase) + "\n"),
+            std::string::npos)
+      << check.Out;
+  EXPECT_NE(check.Out.find(": not sound: 2 problems, data file at base " + std::to_string(base)),
+            std::string::npos)
+      << check.Out;
+  RunResult extract = RunTool({"extract", "-q", file, "-C", dir / "got"});
+  EXPECT_EQ(extract.Status, 0) << extract.Err;
+  EXPECT_EQ(ReadFile(dir / "got/CHICK.LBM"), ReadFile(dir / "members/CHICK.LBM"));
+
+  // The launcher runs the members of the header at its base: the pictures
+  // it leaves are those extract wrote.
+  RunResult run = RunProgram(dir / "show", {"./tolvreen.exe"}, {.NoInput = true});
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(DirectoryNames(dir / "show"), (std::vector<std::string>{"CHICK.LBM", "L3.LBM", "tolvreen.exe"}));
+  EXPECT_EQ(ReadFile(dir / "show/CHICK.LBM"), ReadFile(dir / "got/CHICK.LBM"));
+}
+
+// The names listed after "; " and before " stay behind" (or " stays
+// behind") in `line`.
+std::vector<std::string> StayingNames(const std::string& line) {
+  size_t from = line.rfind("; ") + 2, to = line.find(" stay", from);
+  std::string list = line.substr(from, to - from);
+  std::vector<std::string> names;
+  for (size_t at = 0; at < list.size();) {
+    size_t end = std::min(list.find(", ", at), list.find(" and ", at));
+    names.push_back(list.substr(at, end - at));
+    if (end == std::string::npos) break;
+    at = end + (list.compare(end, 2, ", ") == 0 ? 2 : 5);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// check --explain says what the real launcher then does: a sound show to
+// its end, one without TEXT.PAS up to its stop, with the files it leaves.
+TEST(ToolAndLauncher, ExplainTellsWhatTheLauncherDoes) {
+  TempDir dir;
+  CopyShowMembers(dir / "members");
+  std::string sound = PackShow(dir, "members", "sound");
+  RunResult explained = RunTool({"check", "--explain", sound});
+  EXPECT_EQ(explained.Status, 0) << explained.Out;
+  std::vector<std::string> lines = Lines(explained.Out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "the launcher runs this file to its end in both modes");
+  EXPECT_NE(explained.Out.find("\n  starts EIGHT.EXE\n  starts READER.EXE\n  starts 82.EXE\n"), std::string::npos)
+      << explained.Out;
+  EXPECT_NE(explained.Out.find(
+                "  clears the screen, shows the four credit lines and ends with status 0; CHICK.LBM and L3.LBM "
+                "stay\n"),
+            std::string::npos)
+      << explained.Out;
+  RunResult run = RunProgram(dir / "sound", {"./tolvreen.exe"}, {.NoInput = true});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(DirectoryNames(dir / "sound"), (std::vector<std::string>{"CHICK.LBM", "L3.LBM", "tolvreen.exe"}));
+
+  ASSERT_EQ(unlink((dir / "members/TEXT.PAS").c_str()), 0);
+  std::string noNote = PackShow(dir, "members", "nonote", {"--partial"});
+  explained = RunTool({"check", "--explain", noNote});
+  EXPECT_EQ(explained.Status, 1);
+  const std::string stop = "  removes TEXT.PAS: not there, stops with Runtime error 002; ";
+  size_t at = explained.Out.find(stop);
+  ASSERT_NE(at, std::string::npos) << explained.Out;
+  std::string line = explained.Out.substr(at, explained.Out.find('\n', at) - at);
+  EXPECT_EQ(line,
+            stop + "CLEAR.COM, AMB2.COM, NORMAL.COM, THICK.COM, CHICK.LBM, L3.LBM and R7.BIN stay behind");
+  EXPECT_NE(explained.Out.find("  writes TEXT.PAS: not in the data file, so nothing is written\n"),
+            std::string::npos);
+  EXPECT_EQ(Lines(explained.Out).back(), "the launcher stops on this file in both modes");
+  run = RunProgram(dir / "nonote", {"./tolvreen.exe"}, {.NoInput = true});
+  EXPECT_EQ(run.Status, 2) << run.Out;
+  std::vector<std::string> left = DirectoryNames(dir / "nonote");
+  left.erase(std::find(left.begin(), left.end(), "tolvreen.exe"));
+  EXPECT_EQ(left, StayingNames(line));
+}
+
+}  // namespace
