@@ -23,7 +23,7 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/got"
 sort -o "$work/want" "$work/want"
 diff "$work/want" "$work/got"
 for file in ./usr/bin/ferrolith ./usr/share/man/man1/ferrolith.1.gz ./usr/share/doc/ferrolith/README.md \
-  ./usr/share/doc/ferrolith/copyright; do
+  ./usr/share/doc/ferrolith/copyright ./usr/share/bash-completion/completions/ferrolith; do
   grep -qx "$file" "$work/got" || { echo "the package lacks $file"; exit 1; }
 done
 
