@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
-"""Measures the launcher against the bare start of its programs, the
-self-extracting peers and cat, in interleaved rounds: each round runs every
-contender of a group once, in a fresh random order, and a figure is the
-median over the rounds of the per-round ratio, so that the machine's drift
-from minute to minute falls out. Run by bench/run.sh, which builds what it
-needs; writes a Markdown report to standard output.
+"""Measures the launcher and ferrolith in interleaved rounds: each round runs
+every contender of a group once, in a fresh random order, and a figure is
+the median over the rounds of the per-round ratio of two times, so that the
+machine's drift from minute to minute falls out. Run by bench/run.sh, which
+builds what it needs; writes the whole of bench/RESULTS.md (every figure in
+it comes from this run) and the picture of the ratios beside it.
 
 Peak memory is measured apart, untimed, by bench/peakrss (the peak
 resident set of the measured process alone, at its exit).
 
-Usage: bench.py WORK --image NAME=PATH:BASE... --ferrolith PATH --driver PATH
-                --peakrss PATH --exit0 PATH [--dos PATH] [--dos-map PATH]
-                [--windows PATH] [--rounds N] [--big MIB...] [--big-rounds N]
+Usage: bench.py WORK --report FILE --picture FILE --image NAME=PATH:BASE...
+                --ferrolith PATH --driver PATH --peakrss PATH --exit0 PATH
+                [--dos PATH] [--dos-map PATH] [--windows PATH]
+                [--windows-report FILE] [--commit ID] [--rounds N]
+                [--big MIB...] [--big-rounds N] [--tool-mib N]
+                [--tool-rounds N] [--valgrind]
 """
 import argparse
+import datetime
 import os
 import platform
 import random
@@ -30,17 +34,15 @@ PROGRAMS = ["EIGHT.EXE", "READER.EXE", "82.EXE"]
 REMOVED = ["EIGHT.EXE", "82.EXE", "READER.EXE", "TEXT.PAS", "CLEAR.COM", "THICK.COM", "NORMAL.COM",
            "AMB2.COM", "R7.BIN"]
 SFX7 = "/usr/lib/p7zip/7zCon.sfx"
-CROWD = 1000
-
-
-def random_bytes(count, seed):
-    generator = random.Random(seed)
-    out = bytearray()
-    while count > 0:
-        n = min(count, 1 << 24)
-        out += generator.randbytes(n)
-        count -= n
-    return bytes(out)
+CROWDS = (1000, 10000)
+# What the launcher and the tool are asked to reach: for a time ratio the
+# most it may be, for a throughput ratio the least.
+TARGET_BARE = 1.25
+TARGET_PEER = 0.45
+TARGET_CROWD = {1000: 1.10, 10000: 1.15}
+TARGET_BIG = 0.9
+TARGET_PACK, TARGET_EXTRACT, TARGET_SHA = 1.25, 1.25, 1.10
+TARGET_RSS_KIB = 512
 
 
 def write_random(path, count, seed):
@@ -56,15 +58,45 @@ def sh(*argv, cwd=None):
     subprocess.run(argv, cwd=cwd, check=True, stdout=subprocess.DEVNULL)
 
 
+def same_bytes(path, other, offset=0):
+    """Whether `path` holds the bytes of `other` from `offset` to its end."""
+    with open(path, "rb") as a, open(other, "rb") as b:
+        b.seek(offset)
+        while True:
+            piece = b.read(1 << 24)
+            if a.read(1 << 24) != piece:
+                return False
+            if not piece:
+                return True
+
+
+def evict_and_read_back(paths):
+    """Puts every file of `paths` in the same cache state: written to disk,
+    dropped from the page cache, then read back whole, in order, in pieces of
+    1 MiB. A file written by one program and one written by another (or in
+    other pieces) otherwise sit in the cache differently and read at
+    different speeds."""
+    os.sync()
+    for path in paths:
+        fd = os.open(path, os.O_RDONLY)
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        os.close(fd)
+    for path in paths:
+        with open(path, "rb", buffering=0) as f:
+            while f.read(1 << 20):
+                pass
+
+
 class Contender:
     """One command, run without a shell in its folder, its standard output
-    to `out` (or /dev/null). `made` is the file a run makes, removed before
-    and after every run, untimed, unless the run is asked to keep it. `ok`
-    is the exit status the run must end with."""
+    to `out` (or /dev/null), its standard input /dev/null or, with `stdin`
+    (PATH, OFFSET), that file read from OFFSET on. `made` is the file a run
+    makes, removed before and after every run, untimed, unless the run is
+    asked to keep it. `ok` is the exit status the run must end with."""
 
-    def __init__(self, name, folder, argv, out=None, made=None, ok=0, alone=None):
+    def __init__(self, name, folder, argv, out=None, made=None, ok=0, alone=None, stdin=None):
         self.name, self.folder, self.argv, self.out = name, folder, argv, out
-        self.made, self.ok = made, ok
+        self.made, self.ok, self.stdin = made, ok, stdin
         # The one process whose peak memory counts: the extractor without
         # the driver around it.
         self.alone = alone or argv
@@ -74,16 +106,25 @@ class Contender:
         if self.made and os.path.exists(self.made):
             os.unlink(self.made)
 
+    def open_stdin(self):
+        if not self.stdin:
+            return os.open(os.devnull, os.O_RDONLY)
+        fd = os.open(self.stdin[0], os.O_RDONLY)
+        os.lseek(fd, self.stdin[1], os.SEEK_SET)
+        return fd
+
     def run(self, keep=False):
         self.remove_made()
         os.chdir(self.folder)
         out = self.out or os.devnull
+        stdin = self.open_stdin()
         actions = [(os.POSIX_SPAWN_OPEN, 1, out, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
-                   (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0)]
+                   (os.POSIX_SPAWN_DUP2, stdin, 0)]
         start = time.perf_counter_ns()
         pid = os.posix_spawn(self.argv[0], self.argv, os.environ, file_actions=actions)
         _, status = os.waitpid(pid, 0)
         elapsed = time.perf_counter_ns() - start
+        os.close(stdin)
         code = os.waitstatus_to_exitcode(status)
         if code != self.ok:
             sys.exit(f"bench: {self.name}: exit status {code}, expected {self.ok}")
@@ -98,12 +139,14 @@ class Contender:
         for _ in range(runs):
             self.remove_made()
             os.chdir(self.folder)
-            code = subprocess.run([peakrss, out, *self.alone], stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.DEVNULL).returncode
+            stdin = self.open_stdin()
+            code = subprocess.run([peakrss, out, *self.alone], stdin=stdin, stdout=subprocess.DEVNULL).returncode
+            os.close(stdin)
             if code != self.ok:
                 sys.exit(f"bench: {self.name}: exit status {code} under peakrss, expected {self.ok}")
             self.rss.append(int(open(out).read()))
             os.unlink(out)
+            self.remove_made()
         return statistics.median(self.rss)
 
 
@@ -118,109 +161,117 @@ def rounds(contenders, count, warmup=3):
                 c.times.append(elapsed)
 
 
+def per_round(a, b):
+    """a's time divided by b's, round by round."""
+    return [x / y for x, y in zip(a.times, b.times)]
+
+
 def ratio(a, b):
     """The median over the rounds of a's time divided by b's in that round."""
-    return statistics.median(x / y for x, y in zip(a.times, b.times))
+    return statistics.median(per_round(a, b))
 
 
 def ms(c):
     return statistics.median(c.times) / 1e6
 
 
-def quartiles(c):
-    q = statistics.quantiles(c.times, n=4)
-    return f"{q[0] / 1e6:.2f}–{q[2] / 1e6:.2f}"
+def quartiles(values):
+    q = statistics.quantiles(values, n=4)
+    return q[0], q[2]
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("work")
-    parser.add_argument("--image", action="append", required=True, help="NAME=PATH:BASE")
-    parser.add_argument("--dos", help="PATH:BASE")
-    parser.add_argument("--dos-map", help="the DOS image's link map, for the memory it keeps")
-    parser.add_argument("--windows", help="PATH:BASE")
-    parser.add_argument("--ferrolith", required=True)
-    parser.add_argument("--driver", required=True)
-    parser.add_argument("--peakrss", required=True)
-    parser.add_argument("--exit0", required=True)
-    parser.add_argument("--rounds", type=int, default=200)
-    parser.add_argument("--big", type=int, nargs="*", default=[100, 1024])
-    parser.add_argument("--big-rounds", type=int, default=7)
-    args = parser.parse_args()
+class Work:
+    """What the measurements make: the contenders of each group, and what
+    the report needs from the command line."""
 
-    work = os.path.abspath(args.work)
-    driver = os.path.abspath(args.driver)
-    peakrss = os.path.abspath(args.peakrss)
-    args.dos_map = args.dos_map and os.path.abspath(args.dos_map)
-    ferrolith = os.path.abspath(args.ferrolith)
-    images = []
-    for spec in args.image:
-        name, rest = spec.split("=", 1)
-        path, base = rest.rsplit(":", 1)
-        images.append((name, os.path.abspath(path), int(base)))
-    shutil.rmtree(work, ignore_errors=True)
-    members = os.path.join(work, "members")
-    os.makedirs(members)
+    def __init__(self, args):
+        self.args = args
+        self.work = os.path.abspath(args.work)
+        self.driver = os.path.abspath(args.driver)
+        self.peakrss = os.path.abspath(args.peakrss)
+        self.ferrolith = os.path.abspath(args.ferrolith)
+        self.images = []
+        for spec in args.image:
+            name, rest = spec.split("=", 1)
+            path, base = rest.rsplit(":", 1)
+            self.images.append((name, os.path.abspath(path), int(base)))
+        self.lean = self.images[0][0]
+        self.members = os.path.join(self.work, "members")
+        self.show, self.big, self.tool = [], [], []
+        self.heap = []
 
-    # The eleven members at the sizes of the issue's data file: the programs
-    # one program that ends at once, padded with zeros; the rest random.
-    exit0 = open(args.exit0, "rb").read()
+    def folder(self, name):
+        path = os.path.join(self.work, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def pack(self, image, base, target, files, cwd=None, partial=False):
+        sh(self.ferrolith, "pack", "-q", *(["--partial"] if partial else []), "-o", target, "--launcher", image,
+           "--base", str(base), *files, cwd=cwd or self.members)
+
+
+def make_members(w):
+    """The eleven members at the sizes of the issue's data file: the
+    programs one program that ends at once, padded with zeros; the rest
+    random."""
+    os.makedirs(w.members)
+    exit0 = open(w.args.exit0, "rb").read()
     for name, size in MEMBERS:
-        path = os.path.join(members, name)
+        path = os.path.join(w.members, name)
         if name.endswith((".EXE", ".COM")):
             open(path, "wb").write(exit0 + bytes(size - len(exit0)))
             os.chmod(path, 0o755)
         else:
-            open(path, "wb").write(random_bytes(size, name))
+            write_random(path, size, name)
+
+
+def crowd(folder, count):
+    for i in range(count):
+        open(os.path.join(folder, f"other{i:05d}.dat"), "wb").close()
+
+
+def full_show(w):
     names = [n for n, _ in MEMBERS]
-
-    def folder(name):
-        path = os.path.join(work, name)
-        os.makedirs(path, exist_ok=True)
-        return path
-
-    def pack(image, base, target, files, cwd=members, partial=False):
-        sh(ferrolith, "pack", *(["--partial"] if partial else []), "-o", target, "--launcher", image,
-           "--base", str(base), *files, cwd=cwd)
-
     show = []
-    for name, image, base in images:
-        empty = folder(f"ours-{name}")
-        pack(image, base, os.path.join(empty, "tolvreen.exe"), names)
+    for name, image, base in w.images:
+        empty = w.folder(f"ours-{name}")
+        w.pack(image, base, os.path.join(empty, "tolvreen.exe"), names)
         show.append(Contender(f"ours-{name}", empty, ["./tolvreen.exe"]))
-        crowded = folder(f"crowded-{name}")
-        pack(image, base, os.path.join(crowded, "tolvreen.exe"), names)
-        for i in range(CROWD):
-            open(os.path.join(crowded, f"other{i:04d}.dat"), "wb").close()
-        show.append(Contender(f"crowded-{name}", crowded, ["./tolvreen.exe"]))
-    bare = folder("bare")
-    for n in names:
-        shutil.copy2(os.path.join(members, n), bare)
-    show.append(Contender("bare", bare, [driver, "--bare"]))
+        for n in CROWDS:
+            crowded = w.folder(f"crowded{n}-{name}")
+            w.pack(image, base, os.path.join(crowded, "tolvreen.exe"), names)
+            crowd(crowded, n)
+            show.append(Contender(f"crowded{n}-{name}", crowded, ["./tolvreen.exe"]))
+    for folder_name, n in [("bare", 0)] + [(f"bare-crowded{n}", n) for n in CROWDS]:
+        bare = w.folder(folder_name)
+        for m in names:
+            shutil.copy2(os.path.join(w.members, m), bare)
+        crowd(bare, n)
+        show.append(Contender(folder_name, bare, [w.driver, "--bare"]))
 
-    unzip = folder("unzipsfx")
-    sh("zip", "-q", "-0", "-X", os.path.join(work, "members.zip"), *names, cwd=members)
+    unzip = w.folder("unzipsfx")
+    sh("zip", "-q", "-0", "-X", os.path.join(w.work, "members.zip"), *names, cwd=w.members)
     with open(os.path.join(unzip, "show.sfx"), "wb") as f:
-        f.write(open(shutil.which("unzipsfx"), "rb").read() + open(os.path.join(work, "members.zip"), "rb").read())
+        f.write(open(shutil.which("unzipsfx"), "rb").read() + open(os.path.join(w.work, "members.zip"), "rb").read())
     sh("zip", "-q", "-A", os.path.join(unzip, "show.sfx"))
     os.chmod(os.path.join(unzip, "show.sfx"), 0o755)
-    show.append(Contender("unzipsfx", unzip, [driver, "./show.sfx", "-qo"], alone=["./show.sfx", "-qo"]))
+    show.append(Contender("unzipsfx", unzip, [w.driver, "./show.sfx", "-qo"], alone=["./show.sfx", "-qo"]))
 
-    sfx = folder("7zsfx")
-    sh("7z", "a", "-mx=0", "-bso0", "-bsp0", os.path.join(work, "members.7z"), *names, cwd=members)
+    sfx = w.folder("7zsfx")
+    sh("7z", "a", "-mx=0", "-bso0", "-bsp0", os.path.join(w.work, "members.7z"), *names, cwd=w.members)
     with open(os.path.join(sfx, "show.sfx"), "wb") as f:
-        f.write(open(SFX7, "rb").read() + open(os.path.join(work, "members.7z"), "rb").read())
+        f.write(open(SFX7, "rb").read() + open(os.path.join(w.work, "members.7z"), "rb").read())
     os.chmod(os.path.join(sfx, "show.sfx"), 0o755)
-    show.append(Contender("7zCon.sfx", sfx, [driver, "./show.sfx", "-y"], alone=["./show.sfx", "-y"]))
+    show.append(Contender("7zCon.sfx", sfx, [w.driver, "./show.sfx", "-y"], alone=["./show.sfx", "-y"]))
 
-    staging = folder("staging")
+    staging = w.folder("staging")
     for n in names:
-        shutil.copy2(os.path.join(members, n), staging)
+        shutil.copy2(os.path.join(w.members, n), staging)
     with open(os.path.join(staging, "show.sh"), "w") as f:
         f.write("#!/bin/sh\n" + "; ".join("./" + p for p in PROGRAMS) + "\nrm -f " + " ".join(REMOVED) +
                 " show.sh\n")
     os.chmod(os.path.join(staging, "show.sh"), 0o755)
-    makeself = folder("makeself")
+    makeself = w.folder("makeself")
     sh("makeself", "--quiet", "--nocomp", "--nomd5", "--nocrc", "--current", "--nox11", "--noprogress",
        "--tar-quietly", staging, os.path.join(makeself, "show.run"), "show", "./show.sh")
     show.append(Contender("makeself", makeself, [os.path.join(makeself, "show.run"), "--quiet"]))
@@ -230,138 +281,190 @@ def main():
     for c in show:
         c.run()
         for p in ("CHICK.LBM", "L3.LBM"):
-            if open(os.path.join(c.folder, p), "rb").read() != open(os.path.join(members, p), "rb").read():
+            if open(os.path.join(c.folder, p), "rb").read() != open(os.path.join(w.members, p), "rb").read():
                 sys.exit(f"bench: {c.name}: {p} differs")
-        if c.name == "bare":
+        if c.name.startswith("bare"):
             continue
         left = sorted(n for n in os.listdir(c.folder) if not n.startswith("other"))
         if left not in (["CHICK.LBM", "L3.LBM", "tolvreen.exe"], ["CHICK.LBM", "L3.LBM", "show.sfx"],
                         ["CHICK.LBM", "L3.LBM", "show.run"]):
             sys.exit(f"bench: {c.name} left {left}")
 
-    # What the crowded folder's target rests on, timed in the same rounds:
-    # one read of the crowded folder in a process of its own, and its twin
-    # that only starts and ends.
-    lean_crowded = next(c.folder for c in show if c.name == f"crowded-{images[0][0]}")
-    floors = [Contender("scan-crowded", lean_crowded, [driver, "--scan"]),
-              Contender("none-crowded", lean_crowded, [driver, "--none"])]
+    # What a read of a crowded folder would cost, timed in the same rounds:
+    # one read of it in a process of its own, and its twin that only starts
+    # and ends.
+    floors = [Contender(f"scan{n}", w.folder(f"bare-crowded{n}"), [w.driver, "--scan"]) for n in CROWDS]
+    floors.append(Contender("none", w.folder("bare"), [w.driver, "--none"]))
+    # And what the file system asks for the show's file operations in a
+    # crowded folder: the members' names created and removed, nothing else.
+    for n in (0,) + CROWDS:
+        files = w.folder(f"files{n}")
+        crowd(files, n)
+        floors.append(Contender(f"files{n}", files, [w.driver, "--files"]))
 
     print("== full show", file=sys.stderr)
-    rounds(show + floors, args.rounds)
+    rounds(show + floors, w.args.rounds)
     for c in show:
-        c.measure_peak(peakrss, 5)
+        c.measure_peak(w.peakrss, 5)
+    w.show, w.floors = show, floors
 
-    # One large member. The launcher file carries R7.BIN alone; given an
-    # argument it asks for the reader-only members, finds only this one, and
-    # stops with error 2 when it comes to delete the reader it never wrote,
-    # so the run is the extraction and nothing else. Each output is checked
-    # once, then removed after every run, and the files made for the group
-    # are written to disk before it is timed: dirty data left above the
-    # kernel's background threshold (a tenth of the memory) starts writeback
-    # in the middle of later runs, which made single runs of every writer
-    # but cat take up to seven times as long here.
-    big = []
-    for mib in args.big:
+
+def large_members(w):
+    """One launcher file carrying only R7.BIN (packed with --partial): given
+    an argument the launcher asks for the reader-only members, finds only
+    this one, and stops with error 2 when it comes to delete the reader it
+    never wrote, so the run is the extraction and nothing else. cat and the
+    plain copy read the same bytes out of the same launcher file (the lean
+    one); every launcher file is evicted and read back alike before the
+    rounds. Each output is checked once, then removed after every run, and
+    the files made for the group are written to disk before it is timed:
+    dirty data left above the kernel's background threshold starts
+    writeback in the middle of later runs."""
+    for mib in w.args.big:
         print(f"== one member of {mib} MiB", file=sys.stderr)
-        source = folder(f"big{mib}")
+        source = w.folder(f"big{mib}")
         member = os.path.join(source, "R7.BIN")
         write_random(member, mib << 20, f"big{mib}")
-        group = []
-        for name, image, base in images:
-            run = folder(f"big{mib}-{name}")
-            pack(image, base, os.path.join(run, "tolvreen.exe"), ["R7.BIN"], cwd=source, partial=True)
+        group, files = [], []
+        for name, image, base in w.images:
+            run = w.folder(f"big{mib}-{name}")
+            launcher = os.path.join(run, "tolvreen.exe")
+            w.pack(image, base, launcher, ["R7.BIN"], cwd=source, partial=True)
+            files.append(launcher)
             group.append(Contender(f"ours-{name}", run, ["./tolvreen.exe", "x"], made=os.path.join(run, "R7.BIN"),
                                    ok=2))
-        # The same bytes through user space in pieces of 128 KiB, without the
-        # member store's piece: what any copy through the launcher's buffers
-        # costs at best.
-        copyout = os.path.join(folder(f"big{mib}-read-write"), "OUT")
-        group.append(Contender("read/write", os.path.dirname(copyout), [driver, "--copy", member, copyout],
-                               made=copyout))
-        catout = os.path.join(folder(f"big{mib}-cat"), "OUT")
-        group.append(Contender("cat", os.path.dirname(catout), [shutil.which("cat"), member], out=catout,
-                               made=catout))
+        os.unlink(member)
+        lean_file = files[0]
+        offset = os.path.getsize(lean_file) - (mib << 20)
+        copyout = os.path.join(w.folder(f"big{mib}-read-write"), "OUT")
+        group.append(Contender("read/write", os.path.dirname(copyout),
+                               [w.driver, "--copy", lean_file, str(offset), copyout], made=copyout))
+        catout = os.path.join(w.folder(f"big{mib}-cat"), "OUT")
+        group.append(Contender("cat", os.path.dirname(catout), [shutil.which("cat")], out=catout, made=catout,
+                               stdin=(lean_file, offset)))
         for c in group:
             c.run(keep=True)
-            with open(c.made, "rb") as copy, open(member, "rb") as original:
-                while True:
-                    piece = original.read(1 << 24)
-                    if copy.read(1 << 24) != piece:
-                        sys.exit(f"bench: {c.name}: the {mib} MiB member differs")
-                    if not piece:
-                        break
+            if not same_bytes(c.made, lean_file, offset):
+                sys.exit(f"bench: {c.name}: the {mib} MiB member differs")
             c.remove_made()
+        evict_and_read_back(files)
         os.sync()
-        rounds(group, args.big_rounds, warmup=1)
+        rounds(group, w.args.big_rounds, warmup=1)
         for c in group:
-            c.measure_peak(peakrss, 1)
-        big.append((mib, group))
+            c.measure_peak(w.peakrss, 1)
+        w.big.append((mib, group))
         for c in group:
             shutil.rmtree(c.folder)
         shutil.rmtree(source)
 
-    report(args, images, show, floors, big)
+
+def tool(w):
+    """ferrolith on one member of random bytes: pack against dd writing the
+    same bytes and syncing them (pack makes its output durable before it
+    renames it), extract against cat copying the member's bytes out of the
+    same launcher file, list --sha256 against sha256sum reading the same
+    bytes of the same file."""
+    mib = w.args.tool_mib
+    print(f"== ferrolith, one member of {mib} MiB", file=sys.stderr)
+    folder = w.folder("tool")
+    member = os.path.join(folder, "R7.BIN")
+    write_random(member, mib << 20, "tool")
+    launcher = os.path.join(folder, "big.exe")
+    sh(w.ferrolith, "pack", "-q", "--partial", "-o", launcher, "R7.BIN", cwd=folder)
+    offset = os.path.getsize(launcher) - (mib << 20)
+    out = w.folder("tool-out")
+    group = [
+        Contender("pack", folder, [w.ferrolith, "pack", "-q", "--partial", "-o", os.path.join(out, "p.exe"), "R7.BIN"],
+                  made=os.path.join(out, "p.exe")),
+        Contender("dd", folder, [shutil.which("dd"), "if=R7.BIN", "of=" + os.path.join(out, "dd.out"), "bs=64K",
+                                 "conv=fsync", "status=none"], made=os.path.join(out, "dd.out")),
+        Contender("extract", folder, [w.ferrolith, "extract", "-q", "-C", out, launcher],
+                  made=os.path.join(out, "R7.BIN")),
+        Contender("cat", folder, [shutil.which("cat")], out=os.path.join(out, "cat.out"),
+                  made=os.path.join(out, "cat.out"), stdin=(launcher, offset)),
+        Contender("list --sha256", folder, [w.ferrolith, "list", "--sha256", launcher]),
+        Contender("sha256sum", folder, [shutil.which("sha256sum")], stdin=(launcher, offset)),
+    ]
+    # What each output must hold: pack's the launcher file made above (the
+    # same image, header and member), dd's the member, the others' the
+    # member's bytes in the launcher file.
+    expected = {"pack": (launcher, 0), "dd": (member, 0), "extract": (launcher, offset), "cat": (launcher, offset)}
+    for c in group:
+        if c.made:
+            c.run(keep=True)
+            if not same_bytes(c.made, *expected[c.name]):
+                sys.exit(f"bench: {c.name}: the output differs")
+            c.remove_made()
+    listed = subprocess.run([w.ferrolith, "list", "--sha256", launcher], capture_output=True, text=True).stdout
+    summed = subprocess.run([shutil.which("sha256sum"), member], capture_output=True, text=True).stdout.split()[0]
+    if summed not in listed:
+        sys.exit("bench: list --sha256 and sha256sum disagree")
+    evict_and_read_back([member, launcher])
+    rounds(group, w.args.tool_rounds, warmup=1)
+    for c in group:
+        c.measure_peak(w.peakrss, 1)
+    w.tool = group
 
 
-def report(args, images, show, floors, big):
-    byname = {c.name: c for c in show}
-    peers = [byname[n] for n in ("unzipsfx", "7zCon.sfx", "makeself")]
-    out = []
-    w = out.append
-    w("### Machine\n")
-    w(f"- {platform.processor() or platform.machine()}, {os.cpu_count()} logical CPUs; "
-      f"Linux {platform.release()}")
-    w(f"- {args.rounds} interleaved rounds of the full show, {args.big_rounds} of each large member\n")
-    w("### Full show\n")
-    w("Eleven members at the sizes of the issue's data file, three programs started, nine files removed. "
-      "Each ratio is the median over the rounds of the per-round ratio of the two times.\n")
-    w("| Contender | median ms | IQR ms | × bare start | × ours (lean) | peak RSS KiB |")
-    w("|---|---:|---:|---:|---:|---:|")
-    lean = byname[f"ours-{images[0][0]}"]
-    for c in show:
-        w(f"| {c.name} | {ms(c):.2f} | {quartiles(c)} | {ratio(c, byname['bare']):.2f} | "
-          f"{ratio(c, lean):.2f} | {statistics.median(c.rss)} |")
-    w("")
-    for name, _, _ in images:
-        ours = byname[f"ours-{name}"]
-        fastest = min(peers, key=lambda p: ms(p))
-        w(f"- ours ({name}): {ratio(ours, byname['bare']):.2f}× the bare start, "
-          f"{ratio(ours, fastest):.2f}× the fastest peer ({fastest.name}), "
-          f"{', '.join(f'{ratio(ours, p):.2f}× {p.name}' for p in peers)}; "
-          f"in a folder of {CROWD} other files {ratio(byname[f'crowded-{name}'], ours):.2f}× its time "
-          f"in an empty one")
-    scan, none = floors
-    cost = statistics.median((s - n) / o for s, n, o in zip(scan.times, none.times, lean.times))
-    w(f"- one read of the folder of {CROWD} files alone, in a process of its own (`driver --scan` against "
-      f"`driver --none`, the same rounds): {statistics.median(s - n for s, n in zip(scan.times, none.times)) / 1e6:.2f} ms, "
-      f"{cost:.2f} of the lean show's time in an empty folder")
-    w("")
-    w("### One large member\n")
-    w("Warm page cache; the output written to the same file system, compared with the member once and "
-      "removed after each run (untimed); the files made for the group written to disk before the rounds.\n")
-    w("| Member | Contender | median s | MiB/s | × cat throughput | peak RSS KiB |")
-    w("|---|---|---:|---:|---:|---:|")
-    for mib, group in big:
-        cat = group[-1]
-        for c in group:
-            seconds = statistics.median(c.times) / 1e9
-            w(f"| {mib} MiB | {c.name} | {seconds:.3f} | {mib / seconds:.0f} | {1 / ratio(c, cat):.2f} | "
-              f"{statistics.median(c.rss)} |")
-    w("")
-    w("### Launcher images\n")
-    w("| Image | bytes | data file base | spare below the base |")
-    w("|---|---:|---:|---:|")
-    others = [(name, *spec.rsplit(":", 1)) for name, spec in (("dos", args.dos), ("windows", args.windows)) if spec]
-    for name, image, base in images + others:
-        size = os.path.getsize(image)
-        w(f"| {name} | {size} | {base} | {int(base) - size} |")
-    if args.dos_map:
-        for line in open(args.dos_map):
-            fields = line.split()
-            if len(fields) >= 3 and fields[1] == "DosKeptParagraphs" and fields[2] == "=":
-                w(f"\nThe DOS launcher keeps {int(fields[0], 16)} paragraphs while a program runs "
-                  f"(its program segment prefix, image, static data and a stack of 4000 bytes).")
-    print("\n".join(out))
+def heap(w):
+    """Heap allocations of a full show, counted by valgrind's memcheck on the
+    launcher process alone."""
+    folder = w.folder(f"ours-{w.lean}")
+    log = os.path.join(w.work, "valgrind.txt")
+    with open(os.devnull, "wb") as null, open(log, "w") as err:
+        code = subprocess.run(["valgrind", "--trace-children=no", "--error-exitcode=99", "./tolvreen.exe"],
+                              cwd=folder, stdin=subprocess.DEVNULL, stdout=null, stderr=err).returncode
+    if code != 0:
+        sys.exit(f"bench: the show under valgrind ended with {code}")
+    for line in open(log):
+        text = line.split("== ", 1)[-1].strip()
+        if text.startswith(("total heap usage:", "ERROR SUMMARY:")):
+            w.heap.append(text)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("work")
+    parser.add_argument("--report", required=True)
+    parser.add_argument("--picture", required=True)
+    parser.add_argument("--image", action="append", required=True, help="NAME=PATH:BASE")
+    parser.add_argument("--dos", help="PATH:BASE")
+    parser.add_argument("--dos-map", help="the DOS image's link map, for the memory it keeps")
+    parser.add_argument("--windows", help="PATH:BASE")
+    parser.add_argument("--windows-report", help="the section bench/windows.sh wrote, to include")
+    parser.add_argument("--commit", default="")
+    parser.add_argument("--ferrolith", required=True)
+    parser.add_argument("--driver", required=True)
+    parser.add_argument("--peakrss", required=True)
+    parser.add_argument("--exit0", required=True)
+    parser.add_argument("--rounds", type=int, default=200)
+    parser.add_argument("--big", type=int, nargs="*", default=[100, 1024])
+    parser.add_argument("--big-rounds", type=int, default=15)
+    parser.add_argument("--tool-mib", type=int, default=256)
+    parser.add_argument("--tool-rounds", type=int, default=11)
+    args = parser.parse_args()
+    for name in ("dos_map", "windows_report", "exit0"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
+    # The other targets' images, as (path, base).
+    for name in ("dos", "windows"):
+        if getattr(args, name):
+            path, base = getattr(args, name).rsplit(":", 1)
+            setattr(args, name, (os.path.abspath(path), int(base)))
+    w = Work(args)
+    shutil.rmtree(w.work, ignore_errors=True)
+    os.makedirs(w.work)
+    w.load_before = os.getloadavg()
+    w.started = datetime.datetime.now(datetime.timezone.utc)
+    make_members(w)
+    full_show(w)
+    large_members(w)
+    tool(w)
+    heap(w)
+    w.load_after = os.getloadavg()
+    w.finished = datetime.datetime.now(datetime.timezone.utc)
+    import report
+    report.write(w, os.path.abspath(args.report), os.path.abspath(args.picture))
 
 
 if __name__ == "__main__":

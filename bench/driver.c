@@ -5,21 +5,25 @@
    for a peer, and with --bare the bare start of the three programs that
    every show pays.
 
-   Two more modes measure what a target rests on, not a peer: --scan reads
-   the working folder once, as the launcher reads it to find names that
-   differ only in case, and --none only starts and ends, its twin without
-   the read; --copy copies a file in pieces of 128 KiB with read and write,
-   as the launcher's file layer moves member bytes, without the member
-   store's 1024-byte piece in between.
+   More modes measure what a target rests on, not a peer: --files creates
+   the eleven members' names (empty) and removes the nine the show removes,
+   the show's file operations on the folder alone; --scan reads
+   the working folder once with getdents64, what one look for names that
+   differ only in case costs, and --none only starts and ends, its twin
+   without the read; --copy copies a file from a byte offset to its end, in pieces
+   of 128 KiB with read and write, as the launcher's file layer moves member
+   bytes, without the member store's 1024-byte piece in between.
 
    Usage: driver EXTRACTOR [ARGUMENT...]   extract, run, delete
           driver --bare                    run only (the files are there)
+          driver --files                   create and remove the names only
           driver --scan | --none           read the folder once, or not
-          driver --copy FROM TO            copy in pieces of 128 KiB */
+          driver --copy FROM OFFSET TO     copy in pieces of 128 KiB */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -28,6 +32,8 @@
 extern char** environ;
 
 static const char* const Programs[] = {"./EIGHT.EXE", "./READER.EXE", "./82.EXE"};
+static const char* const Members[] = {"READER.EXE", "EIGHT.EXE", "82.EXE",    "R7.BIN",     "CHICK.LBM", "L3.LBM",
+                                      "CLEAR.COM",  "THICK.COM", "AMB2.COM", "NORMAL.COM", "TEXT.PAS"};
 static const char* const Removed[] = {"EIGHT.EXE", "82.EXE",     "READER.EXE", "TEXT.PAS", "CLEAR.COM",
                                       "THICK.COM", "NORMAL.COM", "AMB2.COM",   "R7.BIN"};
 
@@ -54,10 +60,10 @@ static int Scan(void) {
   return n == 0 ? 0 : 1;
 }
 
-static int Copy(const char* from, const char* to) {
+static int Copy(const char* from, const char* offset, const char* to) {
   int in = open(from, O_RDONLY | O_CLOEXEC);
   int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (in < 0 || out < 0) return 1;
+  if (in < 0 || out < 0 || lseek(in, strtoll(offset, NULL, 10), SEEK_SET) < 0) return 1;
   ssize_t n;
   while ((n = read(in, Buffer, sizeof Buffer)) > 0) {
     for (ssize_t done = 0; done < n;) {
@@ -69,14 +75,26 @@ static int Copy(const char* from, const char* to) {
   return n == 0 && close(out) == 0 ? 0 : 1;
 }
 
+static int Files(void) {
+  for (size_t i = 0; i < sizeof Members / sizeof Members[0]; i++) {
+    int fd = open(Members[i], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || close(fd) != 0) return 1;
+  }
+  for (size_t i = 0; i < sizeof Removed / sizeof Removed[0]; i++) {
+    if (unlink(Removed[i]) != 0) return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: driver EXTRACTOR [ARGUMENT...] | --bare | --scan | --none | --copy FROM TO\n");
+    fprintf(stderr, "usage: driver EXTRACTOR [ARGUMENT...] | --bare | --files | --scan | --none | --copy FROM OFFSET TO\n");
     return 2;
   }
   if (strcmp(argv[1], "--scan") == 0) return Scan();
   if (strcmp(argv[1], "--none") == 0) return 0;
-  if (strcmp(argv[1], "--copy") == 0) return argc == 4 ? Copy(argv[2], argv[3]) : 2;
+  if (strcmp(argv[1], "--files") == 0) return Files();
+  if (strcmp(argv[1], "--copy") == 0) return argc == 5 ? Copy(argv[2], argv[3], argv[4]) : 2;
   int bare = strcmp(argv[1], "--bare") == 0;
   if (!bare && Run(argv + 1) != 0) return 1;
   for (size_t i = 0; i < sizeof Programs / sizeof Programs[0]; i++) {

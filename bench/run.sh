@@ -1,26 +1,35 @@
 #!/usr/bin/env bash
-# Measures the launcher, in interleaved rounds (bench/bench.py), against
-# the bare start of its three programs, the self-extracting peers (unzipsfx
-# and 7-Zip's console self-extractor, each driven by bench/driver.c, which
-# starts the programs and deletes the files without a shell, and makeself),
-# and cat for one member of 100 MiB and one of 1 GiB; the show in a folder
-# of 1000 other files against an empty one; image size and peak memory of
-# the lean and the portable POSIX image.
+# Measures the launcher and ferrolith, in interleaved rounds (bench/bench.py):
+# the show against the bare start of its three programs, the
+# self-extracting peers (unzipsfx and 7-Zip's console self-extractor, each
+# driven by bench/driver.c, which starts the programs and deletes the files
+# without a shell, and makeself), and in folders of 1000 and 10000 other
+# files against an empty one; one member of 100 MiB and one of 1 GiB
+# against cat copying the same bytes out of the same launcher file;
+# ferrolith's pack, extract and list --sha256 against dd, cat and
+# sha256sum; image sizes, peak memory and heap allocations; and, where the
+# Windows cross compiler and Wine are installed, the Windows launcher under
+# Wine (bench/windows.sh).
 #
 # Usage: bash bench/run.sh [--quick]
-#   --quick  fewer rounds and no 1 GiB member, to try the script out.
+#   --quick  fewer rounds, no 1 GiB member and a smaller one for the tool,
+#            to try the script out; its report stays in build-bench/bench/.
 # Builds into build-bench/ (lean) and build-bench-libc/ (portable), works
-# in build-bench/bench/ and writes the report to build-bench/bench/report.md
-# (bench/RESULTS.md quotes it).
+# in build-bench/bench/ and writes bench/RESULTS.md and bench/results.png,
+# every figure in them from this run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 work=$root/build-bench/bench
 
-rounds=200 big=(100 1024) big_rounds=15
-if [[ ${1:-} == --quick ]]; then rounds=20 big=(100) big_rounds=3; fi
+rounds=200 big=(100 1024) big_rounds=15 tool_mib=256 tool_rounds=11
+report=$root/bench/RESULTS.md picture=$root/bench/results.png
+if [[ ${1:-} == --quick ]]; then
+  rounds=20 big=(100) big_rounds=3 tool_mib=64 tool_rounds=3
+  report=$work/report.md picture=$work/results.png
+fi
 
-for tool in cmake cc nasm makeself zip unzipsfx 7z valgrind python3; do
+for tool in cmake cc nasm makeself zip unzipsfx 7z valgrind python3 gnuplot; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
 done
 
@@ -47,23 +56,21 @@ nasm -f bin -o "$work/exit0" bench/exit0.asm
 cc -O2 -o "$work/driver" bench/driver.c
 cc -O2 -o "$work/peakrss" bench/peakrss.c
 
-python3 bench/bench.py "$work/run" --rounds "$rounds" --big "${big[@]}" --big-rounds "$big_rounds" \
+# The Windows launcher under Wine first, so that its section joins the
+# report.
+windows_report=
+if [[ ${#windows[@]} -gt 0 ]] && command -v wine >/dev/null; then
+  echo "== windows under wine" >&2
+  windows_report=$root/build-bench/bench-windows/report.md
+  bash bench/windows.sh $((rounds / 5)) >/dev/null
+fi
+
+mkdir -p "$(dirname "$report")"
+python3 bench/bench.py "$work/run" --report "$report" --picture "$picture" \
+  --rounds "$rounds" --big "${big[@]}" --big-rounds "$big_rounds" --tool-mib "$tool_mib" --tool-rounds "$tool_rounds" \
   --image "lean=build-bench/tolvreen:$(base build-bench posix)" \
   --image "portable=build-bench-libc/tolvreen:$(base build-bench-libc posix)" \
   --dos "build-bench/dos/tolvreen.exe:$(base build-bench dos)" --dos-map build-bench/dos/elf/dos_tolvreen.elf.map "${windows[@]}" \
-  --ferrolith build-bench/ferrolith --driver "$work/driver" --peakrss "$work/peakrss" --exit0 "$work/exit0" \
-  >"$work/report.md"
-
-# No allocation in a full show (valgrind, the launcher process only).
-echo "== heap allocations" >&2
-(cd "$work/run/ours-lean" && valgrind --trace-children=no --error-exitcode=99 ./tolvreen.exe >/dev/null \
-   2>"$work/valgrind.txt")
-{
-  echo
-  echo "### Heap allocations in a full show (valgrind, the launcher process only)"
-  echo
-  sed -n 's/^==[0-9]*== *\(total heap usage:.*\)$/- \1/p;s/^==[0-9]*== *\(ERROR SUMMARY:.*\)$/- \1/p' \
-    "$work/valgrind.txt"
-} >>"$work/report.md"
-cat "$work/report.md"
-echo "== written to $work/report.md" >&2
+  ${windows_report:+--windows-report "$windows_report"} --commit "$(git rev-parse --short HEAD)" \
+  --ferrolith build-bench/ferrolith --driver "$work/driver" --peakrss "$work/peakrss" --exit0 "$work/exit0"
+echo "== written to $report and $picture" >&2

@@ -14,7 +14,9 @@
 #
 # Usage: bash bench/windows.sh [ROUNDS]   (default 40)
 # Builds into build-bench/ (as bench/run.sh does) and works in
-# build-bench/bench-windows/, with a Wine prefix of its own made there first.
+# build-bench/bench-windows/, with a Wine prefix of its own made there first;
+# writes its section of bench/RESULTS.md to build-bench/bench-windows/report.md
+# (bench/run.sh includes it) and prints it.
 # Needs cmake, g++-mingw-w64-x86-64, wine, wine64 and python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,14 +56,14 @@ cp "$helper" "$work/alone/AMB2.COM"
 
 # A wineserver kept running across the rounds, as a user's session has one.
 wineserver -p
-python3 - "$work" "$rounds" "$build/windows/tolvreen.exe" <<'EOF'
-import os, statistics, subprocess, sys, time
+python3 - "$work" "$rounds" "$build/windows/tolvreen.exe" <<'EOF' >"$work/report.md"
+import os, random, statistics, subprocess, sys, time
 work, rounds, image = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 contenders = [("full show (tolvreen.exe)", os.path.join(work, "show"), ["wine", "tolvreen.exe"]),
               ("one program alone (AMB2.COM)", os.path.join(work, "alone"), ["wine", "AMB2.COM"])]
 times = {name: [] for name, _, _ in contenders}
 for round in range(rounds + 3):
-    for name, folder, argv in contenders:
+    for name, folder, argv in random.sample(contenders, len(contenders)):
         start = time.perf_counter()
         subprocess.run(argv, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
         took = time.perf_counter() - start
@@ -70,14 +72,23 @@ for round in range(rounds + 3):
         for left in ("CHICK.LBM", "L3.LBM"):
             if os.path.exists(os.path.join(folder, left)):
                 os.remove(os.path.join(folder, left))
-floor = statistics.median(times[contenders[1][0]])
-print(f"Wall time under Wine over {rounds} interleaved rounds (after 3 warm-up rounds), one wineserver kept running.\n")
-print("| Contender | median ms | min–max ms | × one program alone |")
+show, alone = (times[name] for name, _, _ in contenders)
+per_round = statistics.median(s / a for s, a in zip(show, alone))
+size = os.path.getsize(image)
+print("## Windows under Wine\n")
+print(f"From `bash bench/windows.sh {rounds}`, run by `bench/run.sh` on the machine above: {rounds} interleaved "
+      "rounds in a fresh random order after 3 warm-up rounds, one wineserver kept running, Debian's wine. "
+      "Debian ships no Windows self-extractor to set beside it (the 7zip and p7zip-full packages carry only "
+      "the ELF `7zCon.sfx` and unzip only the ELF `unzipsfx`, which the figures above compare natively), so "
+      "the show is measured against the floor Wine sets: one Windows program that ends at once (the show's "
+      "AMB2.COM) started alone. The show starts four Windows processes, the launcher and three programs.\n")
+print("| Contender | median ms | min–max ms | × one program alone (median of the per-round ratios) |")
 print("|---|---:|---:|---:|")
 for name, values in times.items():
-    median = statistics.median(values)
-    print(f"| {name} | {median:.1f} | {min(values):.1f}–{max(values):.1f} | {median / floor:.2f} |")
-print(f"\nThe launcher image alone: {os.path.getsize(image)} bytes; the launcher file of the show: "
-      f"{os.path.getsize(os.path.join(work, 'show', 'tolvreen.exe'))} bytes.")
+    r = per_round if values is show else 1.0
+    print(f"| {name} | {statistics.median(values):.1f} | {min(values):.1f}–{max(values):.1f} | {r:.2f} |")
+print(f"\nThe Windows launcher image is {size} bytes ({9008 - size} below the data file base of 9008); the "
+      f"launcher file of the show is {os.path.getsize(os.path.join(work, 'show', 'tolvreen.exe'))} bytes.")
 EOF
 wineserver -k
+cat "$work/report.md"
