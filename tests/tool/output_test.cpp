@@ -113,6 +113,19 @@ TEST(PackOutputFile, ReplacesARegularFile) {
   EXPECT_EQ(ReadFile(dir / "tolvreen.exe").size(), 4096u + 2437u + 1u);
 }
 
+// A member that holds more than its size said when it was opened (a file of
+// /proc: its size is 0, its reading gives bytes) is refused, and no output
+// or temporary file is left.
+TEST(PackOutputFile, RefusesAMemberThatChangesWhileItIsPacked) {
+  TempDir dir;
+  WriteFile(dir / "image", Bytes(10, 'L'));
+  RunResult run = RunTool({"pack", "-q", "-o", dir / "tolvreen.exe", "--launcher", dir / "image", "--base",
+                           "4096", "--partial", "/proc/self/status"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "ferrolith: /proc/self/status: changed while it was packed\n");
+  EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"image"}));
+}
+
 // Large enough that the copy is still running when the signal comes.
 constexpr off_t BigMember = 128 << 20;
 

@@ -22,6 +22,20 @@ Bytes AllByteValues(size_t size) {
   return bytes;
 }
 
+// Bytes in which no stretch repeats at the sizes used here, so that a piece
+// of a copy written twice, left out or out of place shows.
+Bytes Unrepeating(size_t size, uint32_t seed) {
+  Bytes bytes(size);
+  uint32_t x = seed * 2654435761u | 1;
+  for (uint8_t& b : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<uint8_t>(x >> 24);
+  }
+  return bytes;
+}
+
 MemberSet HundredMembers() {
   MemberSet set{"ExactlyHundredMembers", {}};
   for (int i = 0; i < 100; i++) {
@@ -39,6 +53,12 @@ const MemberSet MemberSets[] = {
     // Names as long as 8.3 allows.
     {"LongestNames",
      {{"ABCDEFGH.IJK", AllByteValues(10)}, {"STEMONLY", AllByteValues(3)}, {"a.xyz", AllByteValues(1)}}},
+    // The tool's copy unit around its piece, each member at an odd place in
+    // the launcher file.
+    {"CopyPieceEdges",
+     {{"P.BIN", Unrepeating(ferrolith::CopyPiece - 1, 1)},
+      {"Q.BIN", Unrepeating(ferrolith::CopyPiece + 1, 2)},
+      {"R.BIN", Unrepeating(2 * ferrolith::CopyPiece + 3, 3)}}},
     HundredMembers(),
 };
 
