@@ -369,17 +369,18 @@ def tool(w):
     folder = w.folder("tool")
     member = os.path.join(folder, "R7.BIN")
     write_random(member, mib << 20, "tool")
-    launcher = os.path.join(folder, "big.exe")
+    launcher = os.path.join(w.folder("tool-launcher"), "tolvreen.exe")
     sh(w.ferrolith, "pack", "-q", "--partial", "-o", launcher, "R7.BIN", cwd=folder)
     offset = os.path.getsize(launcher) - (mib << 20)
+    packed = os.path.join(w.folder("tool-pack"), "tolvreen.exe")
+    extracted = w.folder("tool-extract")
     out = w.folder("tool-out")
     group = [
-        Contender("pack", folder, [w.ferrolith, "pack", "-q", "--partial", "-o", os.path.join(out, "p.exe"), "R7.BIN"],
-                  made=os.path.join(out, "p.exe")),
+        Contender("pack", folder, [w.ferrolith, "pack", "-q", "--partial", "-o", packed, "R7.BIN"], made=packed),
         Contender("dd", folder, [shutil.which("dd"), "if=R7.BIN", "of=" + os.path.join(out, "dd.out"), "bs=64K",
                                  "conv=fsync", "status=none"], made=os.path.join(out, "dd.out")),
-        Contender("extract", folder, [w.ferrolith, "extract", "-q", "-C", out, launcher],
-                  made=os.path.join(out, "R7.BIN")),
+        Contender("extract", folder, [w.ferrolith, "extract", "-q", "-C", extracted, launcher],
+                  made=os.path.join(extracted, "R7.BIN")),
         Contender("cat", folder, [shutil.which("cat")], out=os.path.join(out, "cat.out"),
                   made=os.path.join(out, "cat.out"), stdin=(launcher, offset)),
         Contender("list --sha256", folder, [w.ferrolith, "list", "--sha256", launcher]),

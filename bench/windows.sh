@@ -56,9 +56,11 @@ cp "$helper" "$work/alone/AMB2.COM"
 
 # A wineserver kept running across the rounds, as a user's session has one.
 wineserver -p
-python3 - "$work" "$rounds" "$build/windows/tolvreen.exe" <<'EOF' >"$work/report.md"
+# The Windows image's data file base, as ferrolith lists it.
+base=$("$build/ferrolith" --version | sed -n "s/^  windows  (.*data file at \([0-9]*\))\$/\1/p")
+python3 - "$work" "$rounds" "$build/windows/tolvreen.exe" "$base" <<'EOF' >"$work/report.md"
 import os, random, statistics, subprocess, sys, time
-work, rounds, image = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+work, rounds, image, base = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
 contenders = [("full show (tolvreen.exe)", os.path.join(work, "show"), ["wine", "tolvreen.exe"]),
               ("one program alone (AMB2.COM)", os.path.join(work, "alone"), ["wine", "AMB2.COM"])]
 times = {name: [] for name, _, _ in contenders}
@@ -87,7 +89,7 @@ print("|---|---:|---:|---:|")
 for name, values in times.items():
     r = per_round if values is show else 1.0
     print(f"| {name} | {statistics.median(values):.1f} | {min(values):.1f}–{max(values):.1f} | {r:.2f} |")
-print(f"\nThe Windows launcher image is {size} bytes ({9008 - size} below the data file base of 9008); the "
+print(f"\nThe Windows launcher image is {size} bytes ({base - size} below the data file base of {base}); the "
       f"launcher file of the show is {os.path.getsize(os.path.join(work, 'show', 'tolvreen.exe'))} bytes.")
 EOF
 wineserver -k
