@@ -282,7 +282,8 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
       pastTheEnd.push_back(i);
       pastTheEndAt.push_back(end);
       pastTheEndAsked.push_back(!judged.AskedAs.empty());
-      if (verdict.LauncherStops.empty() && !judged.AskedAs.empty())
+      // An empty member is never read, wherever it says it starts.
+      if (verdict.LauncherStops.empty() && !judged.AskedAs.empty() && entry.Size > 0)
         verdict.LauncherStops = where() + " (" + judged.AskedAs + ") reaches past the end of the file";
     }
     verdict.Entries.push_back(std::move(judged));

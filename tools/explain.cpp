@@ -59,7 +59,7 @@ bool PlayMode(std::ostream& out, const LauncherFile& file, const Verdict& verdic
         out << ": a negative offset or size; stops with " << InvalidData << stays() << "\n";
         return false;
       }
-      if (int64_t{entry.Offset} + entry.Size > file.DataLength()) {
+      if (entry.Size > 0 && int64_t{entry.Offset} + entry.Size > file.DataLength()) {
         bool known = false;
         for (const std::string& name : written) known = known || name == asked.Name;
         if (!known) written.push_back(asked.Name);

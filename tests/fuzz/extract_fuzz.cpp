@@ -48,7 +48,8 @@ const std::string& Sandbox() {
   return *folder;
 }
 
-// The name rules as a plain list of what a written name may not hold:
+// The name rules as a plain list of what a written name may not hold and
+// what pack would never write:
 // told apart from the verdict's own code, so the two keep each other
 // honest.
 bool PlainlySafe(const std::string& name) {
@@ -56,7 +57,14 @@ bool PlainlySafe(const std::string& name) {
   for (unsigned char c : name) {
     if (c == '/' || c == '\\' || c == ':' || c <= ' ' || c == 127) return false;
   }
-  std::string stem = ferrolith::UpperAscii(name.substr(0, name.find('.')));
+  // pack's 8.3: a stem of 1 to 8 before the first dot, up to 3 after it,
+  // no second dot.
+  size_t dot = name.find('.');
+  std::string before = name.substr(0, dot), after = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (before.empty() || before.size() > 8 || after.size() > 3 || after.find('.') != std::string::npos) {
+    return false;
+  }
+  std::string stem = ferrolith::UpperAscii(before);
   for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
     if (stem == device) return false;
   }

@@ -162,6 +162,24 @@ void ExtractAsTheLauncher(const std::vector<uint8_t>& file, const ferrolith::Lau
   }
 }
 
+// The verdict says the launcher stops on a file exactly when one of the
+// launcher's own requests stops the member store (error 13 or 100).
+void LauncherStopsAsTheVerdictSays(const std::vector<uint8_t>& file, const ferrolith::LauncherFile& located,
+                                   const ferrolith::Verdict& verdict) {
+  bool stops = false;
+  for (const ferrolith::AskedMember& asked : ferrolith::AskedMembers()) {
+    FakeReset();
+    Fake.Files["tolvreen.exe"] = file;
+    DataFileBase = located.Base;
+    FakeOutcome outcome = FakeRun([&] { ExtractMember(TextOf("tolvreen.exe"), TextOf(NameOf(*asked.Asked))); });
+    stops = stops || outcome.Stopped;
+  }
+  if (stops != !verdict.LauncherStops.empty()) {
+    Fail(stops ? "the launcher stops on a file the verdict lets pass"
+               : "the verdict says the launcher stops (" + verdict.LauncherStops + ") but it runs");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -175,8 +193,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   try {
     ferrolith::LauncherFile located = ferrolith::OpenLauncherFile(path, base, baseGiven);
-    if (located.Base < 0 || located.Base > static_cast<int64_t>(file.size())) Fail("a base outside the file");
+    // A base given is read as given; one found lies inside the file.
+    if (baseGiven ? located.Base != base : located.Base < 0 || located.Base > static_cast<int64_t>(file.size()))
+      Fail("a base neither given nor inside the file");
     ferrolith::Verdict verdict = ferrolith::Judge(located, true);
+    if (located.HeaderComplete()) LauncherStopsAsTheVerdictSays(file, located, verdict);
     const std::vector<std::string>& problems = verdict.Faults;
     if (!located.HeaderComplete()) {
       if (problems.empty()) Fail("check passes a header cut short");
