@@ -72,7 +72,7 @@ bool ConsoleResized();
 // false when none came, the wait was cut short, or the console changed
 // size (then at once; see ConsoleResized); the end of input comes as
 // KeyQuit. Keys: the arrows, Page Up / Down, Home, End, F1, and the letters
-// of KeyForCharacter (pager.h).
+// typed, each as TypedKey (pager.h).
 bool ConsoleReadKey(int32_t milliseconds, PagerKey* key);
 
 // A clock in milliseconds that only moves forward, for the programs' waits.

@@ -3,12 +3,22 @@
 
 namespace {
 
-// The key hints of each bar, longest first: a narrower screen takes the
-// first that fits, and the last of the title's and the note's, which name
-// q, always shows.
-const char* const TitleKeys[] = {"n note  b heavy  Esc q leave ", "n note  b heavy  q leave ",
-                                 "n note  q leave ", "q leave ", "q "};
-const char* const IssueKeys[] = {"   arrows PgUp PgDn Home End", "   PgUp PgDn Home End", "   PgUp PgDn", ""};
+// The key hints of each bar, the fullest first: a narrower screen takes
+// the first that fits, and the last of the title's and the note's, which
+// name q, always shows.
+const char* const IssueTitleKeys[] = {"section number Enter: go there  n note  b heavy  Esc q leave ",
+                                      "12 Enter go  n note  b heavy  Esc q leave ",
+                                      "n note  b heavy  Esc q leave ",
+                                      "n note  b heavy  q leave ",
+                                      "n note  q leave ",
+                                      "q leave ",
+                                      "q "};
+const char* const IssueKeys[] = {"   arrows PgUp PgDn Home End  / find  f next",
+                                 "   arrows PgUp PgDn Home End  / find",
+                                 "   arrows PgUp PgDn Home End",
+                                 "   PgUp PgDn  / find",
+                                 "   PgUp PgDn",
+                                 ""};
 const char* const NoteKeys[] = {"   Esc q n: back to the issue", "   Esc q n: back", "   q: back", " q"};
 const char* const NoKeys[] = {""};
 const char NoteTitle[] = " the author's note";
@@ -353,6 +363,8 @@ void PagerResize(Pager* pager, TextSource text, int32_t columns, int32_t screenR
   if (pager->Top > MaxTop(pager)) MoveTo(pager, text, MaxTop(pager));
 }
 
+PagerKey TypedKey(uint32_t c) { return c > 0 && c < 128 ? static_cast<PagerKey>(KeyTyped + c) : KeyOther; }
+
 PagerKey KeyForCharacter(uint32_t character) {
   switch (character) {
     case 3:
@@ -373,6 +385,7 @@ PagerKey KeyForCharacter(uint32_t character) {
 }
 
 PagerAction PagerApply(Pager* pager, TextSource text, PagerKey key) {
+  if (key >= KeyTyped) key = KeyForCharacter(static_cast<uint32_t>(key - KeyTyped));
   int32_t top = pager->Top;
   switch (key) {
     case KeyUp: top -= 1; break;
@@ -384,7 +397,8 @@ PagerAction PagerApply(Pager* pager, TextSource text, PagerKey key) {
     case KeyQuit: return ActionQuit;
     case KeyNote: return ActionNote;
     case KeyHeavy: return ActionHeavy;
-    case KeyOther: return ActionNone;
+    case KeyOther:
+    case KeyTyped: return ActionNone;
   }
   if (top > MaxTop(pager)) top = MaxTop(pager);
   if (top < 0) top = 0;
@@ -421,7 +435,7 @@ int32_t IssueTitle(TextSource text, const uint8_t** title) {
 void DrawPage(const Pager* pager, TextSource text, Screen screen) {
   const uint8_t* title;
   int32_t length = IssueTitle(text, &title);
-  DrawTitle(screen, title, length, TitleKeys, sizeof TitleKeys / sizeof *TitleKeys);
+  DrawTitle(screen, title, length, IssueTitleKeys, sizeof IssueTitleKeys / sizeof *IssueTitleKeys);
   int32_t last = DrawLines(pager, text, screen);
   DrawStatus(pager, last, IssueKeys, sizeof IssueKeys / sizeof *IssueKeys, true, screen);
 }
@@ -437,6 +451,8 @@ Reader ReaderStart(TextSource issue, TextSource note, int32_t columns, int32_t s
   reader.Issue = PagerStart(issue, columns, screenRows);
   reader.Notes = PagerStart(note, columns, screenRows);
   reader.InNote = false;
+  reader.Typing = TypingNone;
+  reader.InputLength = reader.WordLength = 0;
   return reader;
 }
 
@@ -445,20 +461,170 @@ void ReaderResize(Reader* reader, TextSource issue, TextSource note, int32_t col
   PagerResize(&reader->Notes, note, columns, screenRows);
 }
 
+namespace {
+
+uint8_t Lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
+
+// Puts line `line` at the top of the page, or as near as the last page
+// lets it.
+PagerAction ShowLine(Pager* pager, TextSource text, int32_t line) {
+  int32_t top = 0;
+  for (int32_t i = 0; i < line; i++) top += Pieces(text, i, pager->Columns);
+  if (top > MaxTop(pager)) top = MaxTop(pager);
+  MoveTo(pager, text, top);
+  return ActionRedraw;
+}
+
+// The line that starts with section `number`, as "N." at its first column;
+// -1 when none does.
+int32_t SectionLine(TextSource text, int32_t number) {
+  for (int32_t line = 0; line < text.Count; line++) {
+    const uint8_t* bytes;
+    int32_t length = text.Line(text.Context, line, &bytes);
+    int32_t value = 0, digits = 0;
+    while (digits < length && digits < 4 && bytes[digits] >= '0' && bytes[digits] <= '9') {
+      value = value * 10 + (bytes[digits] - '0');
+      digits++;
+    }
+    if (digits > 0 && digits < length && bytes[digits] == '.' && value == number) return line;
+  }
+  return -1;
+}
+
+bool Holds(const uint8_t* bytes, int32_t length, const uint8_t* word, int32_t count) {
+  for (int32_t at = 0; at + count <= length; at++) {
+    int32_t k = 0;
+    while (k < count && Lower(bytes[at + k]) == Lower(word[k])) k++;
+    if (k == count) return true;
+  }
+  return false;
+}
+
+// The next line after the top that holds the word, going round at the end.
+PagerAction FindNext(Reader* reader, Pager* pager, TextSource text) {
+  if (reader->WordLength == 0) return ActionNone;
+  for (int32_t step = 1; step <= text.Count; step++) {
+    int32_t line = (pager->TopLine + step) % text.Count;
+    const uint8_t* bytes;
+    int32_t length = text.Line(text.Context, line, &bytes);
+    if (Holds(bytes, length, reader->Word, reader->WordLength)) {
+      reader->Typing = TypingNone;
+      return ShowLine(pager, text, line);
+    }
+  }
+  reader->Typing = WordNotFound;
+  return ActionRedraw;
+}
+
+// A character while a number or a word is typed.
+PagerAction Type(Reader* reader, Pager* pager, TextSource text, uint32_t c) {
+  if (c == 27 || c == 3) {
+    reader->Typing = TypingNone;
+    return ActionRedraw;
+  }
+  if (c == 8 || c == 127) {
+    if (reader->InputLength == 0) {
+      reader->Typing = TypingNone;
+    } else {
+      reader->InputLength--;
+    }
+    return ActionRedraw;
+  }
+  if (c == '\r' || c == '\n') {
+    if (reader->Typing == TypingSection) {
+      int32_t number = 0;
+      for (int32_t i = 0; i < reader->InputLength; i++) number = number * 10 + (reader->Input[i] - '0');
+      int32_t line = SectionLine(text, number);
+      if (line < 0) {
+        reader->Typing = NoSuchSection;
+        return ActionRedraw;
+      }
+      reader->Typing = TypingNone;
+      return ShowLine(pager, text, line);
+    }
+    if (reader->InputLength > 0) {
+      for (int32_t i = 0; i < reader->InputLength; i++) reader->Word[i] = reader->Input[i];
+      reader->WordLength = reader->InputLength;
+    }
+    reader->Typing = TypingNone;
+    FindNext(reader, pager, text);
+    return ActionRedraw;
+  }
+  bool fits = reader->Typing == TypingSection ? c >= '0' && c <= '9' && reader->InputLength < 4
+                                              : c >= 32 && c < 127 && reader->InputLength < ReaderInputSize;
+  if (!fits) return ActionNone;
+  reader->Input[reader->InputLength++] = static_cast<uint8_t>(c);
+  return ActionRedraw;
+}
+
+// What is typed, or what came of it, on the status line.
+void DrawTyping(const Reader* reader, Screen screen) {
+  if (reader->Typing == TypingNone) return;
+  int32_t status = screen.Rows - 1;
+  Fill(screen, status, AttributeStatus);
+  int32_t x = 0;
+  switch (reader->Typing) {
+    case TypingNone: return;
+    case TypingSection: x = PutText(screen, status, x, " section ", AttributeStatus); break;
+    case TypingWord: x = PutText(screen, status, x, " find ", AttributeStatus); break;
+    case NoSuchSection: x = PutText(screen, status, x, " no section ", AttributeStatus); break;
+    case WordNotFound: x = PutText(screen, status, x, " not found: ", AttributeStatus); break;
+  }
+  if (reader->Typing == WordNotFound) {
+    Put(screen, status, x, reader->Word, reader->WordLength, AttributeStatus);
+    return;
+  }
+  x = Put(screen, status, x, reader->Input, reader->InputLength, AttributeStatus);
+  if (reader->Typing == NoSuchSection) return;
+  x = PutText(screen, status, x, "_", AttributeStatus);
+  PutText(screen, status, x, "   Enter go  Esc back", AttributeStatus);
+}
+
+}  // namespace
+
 PagerAction ReaderApply(Reader* reader, TextSource issue, TextSource note, PagerKey key) {
+  Pager* pager = reader->InNote ? &reader->Notes : &reader->Issue;
+  TextSource text = reader->InNote ? note : issue;
+  bool shown = reader->Typing == NoSuchSection || reader->Typing == WordNotFound;
+  if (shown) reader->Typing = TypingNone;
+  if (reader->Typing != TypingNone) {
+    if (key >= KeyTyped) return Type(reader, pager, text, static_cast<uint32_t>(key - KeyTyped));
+    if (key == KeyQuit) return Type(reader, pager, text, 27);
+    return ActionNone;
+  }
+  if (key >= KeyTyped) {
+    uint32_t c = static_cast<uint32_t>(key - KeyTyped);
+    if (c >= '0' && c <= '9') {
+      reader->Typing = TypingSection;
+      reader->InputLength = 0;
+      return Type(reader, pager, text, c);
+    }
+    if (c == '/') {
+      reader->Typing = TypingWord;
+      reader->InputLength = 0;
+      return ActionRedraw;
+    }
+    if (c == 'f' || c == 'F') {
+      PagerAction action = FindNext(reader, pager, text);
+      return action == ActionNone && shown ? ActionRedraw : action;
+    }
+    key = KeyForCharacter(c);
+  }
+  PagerAction action;
   if (reader->InNote) {
     if (key == KeyQuit || key == KeyNote) {
       reader->InNote = false;
       return ActionRedraw;
     }
-    return PagerApply(&reader->Notes, note, key);
+    action = PagerApply(&reader->Notes, note, key);
+  } else {
+    action = PagerApply(&reader->Issue, issue, key);
+    if (action == ActionNote) {
+      reader->InNote = true;
+      return ActionRedraw;
+    }
   }
-  PagerAction action = PagerApply(&reader->Issue, issue, key);
-  if (action == ActionNote) {
-    reader->InNote = true;
-    return ActionRedraw;
-  }
-  return action;
+  return action == ActionNone && shown ? ActionRedraw : action;
 }
 
 void ReaderDraw(const Reader* reader, TextSource issue, TextSource note, Screen screen) {
@@ -467,4 +633,5 @@ void ReaderDraw(const Reader* reader, TextSource issue, TextSource note, Screen 
   } else {
     DrawPage(&reader->Issue, issue, screen);
   }
+  DrawTyping(reader, screen);
 }

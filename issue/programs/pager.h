@@ -100,7 +100,16 @@ enum PagerKey : int32_t {
   KeyQuit,   // Esc or q
   KeyNote,   // n or F1
   KeyHeavy,  // b: heavy or normal text
+  // A character typed: KeyTyped + its code (1 to 127). The consoles pass
+  // every such character on so; the reader takes the commands from it
+  // (KeyForCharacter), or the character itself while a section number or
+  // a word to find is typed.
+  KeyTyped = 0x100,
 };
+
+// The key for character `c` typed: KeyTyped + c for 1 to 127, else
+// KeyOther.
+PagerKey TypedKey(uint32_t c);
 
 // The key a character typed stands for, on every target: Esc, q and Ctrl-C
 // leave, b switches the look, n is the note, k and j move a line up and
@@ -166,11 +175,29 @@ void DrawNote(const Pager* pager, TextSource note, Screen screen);
 // The whole reader: the issue and the note, each with its place, and which
 // of them is shown. In the issue, n and F1 open the note, Esc and q leave;
 // in the note, Esc, q, n and F1 go back to the issue. The moving keys and
-// b work in both.
+// b work in both. A section's number from the contents and Enter go to
+// that section ("N." at the start of a line); / and a word and Enter find
+// the word (in upper or lower case) from the line after the top on, and f
+// (or / and Enter alone) its next match, going round at the end. While a
+// number or a word is typed, Backspace takes back a character and Esc
+// gives up; the status line shows what is typed, then what came of it.
+enum : int32_t { ReaderInputSize = 32 };
+enum ReaderTyping : int32_t {
+  TypingNone,
+  TypingSection,
+  TypingWord,
+  NoSuchSection,  // shown until the next key
+  WordNotFound,
+};
 struct Reader {
   Pager Issue;
   Pager Notes;
   bool InNote;
+  ReaderTyping Typing;
+  uint8_t Input[ReaderInputSize];  // the number or the word being typed
+  int32_t InputLength;
+  uint8_t Word[ReaderInputSize];  // the word last looked for
+  int32_t WordLength;
 };
 
 Reader ReaderStart(TextSource issue, TextSource note, int32_t columns, int32_t screenRows);

@@ -134,8 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckScreen(reader, issue, noteText, columns, rows);
     if (i == steps) break;
     int32_t byte = step.Next();
-    if (byte % 16 < Keys) {
-      PagerAction action = ReaderApply(&reader, issue, noteText, static_cast<PagerKey>(byte % 16));
+    if (byte % 16 < Keys || byte % 16 >= 14) {
+      // A key, or a character typed (a section number, a word to find).
+      PagerKey key = byte % 16 < Keys ? static_cast<PagerKey>(byte % 16) : TypedKey(step.Next() % 128);
+      PagerAction action = ReaderApply(&reader, issue, noteText, key);
       if (action == ActionNote) Fail("the note's key left to the program");
     } else {
       columns = 1 + step.Next();

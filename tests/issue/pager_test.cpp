@@ -166,7 +166,8 @@ TEST(PagerTest, TitleAndDamagedRecords) {
   Pager pager = PagerStart(text.Lines(), Columns, Rows);
   FakeScreen screen;
   DrawPage(&pager, text.Lines(), screen.Get());
-  EXPECT_EQ(screen.Row(0), " My Own Issue, number 7" + std::string(28, ' ') + "n note  b heavy  Esc q leave");
+  EXPECT_EQ(screen.Row(0),
+            " My Own Issue, number 7" + std::string(15, ' ') + "12 Enter go  n note  b heavy  Esc q leave");
   EXPECT_EQ(screen.Attribute(0, 0), AttributeTitle);
   EXPECT_EQ(screen.Row(2), std::string(77, 'd'));
 }
@@ -188,7 +189,8 @@ TEST(PagerTest, TitleIsTheFirstLineWithText) {
   Pager pager = PagerStart(empty.Lines(), Columns, Rows);
   FakeScreen screen;
   DrawPage(&pager, empty.Lines(), screen.Get());
-  EXPECT_EQ(screen.Row(0), std::string(51, ' ') + "n note  b heavy  Esc q leave");
+  EXPECT_EQ(screen.Row(0),
+            std::string(19, ' ') + "section number Enter: go there  n note  b heavy  Esc q leave");
 }
 
 // The bars span any width; the keys at the title's right edge go where
@@ -418,6 +420,60 @@ TEST(PagerTest, NoteLinesSplitAtLineEnds) {
   Note empty;
   NoteStart(&empty, nullptr, 0);
   EXPECT_EQ(empty.Count, 1);
+}
+
+// Finding one's way: a section's number and Enter go to its heading, / and
+// a word and Enter find it, f its next match, round the end; what is typed
+// and what came of it show on the status line.
+TEST(PagerTest, GoesToSectionsAndFindsWords) {
+  Text text(150);
+  text.Set(0, "In this issue");
+  text.Set(1, "  1. One");
+  text.Set(2, "  2. Two");
+  text.Set(45, "1. One");
+  text.Set(90, "2. Two");
+  text.Set(60, "a needle here");
+  text.Set(100, "and a NEEDLE there");
+  Note note;
+  NoteStart(&note, nullptr, 0);
+  Reader reader = ReaderStart(text.Lines(), NoteText(&note), Columns, Rows);
+  FakeScreen screen;
+  auto type = [&](const std::string& keys) {
+    PagerAction action = ActionNone;
+    for (char c : keys) action = ReaderApply(&reader, text.Lines(), NoteText(&note), TypedKey(c));
+    ReaderDraw(&reader, text.Lines(), NoteText(&note), screen.Get());
+    return action;
+  };
+  auto status = [&] { return screen.Row(Rows - 1); };
+  struct {
+    std::string keys;
+    int top;            // the top line after them
+    std::string shows;  // on the status line
+  } steps[] = {
+      {"2", 0, " section 2_   Enter go  Esc back"},
+      {"\r", 90, " page "},
+      {"12\b\r", 45, " page "},
+      {"9\r", 45, " no section 9"},
+      {"j", 46, " page "},  // the next key clears the message and works
+      {"/nee", 46, " find nee_"},
+      {"dle\r", 60, " page "},
+      {"f", 100, " page "},
+      {"f", 60, " page "},  // round the end
+      {"/\r", 100, " page "},
+      {"/zzz\r", 100, " not found: zzz"},
+      {"/bqn", 100, " find bqn_"},  // letters are the word's, not commands
+      {"\x1b", 100, " page "},
+      {"q", 100, ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.keys);
+    PagerAction action = type(step.keys);
+    EXPECT_EQ(reader.Issue.TopLine, step.top);
+    EXPECT_EQ(status().substr(0, step.shows.size()), step.shows) << status();
+    if (step.keys == "q") {
+      EXPECT_EQ(action, ActionQuit);
+    }
+  }
 }
 
 // Which keys open and leave the note, and what the others do there.

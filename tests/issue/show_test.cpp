@@ -572,6 +572,50 @@ TEST(ReaderTest, NarrowTerminals) {
   }
 }
 
+// A section's number from the contents and Enter go to it; / finds a word,
+// f its next match.
+TEST(ReaderTest, GoesToASectionAndFindsAWord) {
+  Members_ dir;
+  TerminalRun run;
+  StartOnTerminal(&run, dir.Path(), {"./READER.EXE"}, TerminalOptions(80, 25, true, "truecolor"));
+  ASSERT_TRUE(ReadUntil(&run, "   lines ", 10));
+  ASSERT_TRUE(ReadUntil(&run, "\x1b[39;49m", 10, run.Out.find("   lines ")));
+  struct {
+    std::string keys;
+    std::string top;  // the first row of the page starts so
+  } steps[] = {
+      {"13\r", "13. When something goes wrong"}, {"/ferrolith\r", ""}, {"f", ""}, {"1\r", "1. Welcome"}};
+  std::string previous;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.keys);
+    size_t from = run.Out.size();
+    ASSERT_EQ(write(run.Terminal, step.keys.data(), step.keys.size()),
+              static_cast<ssize_t>(step.keys.size()));
+    // The page again, after the prompt's screens: its status line.
+    ASSERT_TRUE(ReadUntil(&run, "   lines ", 10, from));
+    ASSERT_TRUE(ReadUntil(&run, "\x1b[39;49m", 10, run.Out.find("   lines ", from)));
+    vt::Terminal terminal = Screen_(run, 80, 25, from);
+    std::string row = terminal.Current().Row(1);
+    if (step.top.empty()) {
+      // The match at the top, or on the last page where that cannot be.
+      bool found = false;
+      for (int y = 1; y < 24; y++) {
+        std::string lower = terminal.Current().Row(y);
+        for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        found = found || lower.find("ferrolith") != std::string::npos;
+      }
+      EXPECT_TRUE(found) << row;
+      EXPECT_NE(row, previous) << "the next match is further on";
+    } else {
+      EXPECT_EQ(row.substr(0, step.top.size()), step.top);
+    }
+    previous = row;
+  }
+  ASSERT_EQ(write(run.Terminal, "q", 1), 1);
+  FinishOnTerminal(&run);
+  EXPECT_EQ(run.Status, 0);
+}
+
 // Decodes sixel data with libsixel's sixel2png and reads the picture back
 // with netpbm.
 pictures::Image DecodeSixel(const std::string& sixel) {

@@ -104,7 +104,7 @@ PagerKey KeyOf(uint16_t code) {
     case ScanEnd: return KeyEnd;
     case ScanF1: return KeyNote;
   }
-  return KeyForCharacter(character);
+  return TypedKey(character);
 }
 
 void Read(TextSource issue, TextSource note, Screen screen) {

@@ -458,7 +458,7 @@ bool ConsoleReadKey(int32_t milliseconds, PagerKey* key) {
   // What no key sends: control bytes but those of Ctrl-C, Backspace, Tab,
   // Enter; bytes that cannot begin a UTF-8 character.
   if ((c < 32 && c != 3 && c != 8 && c != 9 && c != 10 && c != 13) || c >= 0x80) return false;
-  *key = KeyForCharacter(static_cast<uint32_t>(c));
+  *key = TypedKey(static_cast<uint32_t>(c));
   return true;
 }
 

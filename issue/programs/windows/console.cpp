@@ -184,7 +184,7 @@ bool ConsoleReadKey(int32_t milliseconds, PagerKey* key) {
     case VK_MENU:
     case VK_CAPITAL: return false;
   }
-  *key = KeyForCharacter(record.Event.KeyEvent.uChar.UnicodeChar);
+  *key = TypedKey(record.Event.KeyEvent.uChar.UnicodeChar);
   return true;
 }
 
