@@ -76,9 +76,10 @@ bool Contains(const vt::Screen& s, int row, const std::string& text) {
 }
 
 // The program's own sequences, which would show had they reached Wine's
-// console as characters (Wine's own drawing uses none of them).
+// console as characters (Wine's own drawing uses none of them), and the
+// escape character's own glyph in code page 437.
 void ExpectNoSequenceOfTheProgram(const std::string& out) {
-  for (const char* sequence : {"[38;2;", "[48;2;", "[38;5;", "[39;49m", "[?1049", "[2J"})
+  for (const char* sequence : {"[38;2;", "[48;2;", "[38;5;", "[39;49m", "[?1049", "[2J", "\u2190["})
     EXPECT_EQ(out.find(sequence), std::string::npos) << sequence;
 }
 

@@ -29,6 +29,7 @@ int32_t ChangedTop, ChangedBottom, ChangedLeft, ChangedRight;
 // full line does not move the cursor on by itself).
 int32_t X, Y;
 bool Pending;
+int32_t SavedX, SavedY;  // where a sequence saved the cursor
 
 // The console's attributes, read with the window: the default colours.
 WORD Plain;
@@ -337,6 +338,18 @@ void ShowCursor(bool show) {
   }
 }
 
+// Saves the cursor's place (DECSC, SCOSC) or goes back to it (DECRC, SCORC).
+void KeepCursor(bool save) {
+  if (save) {
+    SavedX = X;
+    SavedY = Y;
+  } else {
+    X = Clamp(SavedX, 0, Columns - 1);
+    Y = Clamp(SavedY, 0, Rows - 1);
+    Pending = false;
+  }
+}
+
 // Parameter `i`, or `otherwise` where it is missing or 0.
 int32_t Parameter(int32_t i, int32_t otherwise) {
   return i < Count && Parameters[i] > 0 ? Parameters[i] : otherwise;
@@ -380,6 +393,8 @@ void Sequence(WCHAR final) {
       if (mode == 2) Erase(Y * Columns, (Y + 1) * Columns);
       break;
     case 'm': Rendition(); break;
+    case 's':
+    case 'u': KeepCursor(final == 's'); break;
   }
 }
 
@@ -422,8 +437,11 @@ void Feed(WCHAR c) {
         Reading = String;
       } else if (c >= 0x20 && c <= 0x2F) {
         Reading = Intermediate;
+      } else if (c == '7' || c == '8') {
+        Reading = Ground;
+        KeepCursor(c == '7');
       } else if (c != 0x1B) {
-        Reading = Ground;  // a sequence of two characters: nothing here needs one
+        Reading = Ground;  // any other sequence of two characters: dropped
       }
       return;
     case Intermediate:

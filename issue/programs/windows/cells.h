@@ -8,7 +8,7 @@
 // scrolls and no character of a sequence reaches the screen.
 //
 // Understood: the cursor's position (CUP, HVP, CUU, CUD, CUF, CUB, CHA,
-// VPA), erasing the screen and lines (ED, EL), colours (SGR: the 16 colours,
+// VPA, saved and restored), erasing the screen and lines (ED, EL), colours (SGR: the 16 colours,
 // bright ones, the 256-colour palette and 24-bit colour, each shown as the
 // nearest of the console's own 16 colours; bold as the bright foreground,
 // reverse video), the cursor's visibility (DECTCEM) and the alternate screen
