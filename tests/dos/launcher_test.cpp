@@ -18,6 +18,7 @@
 #include "tests/support/failure.h"
 #include "tests/support/files.h"
 #include "tests/support/launcher_cases.h"
+#include "tests/support/process.h"
 #include "tests/support/show.h"
 
 namespace {
@@ -393,12 +394,18 @@ TEST(DosLauncher, NoticeWithoutInputWaitsBeforeWritingAnything) {
   DosBox box;
   box.MakeFolder("WORK");
   box.Put("WORK\\TOLVREEN.EXE", LauncherFile(ShowMembers()));
-  // Unfed, the wait never ends: DOSBox is still running when the time is
-  // up, and nothing was written or started.
-  EXPECT_EQ(box.Run({"cd \\WORK", "TOLVREEN.EXE /(C) > C:\\OUT.TXT", "echo done > C:\\DONE.TXT"}, 4), 124);
-  EXPECT_FALSE(box.Exists("DONE.TXT"));
-  // The shell created the output file as it started the launcher.
-  EXPECT_TRUE(box.Exists("OUT.TXT"));
+  // Unfed, the wait never ends: once the shell has started the launcher
+  // (it creates the output file first), DOSBox runs on and nothing is
+  // written or started.
+  bool started = false, finished = false;
+  bool ended =
+      box.RunWhile({"cd \\WORK", "TOLVREEN.EXE /(C) > C:\\OUT.TXT", "echo done > C:\\DONE.TXT"}, [&] {
+        started = WaitUntil([&] { return box.Exists("OUT.TXT"); }, 120);
+        finished = WaitUntil([&] { return box.Exists("DONE.TXT"); }, 3);
+      });
+  EXPECT_TRUE(started) << "DOSBox never started the launcher";
+  EXPECT_FALSE(finished);
+  EXPECT_FALSE(ended);
   EXPECT_EQ(box.ReadText("OUT.TXT"), "");
   EXPECT_EQ(box.Files("WORK"), std::set<std::string>{"TOLVREEN.EXE"});
 }

@@ -84,9 +84,15 @@ class FaultTest : public ::testing::Test {
     // Packed into a folder of its own, as pack asks.
     std::string packed = Root + "/packed";
     fs::create_directory(packed);
-    std::vector<std::string> argv = {
-        FERROLITH_PATH, "pack",         "-q", "-o", packed + "/tolvreen.exe",
-        "--launcher",   LAUNCHER_IMAGE, "--base", std::to_string(ImageDataFileBase)};
+    std::vector<std::string> argv = {FERROLITH_PATH,
+                                     "pack",
+                                     "-q",
+                                     "-o",
+                                     packed + "/tolvreen.exe",
+                                     "--launcher",
+                                     LAUNCHER_IMAGE,
+                                     "--base",
+                                     std::to_string(ImageDataFileBase)};
     for (const TestMember& m : members) {
       std::string path = Staging + "/" + m.Name + "." + m.Ext;
       WriteFile(path, m.Bytes, 0755);
@@ -268,13 +274,12 @@ TEST_P(SignalTest, WhileAProgramRuns) {
   }
   Install(Pack(members));
 
-  RunOptions options = {.NoInput = true};
+  // Bounds well apart from the program's 60 seconds: a program that was not
+  // ended makes the run time out.
+  RunOptions options = {.NoInput = true, .DeadlineSeconds = 50};
   options.WhileRunning = [&](pid_t launcher) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Ran().empty() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The first program is under way once the launcher's child is sleep.
+    EXPECT_TRUE(WaitUntil([&] { return ChildRuns(launcher, "sleep"); }, 40)) << "the program never ran";
     kill(c.ToGroup ? -launcher : launcher, c.Signal);
   };
   auto start = std::chrono::steady_clock::now();
@@ -282,7 +287,7 @@ TEST_P(SignalTest, WhileAProgramRuns) {
   auto took = std::chrono::steady_clock::now() - start;
 
   ASSERT_FALSE(run.TimedOut) << run.Out;
-  EXPECT_LT(took, std::chrono::seconds(30)) << "the program went on";
+  EXPECT_LT(took, std::chrono::seconds(55)) << "the program went on";
   if (c.ShowGoesOn) {
     EXPECT_EQ(run.Status, 0) << "128 + N: the launcher was ended by signal N\n" << run.Out;
     EXPECT_EQ(Ran(), "eight.exe\nreader.exe\n82.exe\n");
@@ -345,7 +350,7 @@ std::set<std::string> CutTest::CutEverywhere(const std::string& whole, int32_t f
   for (int32_t cut = from; cut < to; cut++) {
     for (const fs::directory_entry& e : fs::directory_iterator(Work)) fs::remove_all(e.path());
     Install(whole.substr(0, static_cast<size_t>(ImageDataFileBase + cut)));
-    RunResult run = Launch({.NoInput = true, .DeadlineSeconds = 5});
+    RunResult run = Launch({.NoInput = true});
     EXPECT_FALSE(run.TimedOut) << "cut at " << cut << " hangs";
     EXPECT_EQ(run.Status, 100) << "cut at " << cut;
     std::string place = FailurePlace(run.Out, 100);
@@ -391,7 +396,7 @@ class NoticeInputTest : public FaultTest, public ::testing::WithParamInterface<I
 
 TEST_P(NoticeInputTest, ShowsTheNoticeAndGoesOn) {
   Install(Pack(ShowMembers()));
-  RunOptions options = {.DeadlineSeconds = 5};
+  RunOptions options;
   if (GetParam() == Input::Closed) {
     options.CloseInput = true;
   } else {

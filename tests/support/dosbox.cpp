@@ -2,8 +2,10 @@
 
 #include "tests/support/files.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -94,7 +96,7 @@ void DosBox::Put(const std::string& dosPath, const std::vector<uint8_t>& bytes) 
 
 void DosBox::MakeFolder(const std::string& dosPath) const { fs::create_directories(Host(dosPath)); }
 
-int DosBox::Run(const std::vector<std::string>& lines, int seconds) const {
+std::string DosBox::Command(const std::vector<std::string>& lines, int seconds) const {
   std::string batch = "@echo off\r\n";
   for (const std::string& line : lines) batch += line + "\r\n";
   batch += "exit\r\n";
@@ -105,8 +107,33 @@ int DosBox::Run(const std::vector<std::string>& lines, int seconds) const {
   command << "cd '" << Root.string() << "' && HOME='" << (Root / "home").string()
           << "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 2 " << seconds << " '"
           << DOSBOX_EXECUTABLE << "' -conf dosbox.conf >dosbox.log 2>&1";
-  int status = system(command.str().c_str());
+  return command.str();
+}
+
+int DosBox::Run(const std::vector<std::string>& lines, int seconds) const {
+  int status = system(Command(lines, seconds).c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool DosBox::RunWhile(const std::vector<std::string>& lines,
+                      const std::function<void()>& whileRunning) const {
+  std::string command = Command(lines, 600);
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    setpgid(0, 0);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  setpgid(child, child);
+  whileRunning();
+  int status = 0;
+  bool ended = waitpid(child, &status, WNOHANG) == child;
+  if (!ended) {
+    kill(-child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  return ended;
 }
 
 bool DosBox::Exists(const std::string& dosPath) const { return fs::exists(Host(dosPath)); }

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ class DosBox {
   // DOSBox. Returns the exit status of timeout(1): 124 when DOSBox was
   // still running after `seconds`.
   int Run(const std::vector<std::string>& lines, int seconds = 30) const;
+  // Runs `lines` the same way and calls `whileRunning` meanwhile; then ends
+  // DOSBox if it still runs. True when DOSBox had ended by itself.
+  bool RunWhile(const std::vector<std::string>& lines, const std::function<void()>& whileRunning) const;
 
   // What a run left: a file's bytes (empty when it is missing), the names of
   // the files in a folder, a screen dump.
@@ -49,6 +53,8 @@ class DosBox {
   DosScreen Screen(const std::string& dosPath) const;
 
  private:
+  // The shell command that runs `lines` in DOSBox for `seconds` at most.
+  std::string Command(const std::vector<std::string>& lines, int seconds) const;
   std::filesystem::path Root;
 };
 

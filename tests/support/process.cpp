@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/support/files.h"
@@ -125,6 +126,16 @@ bool WaitUntil(const std::function<bool()>& done, int seconds) {
     if (Now() > end) return false;
     usleep(10000);
   }
+}
+
+bool ChildRuns(pid_t parent, const std::string& name) {
+  std::string p = std::to_string(parent);
+  std::istringstream children(ReadFileText("/proc/" + p + "/task/" + p + "/children"));
+  for (pid_t child; children >> child;) {
+    std::string comm = ReadFileText("/proc/" + std::to_string(child) + "/comm");
+    if (comm == name + "\n") return true;
+  }
+  return false;
 }
 
 bool RunningAsRoot() { return geteuid() == 0; }

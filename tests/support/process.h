@@ -58,6 +58,9 @@ int AsPlainUser(const std::function<int()>& body);
 // test waits for (a file, a line, a process state), with a generous bound
 // in place of a fixed sleep.
 bool WaitUntil(const std::function<bool()>& done, int seconds = 30);
+// Whether a child of `parent` runs the program `name` (its /proc comm, as
+// after an exec), for waiting until a started program is under way.
+bool ChildRuns(pid_t parent, const std::string& name);
 
 RunResult RunProgram(const std::string& folder, const std::vector<std::string>& argv,
                      const RunOptions& options = {});

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <regex>
 #include <sstream>
@@ -89,12 +88,12 @@ TEST(WindowsLauncher, OnAConsoleTheSwitchWaitsForEnter) {
   std::string folder = MakeShow(ShowMembers());
   TerminalRun run;
   StartOnTerminal(&run, folder, {WINE_EXECUTABLE, "tolvreen.exe", "/(C)"}, InPrefix({}));
-  ASSERT_TRUE(ReadUntil(&run, "Copy it, share it.", 30)) << run.Out;
+  ASSERT_TRUE(ReadUntil(&run, "Copy it, share it.", 60)) << run.Out;
   EXPECT_NE(run.Out.find("\u2190[2JFerrolith V0.00\u00df"), std::string::npos) << run.Out;
   EXPECT_FALSE(ReadUntil(&run, "wait", 1)) << "went on without Enter";
   EXPECT_EQ(FolderEntries(folder).count("READER.EXE"), 0u);
   ASSERT_EQ(write(run.Terminal, "\r", 1), 1);
-  FinishOnTerminal(&run, 30);
+  FinishOnTerminal(&run, 60);
   EXPECT_EQ(run.Status, 0) << run.Out;
   EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
 }
@@ -133,18 +132,15 @@ TEST(WindowsLauncher, CtrlCEndsTheProgramAndTheShowGoesOn) {
   }
   std::string folder = MakeShow(members);
   RunOptions options = {.NoInput = true};
+  // The program logs its start and then waits half a minute; one that was
+  // not ended goes on to list the folder (seen-eight.txt).
   options.WhileRunning = [&](pid_t group) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ReadFileText(folder + "/log.txt").empty() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(WaitUntil([&] { return !ReadFileText(folder + "/log.txt").empty(); }, 45))
+        << "the program never ran";
     kill(-group, SIGINT);
   };
-  auto start = std::chrono::steady_clock::now();
   RunResult run = Launch(folder, {}, options);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25))
-      << "the program was not ended";
+  EXPECT_FALSE(run.TimedOut);
   EXPECT_EQ(run.Status, 0) << run.Out;
   EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
   EXPECT_EQ(FolderEntries(folder).count("seen-eight.txt"), 0u);
