@@ -212,8 +212,8 @@ WORD Attributes() {
   return static_cast<WORD>(foreground | background << 4);
 }
 
-// Select Graphic Rendition: the parameters from `at`, one colour or
-// attribute after another.
+// Select Graphic Rendition: the sequence's parameters, one colour or
+// attribute after another (none is a reset).
 void Rendition() {
   if (Count == 0) Parameters[Count++] = 0;
   for (int32_t i = 0; i < Count; i++) {
