@@ -278,7 +278,9 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
     int64_t end = int64_t{entry.Offset} + entry.Size;
     if (end > lastEnd) lastEnd = end;
     if (end > dataLength) {
-      judged.Outside = true;
+      // An empty member is never read, so it is written (empty) wherever it
+      // says it starts; only its fault is reported.
+      judged.Outside = entry.Size > 0;
       pastTheEnd.push_back(i);
       pastTheEndAt.push_back(end);
       pastTheEndAsked.push_back(!judged.AskedAs.empty());

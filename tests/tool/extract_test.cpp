@@ -214,6 +214,15 @@ TEST_F(Extract, RefusesAnUnaskedMemberOutsideTheFileAndWritesTheOthers) {
   EXPECT_EQ(run.Err,
             "ferrolith: " + File + ": entry 2 \"EXTRA.TXT\": refused: the member lies outside the file\n");
   EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"READER.EXE", "TEXT.PAS"}));
+
+  // An empty member is never read, wherever it says it starts: the launcher
+  // writes it empty, and so does extract.
+  PutLe32(bytes.data() + DefaultDataFileBase + EntriesField + EntrySize + EntrySizeField, 0);
+  PutLe32(bytes.data() + DefaultDataFileBase + EntriesField + EntrySize + EntryOffsetField, 1 << 30);
+  WriteFile(File, bytes);
+  RunResult empty = RunTool({"extract", "-q", "--force", File, "-C", Dir / "out"});
+  EXPECT_EQ(empty.Status, 0) << empty.Err;
+  EXPECT_EQ(ReadFile(Dir / "out/EXTRA.TXT"), Bytes{});
 }
 
 // A write that fails half way (here a file-size limit, with SIGXFSZ at its
