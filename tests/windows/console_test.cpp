@@ -142,6 +142,28 @@ TEST(WindowsConsole, TheReadersPagesReadWholeAndTheColoursComeBack) {
   ExpectNoSequenceOfTheProgram(c.run.Out);
 }
 
+// Without colours the bars are in reverse video, the console's own colours
+// swapped.
+TEST(WindowsConsole, WithoutColoursTheBarsAreInReverseVideo) {
+  TempDir dir;
+  Members(dir);
+  Console c;
+  RunOptions options = OnTerminal();
+  options.Environment.push_back("NO_COLOR=1");
+  StartOnTerminal(&c.run, dir.Path(), {WINE_EXECUTABLE, "READER.EXE"}, options);
+  ASSERT_TRUE(c.WaitFor([](const vt::Screen& s) { return Contains(s, 24, "PgDn Home End"); })) << c.run.Out;
+  const vt::Screen& page = c.terminal.Current();
+  for (int row : {0, 24}) {
+    EXPECT_EQ(page.At(1, row).foreground, (vt::Colour{vt::Indexed, 0})) << "row " << row;
+    EXPECT_EQ(page.At(1, row).background, (vt::Colour{vt::Indexed, 7})) << "row " << row;
+  }
+  EXPECT_EQ(page.At(0, 1).background, vt::Colour());
+  c.Keys("q");
+  FinishOnTerminal(&c.run, 30);
+  EXPECT_EQ(c.run.Status, 0);
+  ExpectNoSequenceOfTheProgram(c.run.Out);
+}
+
 // The classic colours of the PC's text screen, as Wine's console starts
 // with them, in the terminal's order (black, red, green, yellow, blue,
 // magenta, cyan, white; then the bright ones).
