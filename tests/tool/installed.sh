@@ -17,6 +17,7 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 tool=$work/prefix/bin/ferrolith
 test -f "$work/prefix/share/man/man1/ferrolith.1"
+test -f "$work/prefix/share/bash-completion/completions/ferrolith"
 
 order=(READER.EXE EIGHT.EXE 82.EXE R7.BIN CHICK.LBM L3.LBM CLEAR.COM THICK.COM AMB2.COM NORMAL.COM TEXT.PAS)
 mkdir "$work/out"
