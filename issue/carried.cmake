@@ -1,6 +1,6 @@
 # The sample issue as ferrolith carries it for `ferrolith new`: each
 # target's seven programs, the four data members all targets share, and the
-# text and the note as written. Embedded by cmake/embed.cmake, as the
+# text (its numbers filled in) and the note as written. Embedded by cmake/embed.cmake, as the
 # launcher images are, into the library issue_carried that the tool links.
 # Included by issue/CMakeLists.txt after the shows of every target.
 set(carried_entries)
@@ -26,7 +26,7 @@ foreach(file ${SHOW_DATA_FILES})
   get_filename_component(name ${file} NAME)
   list(APPEND carried_entries "any|${file}|${name}")
 endforeach()
-list(APPEND carried_entries "source|${CMAKE_CURRENT_SOURCE_DIR}/text/issue.txt|text.txt"
+list(APPEND carried_entries "source|${ISSUE_TEXT}|text.txt"
   "source|${CMAKE_CURRENT_SOURCE_DIR}/text/note.txt|note.txt")
 
 set(carried_arguments)

@@ -7,7 +7,7 @@ namespace {
 // the first that fits, and the last of the title's and the note's, which
 // name q, always shows.
 const char* const IssueTitleKeys[] = {"section number Enter: go there  n note  b heavy  Esc q leave ",
-                                      "12 Enter go  n note  b heavy  Esc q leave ",
+                                      "N Enter go  n note  b heavy  Esc q leave ",
                                       "n note  b heavy  Esc q leave ",
                                       "n note  b heavy  q leave ",
                                       "n note  q leave ",
@@ -211,12 +211,12 @@ const char* Hint(const char* const* hints, int32_t count, int32_t room) {
   return hints[count - 1];
 }
 
-// The title line: `title` from the second column, and the longest of the
-// `count` hints that fits after it at the right edge; the title is cut to
-// make room for the last.
+// The title line: `title` from the second column, and the first of the
+// `count` hints that fits after it, two blanks on, at the right edge; the
+// title is cut to make room for the last.
 void DrawTitle(Screen screen, const uint8_t* title, int32_t length, const char* const* hints, int32_t count) {
   Fill(screen, 0, AttributeTitle);
-  const char* right = Hint(hints, count, screen.Columns - 2 - length);
+  const char* right = Hint(hints, count, screen.Columns - 3 - length);
   int32_t x = screen.Columns - Length(right);
   if (x < 1) x = 1;
   if (length > x - 2) length = x - 2 > 0 ? x - 2 : 0;

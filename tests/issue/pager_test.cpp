@@ -167,7 +167,7 @@ TEST(PagerTest, TitleAndDamagedRecords) {
   FakeScreen screen;
   DrawPage(&pager, text.Lines(), screen.Get());
   EXPECT_EQ(screen.Row(0),
-            " My Own Issue, number 7" + std::string(15, ' ') + "12 Enter go  n note  b heavy  Esc q leave");
+            " My Own Issue, number 7" + std::string(16, ' ') + "N Enter go  n note  b heavy  Esc q leave");
   EXPECT_EQ(screen.Attribute(0, 0), AttributeTitle);
   EXPECT_EQ(screen.Row(2), std::string(77, 'd'));
 }
@@ -208,7 +208,7 @@ TEST(PagerTest, BarsSpanTheScreen) {
     std::string title = screen.Row(0);
     EXPECT_EQ(title.substr(0, 7), " line 1") << columns;
     bool keys = title.find("Esc q leave") != std::string::npos;
-    EXPECT_EQ(keys, columns >= 7 + 1 + 29) << columns;
+    EXPECT_EQ(keys, columns >= 7 + 2 + 29) << columns;
     // The status line's keys come whole or not at all.
     std::string status = screen.Row(Rows - 1);
     bool statusKeys = status.find("arrows PgUp PgDn Home End") != std::string::npos;
