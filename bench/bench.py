@@ -295,6 +295,10 @@ def full_show(w):
     # and ends.
     floors = [Contender(f"scan{n}", w.folder(f"bare-crowded{n}"), [w.driver, "--scan"]) for n in CROWDS]
     floors.append(Contender("none", w.folder("bare"), [w.driver, "--none"]))
+    # The least one more process costs: the show's programs' own stand-in,
+    # which ends at once, started alone. A launcher pays at least that on
+    # top of the bare start.
+    floors.append(Contender("one-start", w.members, [os.path.join(w.members, "AMB2.COM")]))
     # And what the file system asks for the show's file operations in a
     # crowded folder: the members' names created and removed, nothing else.
     for n in (0,) + CROWDS:
