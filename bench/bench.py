@@ -14,11 +14,12 @@ Usage: bench.py WORK --report FILE --picture FILE --image NAME=PATH:BASE...
                 [--dos PATH] [--dos-map PATH] [--windows PATH]
                 [--windows-report FILE] [--commit ID] [--rounds N]
                 [--big MIB...] [--big-rounds N] [--tool-mib N]
-                [--tool-rounds N] [--valgrind]
+                [--tool-rounds N] [--again]
 """
 import argparse
 import datetime
 import os
+import pickle
 import platform
 import random
 import shutil
@@ -295,10 +296,6 @@ def full_show(w):
     # and ends.
     floors = [Contender(f"scan{n}", w.folder(f"bare-crowded{n}"), [w.driver, "--scan"]) for n in CROWDS]
     floors.append(Contender("none", w.folder("bare"), [w.driver, "--none"]))
-    # The least one more process costs: the show's programs' own stand-in,
-    # which ends at once, started alone. A launcher pays at least that on
-    # top of the bare start.
-    floors.append(Contender("one-start", w.members, [os.path.join(w.members, "AMB2.COM")]))
     # And what the file system asks for the show's file operations in a
     # crowded folder: the members' names created and removed, nothing else.
     for n in (0,) + CROWDS:
@@ -447,6 +444,7 @@ def main():
     parser.add_argument("--big-rounds", type=int, default=15)
     parser.add_argument("--tool-mib", type=int, default=256)
     parser.add_argument("--tool-rounds", type=int, default=11)
+    parser.add_argument("--again", action="store_true", help="write the report of the last run again")
     args = parser.parse_args()
     for name in ("dos_map", "windows_report", "exit0"):
         if getattr(args, name):
@@ -456,18 +454,26 @@ def main():
         if getattr(args, name):
             path, base = getattr(args, name).rsplit(":", 1)
             setattr(args, name, (os.path.abspath(path), int(base)))
-    w = Work(args)
-    shutil.rmtree(w.work, ignore_errors=True)
-    os.makedirs(w.work)
-    w.load_before = os.getloadavg()
-    w.started = datetime.datetime.now(datetime.timezone.utc)
-    make_members(w)
-    full_show(w)
-    large_members(w)
-    tool(w)
-    heap(w)
-    w.load_after = os.getloadavg()
-    w.finished = datetime.datetime.now(datetime.timezone.utc)
+    measured = os.path.join(os.path.abspath(args.work) + ".pickle")
+    if args.again:
+        # The report of the last run written again, from what it measured.
+        with open(measured, "rb") as f:
+            w = pickle.load(f)
+    else:
+        w = Work(args)
+        shutil.rmtree(w.work, ignore_errors=True)
+        os.makedirs(w.work)
+        w.load_before = os.getloadavg()
+        w.started = datetime.datetime.now(datetime.timezone.utc)
+        make_members(w)
+        full_show(w)
+        large_members(w)
+        tool(w)
+        heap(w)
+        w.load_after = os.getloadavg()
+        w.finished = datetime.datetime.now(datetime.timezone.utc)
+        with open(measured, "wb") as f:
+            pickle.dump(w, f)
     import report
     report.write(w, os.path.abspath(args.report), os.path.abspath(args.picture))
 

@@ -89,8 +89,6 @@ def write(w, report_path, picture_path):
     floor = {c.name: c for c in w.floors}
     none = floor["none"]
 
-    start_floor = [(b + s) / b for b, s in zip(bare.times, floor["one-start"].times)]
-
     def crowd_floor(n):
         """The bare start in a folder of n other files and the show's file
         operations there, against both in an empty folder, round by round."""
@@ -128,9 +126,9 @@ def write(w, report_path, picture_path):
     figures = [Figure(f"show / bare start ({lean})", per_round(ours, bare), TARGET_BARE)]
     if portable:
         figures.append(Figure(f"show / bare start ({portable})", per_round(show[f"ours-{portable}"], bare)))
-    figures.append(Figure("floor: bare start + one process start / bare", start_floor, floor=True))
     for p in peers:
         figures.append(Figure(f"show / {p.name}", per_round(ours, p), TARGET_PEER if p is fastest else None))
+    figures.append(Figure(f"floor: bare start / {fastest.name}", per_round(bare, fastest), floor=True))
     for n in CROWDS:
         figures.append(Figure(f"show in {n} files / empty folder", per_round(show[f"crowded{n}-{lean}"], ours),
                               TARGET_CROWD[n]))
@@ -163,11 +161,11 @@ def write(w, report_path, picture_path):
     put("|---|---:|---:|---|---|")
     r_bare = ratio(ours, bare)
     put(f"| full show against the bare start of its three programs | <= {TARGET_BARE}x | {r_bare:.2f}x | "
-        f"{verdict(r_bare <= TARGET_BARE)} | {statistics.median(start_floor):.2f}x: the bare start and one more "
-        f"process start, of a program that ends at once |")
+        f"{verdict(r_bare <= TARGET_BARE)} | |")
     r_peer = ratio(ours, fastest)
     put(f"| full show against the fastest peer ({fastest.name}) | <= {TARGET_PEER}x | {r_peer:.2f}x | "
-        f"{verdict(r_peer <= TARGET_PEER)} | |")
+        f"{verdict(r_peer <= TARGET_PEER)} | {ratio(bare, fastest):.2f}x: the bare start against {fastest.name}, "
+        f"a launcher whose own work cost nothing |")
     for n in CROWDS:
         r = ratio(show[f"crowded{n}-{lean}"], ours)
         f_crowd = statistics.median(crowd_floor(n))
@@ -226,8 +224,7 @@ def write(w, report_path, picture_path):
     put("")
     own = statistics.median(o - b for o, b in zip(ours.times, bare.times)) / 1e6
     put(f"- The launcher's own work (its start, reading its file, writing eleven members, nine removals) adds "
-        f"{own:.2f} ms per show to the {ms(bare):.2f} ms of the bare start; one more process that ends at once "
-        f"costs {ms(floor['one-start']):.2f} ms by itself.")
+        f"{own:.2f} ms per show to the {ms(bare):.2f} ms of the bare start.")
     for p in peers:
         extra = statistics.median(x - b for x, b in zip(p.times, bare.times)) / 1e6
         put(f"- {p.name} adds {extra:.2f} ms to the bare start; ours is {ratio(ours, p):.2f}x its time.")

@@ -64,11 +64,20 @@ work, rounds, image, base = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.
 contenders = [("full show (tolvreen.exe)", os.path.join(work, "show"), ["wine", "tolvreen.exe"]),
               ("one program alone (AMB2.COM)", os.path.join(work, "alone"), ["wine", "AMB2.COM"])]
 times = {name: [] for name, _, _ in contenders}
+# A start that Wine itself fails on a loaded machine (status 1, nothing
+# run) is counted and run again, at most three times in all.
+failed = 0
 for round in range(rounds + 3):
     for name, folder, argv in random.sample(contenders, len(contenders)):
-        start = time.perf_counter()
-        subprocess.run(argv, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
-        took = time.perf_counter() - start
+        while True:
+            start = time.perf_counter()
+            code = subprocess.run(argv, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL).returncode
+            took = time.perf_counter() - start
+            if code == 0:
+                break
+            failed += 1
+            if failed > 3:
+                sys.exit(f"bench: {name} under Wine: exit status {code}")
         if round >= 3:  # three warm-up rounds
             times[name].append(took * 1000)
         for left in ("CHICK.LBM", "L3.LBM"):
@@ -90,7 +99,9 @@ for name, values in times.items():
     r = per_round if values is show else 1.0
     print(f"| {name} | {statistics.median(values):.1f} | {min(values):.1f}–{max(values):.1f} | {r:.2f} |")
 print(f"\nThe Windows launcher image is {size} bytes ({base - size} below the data file base of {base}); the "
-      f"launcher file of the show is {os.path.getsize(os.path.join(work, 'show', 'tolvreen.exe'))} bytes.")
+      f"launcher file of the show is {os.path.getsize(os.path.join(work, 'show', 'tolvreen.exe'))} bytes."
+      + (f" {failed} {'run' if failed == 1 else 'runs'} failed under Wine (exit status not 0) and "
+         f"{'was' if failed == 1 else 'were'} run again." if failed else ""))
 EOF
 wineserver -k
 cat "$work/report.md"
