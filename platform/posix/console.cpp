@@ -12,6 +12,7 @@
 // written: no colour and no clearing; NO_COLOR leaves out the colour alone.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ int32_t OutputUsed;
 uint8_t Glyph[3];
 uint8_t ColourSequence[8];
 char Typed;
+struct pollfd InputReady;
 bool Styled;    // a terminal that takes escape sequences: clearing
 bool Coloured;  // and colour
 // NoColour: the terminal's default, as the launcher found it; UnknownColour:
@@ -159,6 +161,13 @@ int32_t ConsoleReadLine() {
   for (;;) {
     ssize_t n = read(STDIN_FILENO, &Typed, 1);
     if (n < 0 && errno == EINTR) continue;
+    // An input that another process made non-blocking has nothing yet:
+    // wait until it has, or ends.
+    if (n < 0 && errno == EAGAIN) {
+      InputReady.fd = STDIN_FILENO;
+      InputReady.events = POLLIN;
+      if (poll(&InputReady, 1, -1) >= 0 || errno == EINTR) continue;
+    }
     if (n < 0) return ErrorFromErrno(errno);
     if (n == 0 || Typed == '\n') return 0;
   }

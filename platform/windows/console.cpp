@@ -85,13 +85,20 @@ HANDLE Input() {
 // mode hands over the whole line when Enter is pressed, so it is read in
 // one piece; anything else is read one byte at a time, so nothing after
 // the line is taken from programs that read the same input later. The end
-// of a file, or of a pipe whose writer is gone, ends the wait.
+// of a file, or of a pipe whose writer is gone, ends the wait; a pipe that
+// has no data yet is waited on.
 int32_t ReadLine(HANDLE input, DWORD piece) {
   for (;;) {
     DWORD n;
     if (!ReadFile(input, LineBuffer, piece, &n, nullptr)) {
       DWORD code = GetLastError();
       if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
+      // A pipe in its non-blocking mode has nothing yet; it has no event
+      // to wait on, so it is asked again a little later.
+      if (code == ERROR_NO_DATA) {
+        Sleep(10);
+        continue;
+      }
       return ErrorFromSystem(code);
     }
     if (n == 0) return 0;

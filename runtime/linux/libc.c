@@ -47,6 +47,7 @@ __asm__(
     WRAPPER(write, 1)
     WRAPPER(open, 2)
     WRAPPER(close, 3)
+    WRAPPER(poll, 7)
     WRAPPER(fstat, 5)
     WRAPPER(lseek, 8)
     WRAPPER(access, 21)

@@ -16,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "launcher/base.h"
 #include "memberstore/datafile.h"
@@ -191,6 +193,62 @@ TEST(PosixLauncher, TheCommandTailIsTheArgumentsJoinedByBlanks) {
     EXPECT_EQ(ReadFileText(folder + "/log.txt"), c.Ran);
   }
 }
+// The state letter of a process's /proc stat ('S' while it waits), or 0
+// once it is gone.
+char ProcessState(pid_t pid) {
+  std::string stat = ReadFileText("/proc/" + std::to_string(pid) + "/stat");
+  size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+TEST(PosixLauncher, TheSwitchWaitsOnANonBlockingInput) {
+  // Standard input a pipe that another process made non-blocking, empty
+  // while the Notice waits: the launcher waits for the line, or for the end
+  // of the input, and then runs the reader.
+  for (bool endInput : {false, true}) {
+    SCOPED_TRACE(endInput ? "the input ends" : "a line comes");
+    std::string folder = MakeShow(ShowMembers());
+    int input[2], output[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(input[0], F_SETFL, O_NONBLOCK), 0);
+    std::string launcher = folder + "/tolvreen.exe";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (chdir(folder.c_str()) != 0 || dup2(input[0], 0) < 0 || dup2(output[1], 1) < 0) _exit(127);
+      execl(launcher.c_str(), launcher.c_str(), "/(C)", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    // The Notice is out and the launcher sleeps in its wait.
+    std::string out;
+    char buffer[4096];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (out.size() < NoticeGlyphs.size() && std::chrono::steady_clock::now() < deadline) {
+      ssize_t n = read(output[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(out, NoticeGlyphs);
+    while (ProcessState(child) != 'S' && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(ProcessState(child), 'S');
+    EXPECT_TRUE(FolderEntries(folder) == Set({"tolvreen.exe"}));
+    if (!endInput) EXPECT_EQ(write(input[1], "\n", 1), 1);
+    close(input[1]);
+    for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+    close(output[0]);
+    int status;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_EQ(out, NoticeGlyphs + Waiting + Credits);
+    EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
+  }
+}
+
 TEST(PosixLauncher, OnATerminalColoursTheLinesAndClearsBeforeTheCredits) {
   // The programs leave the terminal red; the credits still start white.
   std::vector<TestMember> members = ShowMembers();
