@@ -118,8 +118,9 @@ int32_t FileDelete(const uint8_t* name, int32_t length);
 // status is not reported.
 int32_t ProgramRun(const uint8_t* name, int32_t length);
 // True once the process was asked to end while ProgramRun waited (POSIX:
-// SIGTERM or SIGHUP). The request was passed on to the program, and
-// ProgramRun returned when the program had ended; the caller then starts
+// SIGTERM or SIGHUP). The program got the request once (passed on to it
+// unless it came to the program as well), and ProgramRun returned when the
+// program had ended; the caller then starts
 // nothing more, removes what it wrote and calls ProcessExit.
 bool ProgramStopRequested();
 

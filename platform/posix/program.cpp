@@ -1,8 +1,10 @@
 // Starting a carried program and waiting for it, on POSIX systems.
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
@@ -27,14 +29,68 @@ struct sigaction RunAction;
 // The program that runs while the launcher waits; 0 at every other time.
 volatile sig_atomic_t RunningProgram;
 
-// SIGTERM and SIGHUP while a program runs: the launcher keeps the request
-// and passes it on, so that the program ends first and the launcher can
+// A request to end may come to the launcher alone (kill PID), or to its
+// whole process group (kill -PGID, a shell passing on its terminal's
+// hangup), which holds the program too: then the program has it already,
+// and must not get it a second time. Which way it came shows in the
+// witness: a process of the group, forked with the launcher's actions,
+// that does nothing but wait while a program runs. A request sent to the
+// group reaches it too, and it ends at once with the signal's number as its
+// status; one sent to the launcher alone does not. A hangup of the terminal
+// the launcher leads reaches the launcher alone and is passed on.
+pid_t Witness, Launcher;
+siginfo_t WitnessEnd;
+
+// Whether the witness ended on `signal`, as it does within moments of a
+// request sent to the group; it is reaped then. A witness that lives on
+// after some 200 ms, or one already gone, tells nothing: the request is
+// passed on.
+bool WitnessSaw(int signal) {
+  for (int i = 0; Witness > 0 && i < 200; i++) {
+    WitnessEnd.si_pid = 0;
+    waitid(P_PID, static_cast<id_t>(Witness), &WitnessEnd, WEXITED | WNOHANG);
+    if (WitnessEnd.si_pid == Witness) {
+      Witness = 0;
+      return WitnessEnd.si_status == signal;
+    }
+    poll(nullptr, 0, 1);
+  }
+  return false;
+}
+
+// Whether the running program was given its request: one is enough.
+volatile sig_atomic_t Answered;
+
+// SIGTERM and SIGHUP while a program runs: the launcher keeps the request,
+// and the program gets it once, so that it ends first and the launcher can
 // clean up after it.
 void PassOn(int signal) {
   int savedErrno = errno;
   StopSignal = signal;
-  if (RunningProgram > 0) kill(RunningProgram, signal);
+  if (RunningProgram > 0 && !Answered) {
+    Answered = 1;
+    if (!WitnessSaw(signal)) kill(RunningProgram, signal);
+  }
   errno = savedErrno;
+}
+
+// Starts the witness; without one, every request is passed on. It ends
+// on a request, when the launcher ends it, or when the launcher is gone.
+void StartWitness() {
+  Launcher = getpid();
+  Witness = fork();
+  if (Witness == 0) {
+    // PassOn only records a request here: the witness runs no program.
+    while (StopSignal == 0 && kill(Launcher, 0) == 0) poll(nullptr, 0, 1000);
+    _exit(StopSignal);
+  }
+}
+
+// Ends the witness, if it is still there, and reaps it.
+void EndWitness() {
+  if (Witness <= 0) return;
+  kill(Witness, SIGKILL);
+  waitid(P_PID, static_cast<id_t>(Witness), &WitnessEnd, WEXITED);
 }
 
 // While a program runs, as system() does, Ctrl-C and Ctrl-\ reach it and
@@ -64,6 +120,7 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   Check(ConsoleFlush());
 
   SetRunActions(true);
+  StartWitness();
   // The program starts with the default action of every signal the
   // launcher changes for itself.
   sigemptyset(&Defaults);
@@ -73,13 +130,15 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   posix_spawnattr_init(&Attributes);
   posix_spawnattr_setsigdefault(&Attributes, &Defaults);
   posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF);
-  int spawnError = posix_spawn(&Child, ProgramPath, nullptr, &Attributes, ProgramArguments, environ);
+  // A request that came before the program starts leaves it unstarted.
+  bool stopped = StopSignal != 0;
+  int spawnError = stopped ? 0 : posix_spawn(&Child, ProgramPath, nullptr, &Attributes, ProgramArguments, environ);
   posix_spawnattr_destroy(&Attributes);
-  if (spawnError == 0) {
-    // A request that came before the program's id was known is passed on
+  if (!stopped && spawnError == 0) {
+    // A request that came while the program was being started is answered
     // here; one after it, by PassOn.
     RunningProgram = Child;
-    if (StopSignal != 0) kill(Child, StopSignal);
+    if (StopSignal != 0) PassOn(StopSignal);
     // Waited for without being reaped, so that its id cannot pass to
     // another process while a request may still be passed on to it. The
     // waits go on after PassOn (SA_RESTART); the others are ignored.
@@ -89,6 +148,7 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
     // The program may have left the terminal in any colour.
     ConsoleForgetColour();
   }
+  EndWitness();
   SetRunActions(false);
   return spawnError == 0 ? 0 : ErrorFromErrno(spawnError);
 }

@@ -56,6 +56,7 @@ __asm__(
     WRAPPER(getdents64, 217)
     WRAPPER(fstatat, 262)
     WRAPPER(getpid, 39)
+    WRAPPER(fork, 57)
     WRAPPER(kill, 62)
     ".globl waitid\n.type waitid,@function\nwaitid:\n"
     "  xor %r8d, %r8d\n"

@@ -5,9 +5,11 @@
 // a temporary directory and looks at its output, its exit status and the
 // directory afterwards.
 #include <fcntl.h>
+#include <pty.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -302,6 +304,119 @@ TEST_P(SignalTest, WhileAProgramRuns) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::ValuesIn(SignalCases),
                          [](const ::testing::TestParamInfo<SignalCase>& param) { return param.param.Name; });
+
+// A request to end that reaches the program once, however it came: to the
+// launcher alone, to its whole process group, or as a hangup of the
+// terminal the launcher leads. The program's handler gives the signal its
+// default action back and takes 0.3 s to save its work; a second copy of
+// the request in that time would end it before it saved. It then ends by
+// the signal, and so does the launcher, having removed what it wrote.
+enum class Way { Launcher, Group, Hangup };
+
+// The state letter of a process's /proc stat ('T' when stopped).
+char ProcessState(pid_t pid) {
+  std::string stat = ReadFileText("/proc/" + std::to_string(pid) + "/stat");
+  size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+struct StopCase {
+  const char* Name;
+  int Signal;
+  Way How;
+};
+
+const StopCase StopCases[] = {
+    {"TerminateTheLauncher", SIGTERM, Way::Launcher}, {"HangUpTheLauncher", SIGHUP, Way::Launcher},
+    {"TerminateTheGroup", SIGTERM, Way::Group},       {"HangUpTheGroup", SIGHUP, Way::Group},
+    {"HangUpItsTerminal", SIGHUP, Way::Hangup},
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.Name; }
+
+class StopTest : public FaultTest, public ::testing::WithParamInterface<StopCase> {
+ protected:
+  // Waits until `path` exists; false after 10 s.
+  static bool AwaitFile(const std::string& path) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(path)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
+  // Runs the launcher as the leader of a session on a pseudo-terminal of
+  // its own, closes the terminal once `ready` exists, and returns the
+  // launcher's status as RunProgram does (128 + N for signal N).
+  int RunAndHangUp(const std::string& ready) {
+    int master;
+    pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child < 0) return -1;
+    if (child == 0) {
+      std::string log = "FAULT_LOG=" + Log;
+      std::string launcher = Work + "/tolvreen.exe";
+      if (chdir(Work.c_str()) != 0 || putenv(log.data()) != 0) _exit(126);
+      execl(launcher.c_str(), launcher.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The launcher writes a line to the terminal, far less than it holds.
+    bool seen = AwaitFile(ready);
+    close(master);
+    if (!seen) kill(child, SIGKILL);
+    int status;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  }
+};
+
+TEST_P(StopTest, ReachesTheProgramOnce) {
+  const StopCase& c = GetParam();
+  std::string ready = Root + "/ready", got = Root + "/got", saved = Root + "/saved";
+  std::vector<TestMember> members = ShowMembers();
+  for (TestMember& m : members) {
+    if (m.Name != "EIGHT") continue;
+    m.Bytes = TextBytes(Program("eight.exe",
+                                "stop() { trap - HUP TERM; echo > " + got + "; sleep 0.3; echo saved >> " + saved +
+                                    "; kill -s $1 $$; }\n"
+                                    "trap 'stop HUP' HUP\ntrap 'stop TERM' TERM\n"
+                                    "echo ready > " + ready + "\nwhile :; do sleep 0.05; done\n"));
+  }
+  Install(Pack(members));
+
+  int status;
+  if (c.How == Way::Hangup) {
+    status = RunAndHangUp(ready);
+  } else {
+    RunOptions options = {.NoInput = true};
+    options.WhileRunning = [&](pid_t launcher) {
+      if (!AwaitFile(ready)) return;
+      if (c.How == Way::Launcher) {
+        kill(launcher, c.Signal);
+        return;
+      }
+      // The launcher, stopped, takes its copy of the request only once the
+      // program has begun to save: a second copy passed on from there
+      // would come while the program saves, not merge with the first.
+      kill(launcher, SIGSTOP);
+      while (ProcessState(launcher) != 'T') std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      kill(-launcher, c.Signal);
+      AwaitFile(got);
+      kill(launcher, SIGCONT);
+    };
+    RunResult run = Launch(options);
+    ASSERT_FALSE(run.TimedOut) << run.Out;
+    EXPECT_EQ(run.Out, ".[k3] wait...");
+    status = run.Status;
+  }
+  EXPECT_EQ(status, 128 + c.Signal) << "128 + N: ended by signal N";
+  EXPECT_EQ(ReadFileText(saved), "saved\n") << "the program was stopped before it saved";
+  EXPECT_EQ(Ran(), "eight.exe\n");
+  EXPECT_EQ(FolderEntries(Work), (std::set<std::string>{"tolvreen.exe", "CHICK.LBM", "L3.LBM"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopTest, ::testing::ValuesIn(StopCases),
+                         [](const ::testing::TestParamInfo<StopCase>& param) { return param.param.Name; });
 
 TEST_F(FaultTest, NoRoomForANewEntryStopsWith5) {
   // A file system out of inodes refuses to create a file with ENOSPC; the
