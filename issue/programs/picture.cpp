@@ -3,7 +3,8 @@
 // is pressed or a few seconds pass.
 //
 // A terminal that answers the device-attributes question with sixel
-// graphics gets the picture at its own size, a pixel for a pixel. Anywhere
+// graphics gets the picture as sixels, scaled by whole steps to fill the
+// terminal where it tells its cells' size in pixels. Anywhere
 // else each character cell shows two pixel rows with the upper-half block:
 // its foreground is the upper pixel, its background the lower, in 24-bit
 // colour where the console takes it and as the nearest of the 256-colour
@@ -33,8 +34,9 @@ uint8_t File[FileCapacity];
 uint8_t Pixels[PictureWidth * PictureHeight];
 uint8_t Palette[PaletteSize];
 uint8_t AnnotationBytes[AnnotationCapacity];
-IlbmAnnotation Annotation;  // set up by Load: no initialised writable data without a C run-time
-char Dots[PictureWidth + 1];
+IlbmAnnotation Annotation;       // set up by Load: no initialised writable data without a C run-time
+constexpr int32_t MaxScale = 8;  // the largest whole step a picture is scaled by
+char Dots[PictureWidth * MaxScale];
 
 void StoreRow(void*, int32_t y, const uint8_t* row) {
   for (int32_t x = 0; x < PictureWidth; x++) Pixels[y * PictureWidth + x] = row[x];
@@ -252,14 +254,16 @@ void OutDots(int32_t count) {
   }
 }
 
-// The picture as sixel graphics: every colour of the map in a register,
-// the pixels in bands of six rows, each colour of a band painted over the
-// others (background select 1: dots left out keep what is there).
-void OutSixel() {
+// The picture as sixel graphics, each pixel `scale` dots square: every
+// colour of the map in a register, the dots in bands of six rows, each
+// colour of a band painted over the others (background select 1: dots
+// left out keep what is there).
+void OutSixel(int32_t scale) {
+  int32_t width = PictureWidth * scale, height = PictureHeight * scale;
   Out("\x1bP0;1;0q\"1;1;");
-  OutNumber(PictureWidth);
+  OutNumber(width);
   Out(";");
-  OutNumber(PictureHeight);
+  OutNumber(height);
   bool used[256] = {};
   for (uint8_t p : Pixels) used[p] = true;
   for (int32_t i = 0; i < 256; i++) {
@@ -272,24 +276,25 @@ void OutSixel() {
       OutNumber((Palette[3 * i + k] * 100 + 127) / 255);
     }
   }
-  for (int32_t y = 0; y < PictureHeight; y += 6) {
-    int32_t band = PictureHeight - y < 6 ? PictureHeight - y : 6;
+  for (int32_t y = 0; y < height; y += 6) {
+    int32_t band = height - y < 6 ? height - y : 6;
     bool inBand[256] = {};
     for (int32_t r = 0; r < band; r++) {
-      for (int32_t x = 0; x < PictureWidth; x++) inBand[Pixels[(y + r) * PictureWidth + x]] = true;
+      const uint8_t* row = Pixels + (y + r) / scale * PictureWidth;
+      for (int32_t x = 0; x < PictureWidth; x++) inBand[row[x]] = true;
     }
     for (int32_t c = 0; c < 256; c++) {
       if (!inBand[c]) continue;
       for (int32_t x = 0; x < PictureWidth; x++) {
         int32_t bits = 0;
         for (int32_t r = 0; r < band; r++) {
-          if (Pixels[(y + r) * PictureWidth + x] == c) bits |= 1 << r;
+          if (Pixels[(y + r) / scale * PictureWidth + x] == c) bits |= 1 << r;
         }
-        Dots[x] = static_cast<char>(63 + bits);
+        for (int32_t k = 0; k < scale; k++) Dots[x * scale + k] = static_cast<char>(63 + bits);
       }
       Out("#");
       OutNumber(c);
-      OutDots(PictureWidth);
+      OutDots(width);
       Out("$");
     }
     Out("-");
@@ -297,20 +302,27 @@ void OutSixel() {
   Out("\x1b\\");
 }
 
-// Draws the picture as sixels, centred where the terminal tells its cell
-// size and at the top left otherwise.
+// Draws the picture as sixels. Where the terminal tells its cell size, as
+// large as whole steps let it fill the screen (a row kept free below, so
+// that nothing scrolls) and centred; elsewhere a pixel for a pixel at the
+// top left.
 void DrawSixel(int32_t columns, int32_t rows) {
-  int32_t row = 0, column = 0;
+  int32_t row = 0, column = 0, scale = 1;
   int32_t cellWidth, cellHeight;
   if (ConsoleCellPixels(&cellWidth, &cellHeight)) {
-    int32_t across = (PictureWidth + cellWidth - 1) / cellWidth;
-    int32_t down = (PictureHeight + cellHeight - 1) / cellHeight;
-    if (across < columns) column = (columns - across) / 2;
-    if (down < rows) row = (rows - down) / 2;
+    int32_t across = columns * cellWidth / PictureWidth;
+    int32_t down = (rows - 1) * cellHeight / PictureHeight;
+    scale = across < down ? across : down;
+    if (scale < 1) scale = 1;
+    if (scale > MaxScale) scale = MaxScale;
+    int32_t cellsAcross = (PictureWidth * scale + cellWidth - 1) / cellWidth;
+    int32_t cellsDown = (PictureHeight * scale + cellHeight - 1) / cellHeight;
+    if (cellsAcross < columns) column = (columns - cellsAcross) / 2;
+    if (cellsDown < rows) row = (rows - cellsDown) / 2;
   }
   Out("\x1b[0m\x1b[2J");
   OutMoveTo(row, column);
-  OutSixel();
+  OutSixel(scale);
 }
 
 void DrawPicture(bool sixel, int32_t columns, int32_t rows) {

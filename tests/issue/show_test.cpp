@@ -632,8 +632,9 @@ pictures::Image DecodeSixel(const std::string& sixel) {
 }
 
 // The terminal's answer to the device-attributes question decides: with
-// sixel graphics (4) the picture comes as sixels, a pixel for a pixel,
-// centred by the cell size the terminal tells; without, in half blocks.
+// sixel graphics (4) the picture comes as sixels, scaled by whole steps to
+// fill the terminal and centred by the cell size it tells; without, in
+// half blocks.
 TEST(PictureTest, SendsSixelsWhereTheTerminalHasThem) {
   Members_ dir;
   pictures::Image source = Source("chick.ppm");
@@ -654,16 +655,18 @@ TEST(PictureTest, SendsSixelsWhereTheTerminalHasThem) {
       ASSERT_TRUE(ReadUntil(&run, "\x1b\\", 10, asked));
       size_t start = run.Out.find("\x1bP", asked);
       ASSERT_NE(start, std::string::npos);
-      // 40 x 13 cells of 8 x 16 pixels, in the middle of 100 x 30.
-      EXPECT_EQ(run.Out.substr(start - 7, 7), "\x1b[9;31H");
+      // Scaled by 2, the largest whole step that 800 x 464 pixels (a row
+      // kept free) hold: 80 x 25 cells of 8 x 16 pixels, in the middle of
+      // 100 x 30.
+      EXPECT_EQ(run.Out.substr(start - 7, 7), "\x1b[3;11H");
       std::string data = run.Out.substr(start, run.Out.find("\x1b\\", start) + 2 - start);
       pictures::Image shown = DecodeSixel(data);
-      ASSERT_EQ(shown.Width, 320);
-      ASSERT_EQ(shown.Height, 200);
+      ASSERT_EQ(shown.Width, 640);
+      ASSERT_EQ(shown.Height, 400);
       int wrong = 0;
       for (size_t i = 0; i < shown.Pixels.size(); i++) {
         const pictures::Rgb& a = shown.Pixels[i];
-        const pictures::Rgb& b = source.Pixels[i];
+        const pictures::Rgb& b = source.Pixels[(i / 640 / 2) * 320 + i % 640 / 2];
         // Sixel colours are percentages: each channel within half a
         // percent and the rounding of the decoder.
         if (std::abs(a.Red - b.Red) > 3 || std::abs(a.Green - b.Green) > 3 || std::abs(a.Blue - b.Blue) > 3)
