@@ -11,8 +11,10 @@ namespace {
 
 enum : int32_t { NameSize = MAX_PATH };
 
-// The name of the call in progress, zero-terminated as Windows wants it.
+// The name of the call in progress, zero-terminated as Windows wants it,
+// and the name of the new file that takes its place.
 char FileName[NameSize];
+char NewName[NameSize];
 // What the calls hand back: the byte count of the last read or write, the
 // high half of a position. Kept in module state, not in the frame: a frame
 // whose locals have their address taken gets the stack protector's check,
@@ -33,14 +35,45 @@ int32_t KeepDiskFile(HANDLE handle, FileHandle* result) {
   return 0;
 }
 
-// Removes the entry that stands under `name`, whatever it is, so that a new
-// file can take its place: a link itself, never what it points to. A
-// read-only file or a folder in the way is refused, as DOS refuses them:
-// DeleteFileA deletes neither.
-int32_t RemoveEntry(const char* name) {
-  if (DeleteFileA(name)) return 0;
-  DWORD code = GetLastError();
-  return code == ERROR_FILE_NOT_FOUND ? 0 : ErrorFromSystem(code);
+// Makes a new, empty file of a unique name in the working directory and
+// opens it for writing; it stands under NewName.
+int32_t MakeNewFile(HANDLE* file) {
+  if (GetTempFileNameA(".", "tlv", 0, NewName) == 0) return LastError();
+  // Shared for deletion, so that it can be renamed while it is open.
+  *file = CreateFileA(NewName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, TRUNCATE_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (*file != INVALID_HANDLE_VALUE) return 0;
+  int32_t error = LastError();
+  DeleteFileA(NewName);
+  return error;
+}
+
+// Puts the new file (`file`, open, under NewName) in the place of the entry
+// that stands under FileName, whatever that entry is, by renaming it over
+// the entry: a rename replaces a link itself, never what it points to, even
+// where the system does not show the link (Wine shows a Unix link to a file
+// as the file, and deleting it there deletes what it points to). A folder
+// (or a link to one) and a read-only file in the way are refused before
+// anything is touched, as DOS refuses them. On a failure the new file goes
+// again and the entry stays as it was.
+int32_t TakePlace(HANDLE file) {
+  DWORD attributes = GetFileAttributesA(FileName);
+  int32_t error = 0;
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    error = ErrorAccessDenied;
+  } else if (!MoveFileExA(NewName, FileName, MOVEFILE_REPLACE_EXISTING)) {
+    error = LastError();
+  } else if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // The replaced entry's name may have differed in case, and the file
+    // kept it: moved aside and back, it takes the name as it was asked for.
+    if (!MoveFileExA(FileName, NewName, 0) || !MoveFileExA(NewName, FileName, 0)) error = LastError();
+  }
+  if (error != 0) {
+    CloseHandle(file);
+    DeleteFileA(NewName);
+  }
+  return error;
 }
 
 }  // namespace
@@ -74,14 +107,13 @@ int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
 int32_t FileCreate(const uint8_t* name, int32_t length, FileHandle* handle) {
   int32_t error = CopyFileName(name, length, FileName, NameSize);
   if (error != 0) return error;
-  // The entry that stands for this name is removed and a new file made in
-  // its place, which fails if anything took the name meanwhile: nothing is
-  // written through a link or into a file that has other names.
-  error = RemoveEntry(FileName);
+  // The member is made as a new file of its own and then takes the name:
+  // nothing is written through a link or into a file that has other names.
+  HANDLE file;
+  error = MakeNewFile(&file);
   if (error != 0) return error;
-  HANDLE file = CreateFileA(FileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return LastError();
+  error = TakePlace(file);
+  if (error != 0) return error;
   return KeepDiskFile(file, handle);
 }
 
@@ -125,6 +157,15 @@ int32_t FileClose(FileHandle handle) {
 int32_t FileDelete(const uint8_t* name, int32_t length) {
   int32_t error = CopyFileName(name, length, FileName, NameSize);
   if (error != 0) return error;
+  // The entry itself goes, never what a link points to: an empty file of
+  // the launcher's own takes its place, and that file is deleted.
+  if (GetFileAttributesA(FileName) == INVALID_FILE_ATTRIBUTES) return LastError();
+  HANDLE file;
+  error = MakeNewFile(&file);
+  if (error != 0) return error;
+  error = TakePlace(file);
+  if (error != 0) return error;
+  CloseHandle(file);
   if (!DeleteFileA(FileName)) return LastError();
   return 0;
 }

@@ -215,10 +215,7 @@ TEST(WindowsLauncher, AMemberHeldOpenWithoutSharingStopsWith5) {
   EXPECT_EQ(holder.Status, 0);
 }
 
-// Wine shows a Unix symbolic link to a file as the file itself and deletes
-// what it points to, so links are not tried here: on Windows a link is a
-// reparse point, which DeleteFileA removes itself. A folder in the way is
-// refused and left as it was.
+// A folder in the way is refused and left as it was.
 TEST(WindowsLauncher, AFolderInTheWayOfAMemberIsRefused) {
   std::string folder = MakeShow(ShowMembers());
   ASSERT_EQ(mkdir((folder + "/R7.BIN").c_str(), 0755), 0);
@@ -228,6 +225,55 @@ TEST(WindowsLauncher, AFolderInTheWayOfAMemberIsRefused) {
   EXPECT_EQ(ParseFailure(run.Out).Error, 5);
   EXPECT_EQ(ReadFileText(folder + "/R7.BIN/inside"), "kept");
   EXPECT_EQ(FolderEntries(folder).count("log.txt"), 0u);
+}
+
+// Unix links under the member names, as Wine shows them: a link to a file
+// looks like the file itself, one to a folder like the folder, a dangling
+// one like no file at all. A member that is written takes the link's
+// place, and one that is only removed (left out of the data file) takes the
+// link away; what a link points to stays as it was in every case, and a
+// link that stands for a folder stops the launcher with 5 before anything
+// of it is touched.
+TEST(WindowsLauncher, ALinkIsReplacedOrRemovedItselfNeverWhatItPointsTo) {
+  enum Kind { ToAFile, ToAFolder, Dangling };
+  struct {
+    const char* What;
+    Kind Link;
+    bool OnlyRemoved;
+    int Status;
+    bool LinkStays;
+  } cases[] = {
+      {"written over a link to a file", ToAFile, false, 0, false},
+      {"written over a link to a folder", ToAFolder, false, 5, true},
+      {"written over a dangling link", Dangling, false, 0, false},
+      {"removed: a link to a file", ToAFile, true, 0, false},
+      {"removed: a link to a folder", ToAFolder, true, 5, true},
+      // No file of that name, as Windows sees it: the removal fails with 2.
+      {"removed: a dangling link", Dangling, true, 2, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string folder =
+        MakeShow(c.OnlyRemoved ? ShowMembers(Windows(), {"TEXT.PAS"}) : ShowMembers());
+    std::string outside = MakeFolder(), victim = outside + "/victim";
+    if (c.Link == ToAFile) WriteFile(victim, "the user's own file\n");
+    if (c.Link == ToAFolder) {
+      ASSERT_EQ(mkdir(victim.c_str(), 0755), 0);
+      WriteFile(victim + "/inside", "kept");
+    }
+    ASSERT_EQ(symlink(victim.c_str(), (folder + "/TEXT.PAS").c_str()), 0);
+    RunResult run = Launch(folder, {"x"}, {.NoInput = true});
+    EXPECT_EQ(run.Status, c.Status) << run.Out;
+    struct stat status;
+    if (c.Link == ToAFile) EXPECT_EQ(ReadFileText(victim), "the user's own file\n");
+    if (c.Link == ToAFolder) EXPECT_EQ(ReadFileText(victim + "/inside"), "kept");
+    if (c.Link == Dangling) EXPECT_NE(lstat(victim.c_str(), &status), 0) << "the link's target came into being";
+    bool stands = lstat((folder + "/TEXT.PAS").c_str(), &status) == 0;
+    EXPECT_EQ(stands, c.LinkStays);
+    if (stands) EXPECT_TRUE(S_ISLNK(status.st_mode));
+    // No file of the launcher's own is left behind.
+    for (const std::string& name : FolderEntries(folder)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  }
 }
 
 // The image as Windows' loader reads it: a PE32+ file whose headers are
