@@ -453,6 +453,7 @@ Reader ReaderStart(TextSource issue, TextSource note, int32_t columns, int32_t s
   reader.InNote = false;
   reader.Typing = TypingNone;
   reader.InputLength = reader.WordLength = 0;
+  reader.Marked = false;
   return reader;
 }
 
@@ -509,6 +510,7 @@ PagerAction FindNext(Reader* reader, Pager* pager, TextSource text) {
     int32_t length = text.Line(text.Context, line, &bytes);
     if (Holds(bytes, length, reader->Word, reader->WordLength)) {
       reader->Typing = TypingNone;
+      reader->Marked = true;
       return ShowLine(pager, text, line);
     }
   }
@@ -557,6 +559,20 @@ PagerAction Type(Reader* reader, Pager* pager, TextSource text, uint32_t c) {
   return ActionRedraw;
 }
 
+// Marks every place of the page's rows that shows the word.
+void MarkWord(const Reader* reader, Screen screen) {
+  int32_t count = reader->WordLength;
+  for (int32_t row = 1; row < screen.Rows - 1; row++) {
+    uint8_t* cells = screen.Cells + row * screen.Columns * 2;
+    for (int32_t x = 0; x + count <= screen.Columns; x++) {
+      int32_t k = 0;
+      while (k < count && Lower(cells[2 * (x + k)]) == Lower(reader->Word[k])) k++;
+      if (k < count) continue;
+      for (k = 0; k < count; k++) cells[2 * (x + k) + 1] = AttributeFound;
+    }
+  }
+}
+
 // What is typed, or what came of it, on the status line.
 void DrawTyping(const Reader* reader, Screen screen) {
   if (reader->Typing == TypingNone) return;
@@ -585,7 +601,8 @@ void DrawTyping(const Reader* reader, Screen screen) {
 PagerAction ReaderApply(Reader* reader, TextSource issue, TextSource note, PagerKey key) {
   Pager* pager = reader->InNote ? &reader->Notes : &reader->Issue;
   TextSource text = reader->InNote ? note : issue;
-  bool shown = reader->Typing == NoSuchSection || reader->Typing == WordNotFound;
+  bool shown = reader->Typing == NoSuchSection || reader->Typing == WordNotFound || reader->Marked;
+  reader->Marked = false;
   if (shown) reader->Typing = TypingNone;
   if (reader->Typing != TypingNone) {
     if (key >= KeyTyped) return Type(reader, pager, text, static_cast<uint32_t>(key - KeyTyped));
@@ -633,5 +650,6 @@ void ReaderDraw(const Reader* reader, TextSource issue, TextSource note, Screen 
   } else {
     DrawPage(&reader->Issue, issue, screen);
   }
+  if (reader->Marked && reader->WordLength > 0) MarkWord(reader, screen);
   DrawTyping(reader, screen);
 }

@@ -29,6 +29,7 @@ enum : uint8_t {
   AttributeText = 0x07,
   AttributeTitle = 0x1F,
   AttributeStatus = 0x70,
+  AttributeFound = 0x70,
 };
 
 // A grid of Columns x Rows cells, each a character byte (code page 437)
@@ -180,7 +181,8 @@ void DrawNote(const Pager* pager, TextSource note, Screen screen);
 // the word (in upper or lower case) from the line after the top on, and f
 // (or / and Enter alone) its next match, going round at the end. While a
 // number or a word is typed, Backspace takes back a character and Esc
-// gives up; the status line shows what is typed, then what came of it.
+// gives up; the status line shows what is typed, then what came of it, and
+// the word found is marked on the page (AttributeFound) until the next key.
 enum : int32_t { ReaderInputSize = 32 };
 enum ReaderTyping : int32_t {
   TypingNone,
@@ -198,6 +200,7 @@ struct Reader {
   int32_t InputLength;
   uint8_t Word[ReaderInputSize];  // the word last looked for
   int32_t WordLength;
+  bool Marked;  // the word just found is marked on the page, until the next key
 };
 
 Reader ReaderStart(TextSource issue, TextSource note, int32_t columns, int32_t screenRows);

@@ -456,7 +456,7 @@ TEST(PagerTest, GoesToSectionsAndFindsWords) {
       {"9\r", 45, " no section 9"},
       {"j", 46, " page "},  // the next key clears the message and works
       {"/nee", 46, " find nee_"},
-      {"dle\r", 60, " page "},
+      {"dle\r", 60, " page "},  // and the word marked on the page
       {"f", 100, " page "},
       {"f", 60, " page "},  // round the end
       {"/\r", 100, " page "},
@@ -472,6 +472,16 @@ TEST(PagerTest, GoesToSectionsAndFindsWords) {
     EXPECT_EQ(status().substr(0, step.shows.size()), step.shows) << status();
     if (step.keys == "q") {
       EXPECT_EQ(action, ActionQuit);
+    }
+    if (step.keys == "dle\r") {
+      // "a needle here" on the first row: the word in the found colour, the
+      // rest as text.
+      for (int x = 0; x < 13; x++)
+        EXPECT_EQ(screen.Attribute(1, x), x >= 2 && x < 8 ? AttributeFound : AttributeText) << x;
+    }
+    if (step.keys == "\x1b") {
+      // The mark goes with the next key.
+      for (int x = 0; x < Columns; x++) EXPECT_NE(screen.Attribute(1, x), AttributeFound) << x;
     }
   }
 }
