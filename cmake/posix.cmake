@@ -40,41 +40,28 @@ set(POSIX_PLATFORM_SOURCES
   ${CMAKE_SOURCE_DIR}/platform/posix/linux/folder.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/linux/image.cpp)
 
-# Code generation for the launcher: small, no exceptions or unwinding, and
-# every Check call kept at a place of its own (no tail calls into it, no
-# merged call sites), so failure places stay distinct. Hardening stays on.
-set(LAUNCHER_COMPILE_OPTIONS
-  -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables
-  -ffunction-sections -fdata-sections -fno-crossjumping -fno-optimize-sibling-calls
-  -fno-ipa-icf -fstack-protector-strong -fPIE -g0
-  $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti -fno-threadsafe-statics>)
+# The lean images' code generation and run-time, for every architecture.
+include(${CMAKE_SOURCE_DIR}/cmake/linux.cmake)
+
+# The launcher's code generation (cmake/linux.cmake says why each flag),
+# with the options for C++ alone made so.
+set(LAUNCHER_COMPILE_OPTIONS ${LAUNCHER_BASE_OPTIONS})
+foreach(option ${LAUNCHER_CXX_OPTIONS})
+  list(APPEND LAUNCHER_COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:${option}>)
+endforeach()
 if(FERROLITH_LEAN_LAUNCHER)
   set(POSIX_BASE DefaultDataFileBase)
   set(POSIX_BASE_SOURCE ${LAUNCHER_BASE_SOURCE})
-  # The lean image: smallest code; the canary is a variable of the image
-  # (set from the kernel's random bytes at start-up) instead of a slot of
-  # thread-local storage, which an image without a C library does not set
-  # up; arrays aligned only as the ABI asks; optimised across its sources
-  # at link time, which inlines what one place calls. Loops are never turned
-  # into calls of strlen or memset, which the image does not have. The
-  # platform's calls into the C library keep their checked forms; the
-  # run-time that implements them is built without, and without link-time
-  # optimisation, since its assembly calls main and the compiler calls its
-  # memcpy, memset and canary, which the optimiser cannot see. Only the
-  # general registers: no instruction then needs its operand aligned, so
-  # that image.ld can pack the constants without the padding the ABI puts
-  # before arrays, and the link-time optimiser gives each constant a section
-  # of its own for that.
-  list(APPEND LAUNCHER_COMPILE_OPTIONS -Oz -flto -fno-tree-loop-distribute-patterns
-    -mstack-protector-guard=global -malign-data=abi -mgeneral-regs-only $<$<COMPILE_LANGUAGE:CXX>:-D_FORTIFY_SOURCE=2>)
-  set(LEAN_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/runtime/linux/image.ld)
-  set(LAUNCHER_LINK_OPTIONS
-    -Oz -g0 -flto -fdata-sections -static-pie -nostdlib -nostartfiles -Wl,-T,${LEAN_LINKER_SCRIPT} -Wl,--gc-sections
-    -Wl,-z,pack-relative-relocs -Wl,-z,noexecstack -Wl,--build-id=none -s)
-  add_library(lean_runtime OBJECT runtime/linux/start.c runtime/linux/libc.c)
-  target_include_directories(lean_runtime PRIVATE ${CMAKE_SOURCE_DIR})
-  target_compile_options(lean_runtime PRIVATE ${LAUNCHER_COMPILE_OPTIONS}
-    -U_FORTIFY_SOURCE -fno-lto)
+  # The lean image on x86-64, built with the host compiler.
+  set(LAUNCHER_COMPILE_OPTIONS ${LEAN_OPTIONS} ${LEAN_OPTIONS_x86-64})
+  foreach(option ${LEAN_CXX_OPTIONS})
+    list(APPEND LAUNCHER_COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:${option}>)
+  endforeach()
+  set(LEAN_LINKER_SCRIPT ${LEAN_LINKER_SCRIPT_x86-64})
+  set(LAUNCHER_LINK_OPTIONS ${LEAN_LINK_OPTIONS} -Wl,-T,${LEAN_LINKER_SCRIPT})
+  add_library(lean_runtime OBJECT ${LEAN_RUNTIME_SOURCES_x86-64})
+  target_include_directories(lean_runtime PRIVATE ${CMAKE_SOURCE_DIR} ${LEAN_RUNTIME_DIR}/x86-64)
+  target_compile_options(lean_runtime PRIVATE ${LAUNCHER_COMPILE_OPTIONS} ${LEAN_RUNTIME_OPTIONS})
 else()
   set(POSIX_BASE PortableDataFileBase)
   set(POSIX_BASE_SOURCE ${CMAKE_SOURCE_DIR}/launcher/portablebase.cpp)
@@ -99,7 +86,9 @@ endif()
 target_include_directories(tolvreen PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(tolvreen PRIVATE ${LAUNCHER_COMPILE_OPTIONS})
 target_link_options(tolvreen PRIVATE ${LAUNCHER_LINK_OPTIONS})
-set_target_properties(tolvreen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
-  LINK_DEPENDS "${LEAN_LINKER_SCRIPT}")
+set_target_properties(tolvreen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(FERROLITH_LEAN_LAUNCHER)
+  set_target_properties(tolvreen PROPERTIES LINK_DEPENDS "${LEAN_LINKER_SCRIPT};${LEAN_RUNTIME_DIR}/image.ld")
+endif()
 add_custom_command(TARGET tolvreen POST_BUILD COMMAND elftrim $<TARGET_FILE:tolvreen> VERBATIM)
 carry_launcher_image(posix tolvreen $<TARGET_FILE:tolvreen> ${POSIX_BASE})

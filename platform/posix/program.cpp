@@ -18,7 +18,9 @@ namespace {
 enum : int32_t { PathSize = 2 + 256 };
 
 char ProgramPath[PathSize];
-char* const ProgramArguments[] = {ProgramPath, nullptr};
+// The program's arguments, its path alone: set when it is started, so that
+// the image holds no address to relocate.
+char* ProgramArguments[2];
 // What a start and a wait need, kept here rather than on the stack.
 posix_spawnattr_t Attributes;
 sigset_t Defaults;
@@ -113,6 +115,7 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   // "./" keeps the name from being looked up along PATH.
   ProgramPath[0] = '.';
   ProgramPath[1] = '/';
+  ProgramArguments[0] = ProgramPath;
   int32_t error = FindEntry(name, length, ProgramPath + 2);
   if (error != 0) return error;
   // The console's text comes before the program's; a failure to write it

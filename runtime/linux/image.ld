@@ -1,4 +1,5 @@
-/* The lean launcher image on Linux x86-64: a position-independent
+/* The lean images on Linux, for every architecture (each one's image.ld
+   names its output format and includes this): a position-independent
    executable without a C library or a dynamic loader, in two loadable
    segments that lie back to back in the file, so that no page padding
    makes it longer than its bytes.
@@ -14,9 +15,7 @@
 
    The start-up code (runtime/linux/start.c) finds the relocations, the
    read-only-after-relocation range and the image's first byte through the
-   symbols defined here. */
-OUTPUT_FORMAT("elf64-x86-64")
-OUTPUT_ARCH(i386:x86-64)
+   symbols defined here. Pages are taken as 4 KiB. */
 ENTRY(_start)
 
 PHDRS {
@@ -28,13 +27,12 @@ PHDRS {
 SECTIONS {
   PROVIDE_HIDDEN(__executable_start = 0);
   . = SIZEOF_HEADERS;
-  .relr.dyn : { PROVIDE_HIDDEN(__relr_start = .); *(.relr.dyn) PROVIDE_HIDDEN(__relr_end = .); } :text
-  .rela.dyn : { *(.rela.dyn .rela.*) } :text
-  ASSERT(SIZEOF(.rela.dyn) == 0, "the lean launcher image relocates only packed relative relocations")
+  .rela.dyn : { PROVIDE_HIDDEN(__rela_start = .); *(.rela.dyn .rela.*) PROVIDE_HIDDEN(__rela_end = .); } :text
   .text : { *(.text._start) *(.text .text.*) } :text
   /* Constants back to back, without the 16-byte alignment the ABI gives
-     arrays: the image is built for the general registers only (CMakeLists.txt),
-     whose instructions take operands at any address. */
+     arrays: the image is built for the general registers only
+     (cmake/posix.cmake, cmake/linux.cmake), whose instructions take
+     operands at any address. */
   .rodata : SUBALIGN(1) { *(.rodata .rodata.*) } :text
 
   /* The same offset within the next page: the file stays contiguous. */
@@ -54,5 +52,6 @@ SECTIONS {
   ASSERT(SIZEOF(.init_array) == 0, "the lean launcher image runs no constructors")
 
   /DISCARD/ : { *(.interp) *(.dynamic) *(.dynsym) *(.dynstr) *(.hash) *(.gnu.hash) *(.note .note.*)
-                *(.eh_frame .eh_frame_hdr) *(.comment) *(.gnu.version*) }
+                *(.eh_frame .eh_frame_hdr) *(.comment) *(.gnu.version*)
+                *(.riscv.attributes) }
 }

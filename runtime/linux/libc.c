@@ -1,9 +1,14 @@
 /* The few C-library functions the POSIX platform calls, on raw Linux
-   x86-64 system calls, for the lean launcher image: each does what the C
-   library's function of that name does for the arguments the platform
-   passes, sets errno the same way, and nothing more. The platform's
-   sources are compiled against the system's headers unchanged; this file
-   provides the definitions behind them. Linked only into the lean image. */
+   system calls, for the lean images: each does what the C library's
+   function of that name does for the arguments the platform passes, sets
+   errno the same way, and nothing more. The platform's sources are
+   compiled against the system's headers unchanged; this file provides the
+   definitions behind them, on every architecture. What differs between
+   them lives in <architecture>/: the system-call stubs (read, write and the
+   other plain calls, in arch.c), the entry, the clone that starts a
+   program, the kernel's record of a signal action (arch.h); the calls of
+   the generic system-call table of arm64 and riscv64 are listed once in
+   generic.h. Linked only into the lean images. */
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -22,58 +27,14 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "runtime/linux/syscall.h"
+#include "arch.h"
 
 char** environ;
 
-/* errno: one thread, one variable. */
-__attribute__((used)) static int ErrorNumber;
+/* errno: one thread, one variable, which the stubs of arch.c set. */
+__attribute__((visibility("hidden"))) int ErrorNumber;
 
 int* __errno_location(void) { return &ErrorNumber; }
-
-/* The plain wrappers: each loads its call's number and joins the common
-   tail, which moves the fourth argument where the kernel takes it and turns
-   a negated error number into -1 with errno set, as the C library does.
-   The arguments arrive in the registers the kernel reads them from; open
-   and fcntl pass their optional third argument on as it came (the kernel
-   ignores it where the flags or the command take none). waitid is the
-   system call of that name without a usage record. */
-#define WRAPPER(name, number) \
-  ".globl " #name "\n.type " #name ",@function\n" #name ":\n  mov $" #number ", %eax\n  jmp 1f\n"
-/* clang-format off */
-__asm__(
-    ".pushsection .text.LinuxSystemCalls,\"ax\",@progbits\n"
-    WRAPPER(read, 0)
-    WRAPPER(write, 1)
-    WRAPPER(open, 2)
-    WRAPPER(close, 3)
-    WRAPPER(poll, 7)
-    WRAPPER(fstat, 5)
-    WRAPPER(lseek, 8)
-    WRAPPER(access, 21)
-    WRAPPER(fcntl, 72)
-    WRAPPER(unlink, 87)
-    WRAPPER(getdents64, 217)
-    WRAPPER(fstatat, 262)
-    WRAPPER(getpid, 39)
-    WRAPPER(fork, 57)
-    WRAPPER(kill, 62)
-    ".globl waitid\n.type waitid,@function\nwaitid:\n"
-    "  xor %r8d, %r8d\n"
-    "  mov $247, %eax\n"
-    "1:\n"
-    "  mov %rcx, %r10\n"
-    "  syscall\n"
-    "  cmp $-4095, %rax\n"
-    "  jae 2f\n"
-    "  ret\n"
-    "2:\n"
-    "  neg %eax\n"
-    "  mov %eax, ErrorNumber(%rip)\n"
-    "  or $-1, %rax\n"
-    "  ret\n"
-    ".popsection\n");
-/* clang-format on */
 
 int isatty(int fd) {
   /* Static, as nothing else runs meanwhile: no frame to protect. */
@@ -99,28 +60,9 @@ void _exit(int status) {
 }
 
 /* --- Signals ---------------------------------------------------------------
-   The kernel's record of an action differs from the C library's: flags
-   before the restorer, and a mask of 64 bits. On x86-64 a handler needs a
-   restorer, the code that returns from it through rt_sigreturn. */
-
-struct KernelAction {
-  void (*Handler)(int);
-  unsigned long Flags;
-  void (*Restorer)(void);
-  uint64_t Mask;
-};
-
-#define KernelRestorerFlag 0x04000000
-
-void LinuxRestore(void);
-/* clang-format off */
-__asm__(
-    ".pushsection .text.LinuxRestore,\"ax\",@progbits\n"
-    "LinuxRestore:\n"
-    "  mov $15, %eax\n" /* rt_sigreturn */
-    "  syscall\n"
-    ".popsection\n");
-/* clang-format on */
+   The kernel's record of an action (struct KernelAction, arch.h) differs
+   from the C library's: a mask of 64 bits, and on some architectures a
+   restorer, the code that returns from a handler through rt_sigreturn. */
 
 /* The signals the program gave a handler of its own; a child resets them
    before it runs another program. */
@@ -143,10 +85,7 @@ __attribute__((noinline)) static void KernelSetMask(const uint64_t* mask, uint64
 int sigaction(int signal, const struct sigaction* action, struct sigaction* old) {
   struct KernelAction set, got;
   if (action != 0) {
-    set.Handler = action->sa_handler;
-    set.Flags = (unsigned long)action->sa_flags | KernelRestorerFlag;
-    set.Restorer = LinuxRestore;
-    set.Mask = action->sa_mask.__val[0];
+    KernelActionSet(&set, action->sa_handler, (unsigned long)action->sa_flags, action->sa_mask.__val[0]);
   }
   long result = KernelSigaction(signal, action ? &set : 0, old ? &got : 0);
   if (result != 0) {
@@ -162,7 +101,7 @@ int sigaction(int signal, const struct sigaction* action, struct sigaction* old)
      those are read back. */
   if (old != 0) {
     old->sa_handler = got.Handler;
-    old->sa_flags = (int)(got.Flags & ~(unsigned long)KernelRestorerFlag);
+    old->sa_flags = (int)KernelActionFlags(&got);
     old->sa_mask.__val[0] = got.Mask;
   }
   return 0;
@@ -214,36 +153,6 @@ struct Spawn {
    the program. */
 static _Alignas(16) unsigned char ChildStack[2048];
 
-/* Starts `run(argument)` in a new process that shares this one's memory and
-   runs on `stack` (its top); the caller waits until that process runs
-   another program or ends. Returns its id, or a negated error number. */
-long LinuxSpawnClone(void* stack, int (*run)(void*), void* argument);
-/* clang-format off */
-__asm__(
-    ".pushsection .text.LinuxSpawnClone,\"ax\",@progbits\n"
-    "LinuxSpawnClone:\n"
-    "  mov %rsi, -16(%rdi)\n"           /* run and its argument on the new stack */
-    "  mov %rdx, -8(%rdi)\n"
-    "  lea -16(%rdi), %rsi\n"
-    "  mov $0x4111, %edi\n"             /* CLONE_VM | CLONE_VFORK | SIGCHLD */
-    "  xor %edx, %edx\n"
-    "  xor %r10d, %r10d\n"
-    "  xor %r8d, %r8d\n"
-    "  mov $56, %eax\n"                 /* clone */
-    "  syscall\n"
-    "  test %rax, %rax\n"
-    "  jnz 1f\n"
-    "  pop %rax\n"
-    "  pop %rdi\n"
-    "  call *%rax\n"
-    "  mov %eax, %edi\n"
-    "  mov $60, %eax\n"                 /* exit: this thread of the shared memory only */
-    "  syscall\n"
-    "1:\n"
-    "  ret\n"
-    ".popsection\n");
-/* clang-format on */
-
 /* In the child: until it runs the program it shares the parent's memory,
    so it writes nothing but the error, and a signal must not reach one of
    the parent's handlers. Every signal is blocked on entry. */
@@ -252,8 +161,7 @@ static int SpawnChild(void* argument) {
   /* Filled field by field: for an initialiser the compiler may copy a
      template from initialised data, which the image has none of (image.ld). */
   struct KernelAction reset = {0};
-  reset.Flags = KernelRestorerFlag;
-  reset.Restorer = LinuxRestore;
+  KernelActionSet(&reset, SIG_DFL, 0, 0);
   uint64_t defaults = spawn->Defaults | HandledSignals;
   for (int signal = 1; signal <= 64; signal++) {
     if (defaults & SignalBit(signal)) KernelSigaction(signal, &reset, 0);
@@ -285,18 +193,6 @@ int posix_spawn(pid_t* child, const char* path, const posix_spawn_file_actions_t
 }
 
 /* --- What the compiler calls ------------------------------------------------ */
-
-void* memcpy(void* target, const void* source, size_t count) {
-  void* result = target;
-  __asm__ volatile("rep movsb" : "+D"(target), "+S"(source), "+c"(count) : : "memory");
-  return result;
-}
-
-void* memset(void* target, int value, size_t count) {
-  void* result = target;
-  __asm__ volatile("rep stosb" : "+D"(target), "+c"(count) : "a"(value) : "memory");
-  return result;
-}
 
 /* A corrupted stack frame: the process ends at once by SIGABRT, as the C
    library ends it. */

@@ -114,21 +114,6 @@ TEST(PosixLauncher, AProgramsStatusAndAReadOnlyLauncherFileChangeNothing) {
   }
 }
 
-// The lines SigBlk, SigIgn and SigCgt of a /proc status, for signals 1 to
-// 31 only: the C library's spawn leaves its own signals (32, 33) ignored in
-// every program it starts.
-std::string ClassicSignals(const std::string& status) {
-  std::istringstream in(status);
-  std::string result;
-  for (std::string line; std::getline(in, line);) {
-    size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    unsigned long long bits = std::stoull(line.substr(tab + 1), nullptr, 16) & 0x7FFFFFFFull;
-    result += line.substr(0, tab) + " " + std::to_string(bits) + "\n";
-  }
-  return result;
-}
-
 // What a plain user meets: a folder that takes no new file, and a file in
 // the way that it may not write (root passes both permission checks).
 TEST(PosixLauncher, AsAPlainUserWhatCannotBeWrittenStopsWith5) {
@@ -153,25 +138,7 @@ TEST(PosixLauncher, AsAPlainUserWhatCannotBeWrittenStopsWith5) {
   }
 }
 
-TEST(PosixLauncher, ProgramsStartWithTheSignalActionsOfTheShell) {
-  // The launcher ignores SIGPIPE and SIGXFSZ for itself, and SIGINT and
-  // SIGQUIT while a program runs, and catches SIGTERM and SIGHUP: none of
-  // it reaches the program, which finds what it finds started directly.
-  // The probe reads the status of the process the shell becomes by exec:
-  // what it inherited, not the shell's own mask while it waits.
-  const std::string probe = "#!/bin/sh\nexec grep -E '^Sig(Ign|Cgt|Blk)' /proc/self/status > signals.txt\n";
-  std::string direct = MakeFolder();
-  WriteFile(direct + "/probe.sh", probe, 0755);
-  ASSERT_EQ(RunProgram(direct, {direct + "/probe.sh"}, {.NoInput = true}).Status, 0);
-  std::vector<TestMember> members = ShowMembers();
-  members[0].Bytes = TextBytes(probe);
-  std::string folder = MakeShow(members);
-  RunResult run = Launch(folder, {"x"}, {.NoInput = true});
-  EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(ClassicSignals(ReadFileText(direct + "/signals.txt")).size() > 0, true);
-  EXPECT_EQ(ClassicSignals(ReadFileText(folder + "/signals.txt")),
-            ClassicSignals(ReadFileText(direct + "/signals.txt")));
-}
+TEST(PosixLauncher, ProgramsStartWithTheSignalActionsOfTheShell) { CheckProgramSignalActions(Posix()); }
 
 TEST(PosixLauncher, TheCommandTailIsTheArgumentsJoinedByBlanks) {
   struct {

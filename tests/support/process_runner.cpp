@@ -100,7 +100,42 @@ Outcome RunOne(const ProcessTarget& target, const PreparedLaunch& p) {
   return o;
 }
 
+// The lines SigBlk, SigIgn and SigCgt of a /proc status, for signals 1 to
+// 31 only: the C library's spawn leaves its own signals (32, 33) ignored in
+// every program it starts.
+std::string ClassicSignals(const std::string& status) {
+  std::istringstream in(status);
+  std::string result;
+  for (std::string line; std::getline(in, line);) {
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    unsigned long long bits = std::stoull(line.substr(tab + 1), nullptr, 16) & 0x7FFFFFFFull;
+    result += line.substr(0, tab) + " " + std::to_string(bits) + "\n";
+  }
+  return result;
+}
+
 }  // namespace
+
+void CheckProgramSignalActions(const LauncherRunner& runner) {
+  // The probe reads the status of the process the shell becomes by exec:
+  // what it inherited, not the shell's own mask while it waits.
+  const std::string probe = "#!/bin/sh\nexec grep -E '^Sig(Ign|Cgt|Blk)' /proc/self/status > signals.txt\n";
+  std::string direct = MakeFolder();
+  WriteFile(direct + "/probe.sh", probe, 0755);
+  ASSERT_EQ(RunProgram(direct, {direct + "/probe.sh"}, {.NoInput = true}).Status, 0);
+  std::vector<TestMember> members = ShowMembers(runner);
+  for (TestMember& m : members) {
+    if (m.Name == "READER") m.Bytes = TextBytes(probe);
+  }
+  std::string folder = MakeShow(runner, members);
+  RunResult run = RunProgram(folder, {folder + "/" + runner.LauncherName, "x"}, {.NoInput = true});
+  EXPECT_EQ(run.Status, 0) << runner.Target;
+  EXPECT_FALSE(ClassicSignals(ReadFileText(direct + "/signals.txt")).empty());
+  EXPECT_EQ(ClassicSignals(ReadFileText(folder + "/signals.txt")),
+            ClassicSignals(ReadFileText(direct + "/signals.txt")))
+      << runner.Target;
+}
 
 Bytes ScriptWitness(const std::string& file, bool readsLine) {
   std::string n = Stem(file);

@@ -44,4 +44,11 @@ LauncherRunner ProcessRunner(const ProcessTarget& target);
 // The witness programs as POSIX shell scripts.
 Bytes ScriptWitness(const std::string& file, bool readsLine);
 
+// The case a POSIX launcher has beyond the tables: it ignores SIGPIPE and
+// SIGXFSZ for itself, and SIGINT and SIGQUIT while a program runs, and
+// catches SIGTERM and SIGHUP, and none of it reaches the program it starts,
+// which finds the signal actions and mask it finds started directly by the
+// shell. For a runner of witness scripts (ScriptWitness).
+void CheckProgramSignalActions(const LauncherRunner& runner);
+
 #endif

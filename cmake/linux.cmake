@@ -1,0 +1,194 @@
+# The lean Linux images: launchers (and test programs) without a C library,
+# on the run-time of runtime/linux/, for x86-64, arm64 and riscv64.
+# Included by cmake/posix.cmake, which builds the host's own x86-64 image
+# with the host compiler; the others are built with Debian's cross
+# compilers by custom commands, as cmake/windows.cmake builds its programs,
+# so that the host build's flags never reach them.
+#
+# For each architecture ARCH (x86-64, arm64, riscv64) this file sets
+#   LEAN_RUNTIME_SOURCES_<ARCH>  the run-time: what every architecture
+#                                shares, then the architecture's own
+#   LEAN_OPTIONS_<ARCH>          its code generation
+#   LEAN_LINKER_SCRIPT_<ARCH>    its layout, which includes runtime/linux/image.ld
+# and, for every architecture, LEAN_OPTIONS (C and C++), LEAN_CXX_OPTIONS,
+# LEAN_RUNTIME_OPTIONS and LEAN_LINK_OPTIONS.
+#
+#   add_lean_program(<target> ARCH <arch> OUTPUT <file> SOURCES <source>...
+#                    [DEFINITIONS <definition>...] [OPTIONS <option>...])
+#
+# builds <file> for a cross architecture: its sources with LEAN_OPTIONS and
+# the architecture's, then OPTIONS, and the run-time, linked and trimmed
+# (elftrim) as the host's lean image is.
+
+set(LEAN_RUNTIME_DIR ${CMAKE_SOURCE_DIR}/runtime/linux)
+set(LEAN_ARCHITECTURES x86-64 arm64 riscv64)
+
+# Code generation for the launcher: small, no exceptions or unwinding, and
+# every Check call kept at a place of its own (no tail calls into it, no
+# merged call sites), so failure places stay distinct. Hardening stays on.
+set(LAUNCHER_BASE_OPTIONS
+  -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables
+  -ffunction-sections -fdata-sections -fno-crossjumping -fno-optimize-sibling-calls
+  -fno-ipa-icf -fstack-protector-strong -fPIE -g0)
+set(LAUNCHER_CXX_OPTIONS -fno-rtti -fno-threadsafe-statics)
+
+# A lean image: smallest code; the canary is a variable of the image (set
+# from the kernel's random bytes at start-up) instead of a slot of
+# thread-local storage, which an image without a C library does not set
+# up; optimised across its sources at link time, which inlines what one
+# place calls. Loops are never turned into calls of strlen or memset, which
+# the image does not have. The platform's calls into the C library keep
+# their checked forms; the run-time that implements them is built without,
+# and without link-time optimisation, since its assembly calls main and the
+# compiler calls its memcpy, memset and canary, which the optimiser cannot
+# see.
+set(LEAN_OPTIONS ${LAUNCHER_BASE_OPTIONS} -Oz -flto -fno-tree-loop-distribute-patterns
+  -mstack-protector-guard=global -fvisibility=hidden)
+set(LEAN_CXX_OPTIONS ${LAUNCHER_CXX_OPTIONS} -D_FORTIFY_SOURCE=2)
+set(LEAN_RUNTIME_OPTIONS -U_FORTIFY_SOURCE -fno-lto)
+# Only the general registers where the compiler can be told so (x86-64,
+# arm64): no instruction then needs its operand aligned, so that image.ld
+# can pack the constants without the padding the ABI puts before arrays,
+# and the link-time optimiser gives each constant a section of its own for
+# that; on x86-64 arrays are aligned only as the ABI asks. riscv64 has no
+# such switch; its integer code touches no other registers.
+# On arm64 code reaches all of an image relative to itself within 1 MiB
+# (the tiny model: one instruction for an address where the small model
+# takes two); no frame pointer, as on the others. riscv64's medany reaches
+# it within 2 GiB.
+set(LEAN_OPTIONS_x86-64 -malign-data=abi -mgeneral-regs-only)
+set(LEAN_OPTIONS_arm64 -mgeneral-regs-only -mcmodel=tiny -fomit-frame-pointer)
+set(LEAN_OPTIONS_riscv64 -mcmodel=medany)
+
+# What every architecture shares, then each one's entry, stubs and clone;
+# poll and the byte-wise memory functions for arm64 and riscv64.
+set(LEAN_SHARED_RUNTIME ${LEAN_RUNTIME_DIR}/start.c ${LEAN_RUNTIME_DIR}/libc.c)
+set(LEAN_GENERIC_RUNTIME ${LEAN_RUNTIME_DIR}/generic.c ${LEAN_RUNTIME_DIR}/memory.c)
+set(LEAN_RUNTIME_SOURCES_x86-64 ${LEAN_SHARED_RUNTIME} ${LEAN_RUNTIME_DIR}/x86-64/arch.c)
+set(LEAN_RUNTIME_SOURCES_arm64 ${LEAN_SHARED_RUNTIME} ${LEAN_RUNTIME_DIR}/arm64/arch.c ${LEAN_GENERIC_RUNTIME})
+set(LEAN_RUNTIME_SOURCES_riscv64 ${LEAN_SHARED_RUNTIME} ${LEAN_RUNTIME_DIR}/riscv64/arch.c ${LEAN_GENERIC_RUNTIME})
+foreach(arch ${LEAN_ARCHITECTURES})
+  set(LEAN_LINKER_SCRIPT_${arch} ${LEAN_RUNTIME_DIR}/${arch}/image.ld)
+endforeach()
+
+# The link: static and position-independent, no start files or libraries,
+# the architecture's layout (its image.ld includes the shared one from
+# runtime/linux/), unused sections dropped, a stack that is not executable,
+# stripped; pages of 4 KiB, as image.ld lays the segments out.
+set(LEAN_LINK_OPTIONS
+  -Oz -g0 -flto -fdata-sections -static-pie -nostdlib -nostartfiles -Wl,-L,${LEAN_RUNTIME_DIR}
+  -Wl,--gc-sections -Wl,-z,noexecstack -Wl,-z,max-page-size=4096 -Wl,--build-id=none -s)
+
+# The Debian cross compilers of the architectures that are not the host's.
+set(LEAN_COMPILER_arm64 aarch64-linux-gnu)
+set(LEAN_COMPILER_riscv64 riscv64-linux-gnu)
+
+# Compiles `source` for `arch` with the options after `list` into an object
+# of `target`; appends the object to the variable named by `list`.
+function(lean_compile arch target source list)
+  get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+  set(object ${CMAKE_BINARY_DIR}/linux-${arch}/obj/${target}/${relative}.o)
+  get_filename_component(objectDir ${object} DIRECTORY)
+  if(source MATCHES "\\.c$")
+    set(compiler ${LEAN_CC_${arch}})
+    set(language -std=gnu11)
+  else()
+    set(compiler ${LEAN_CXX_${arch}})
+    set(language -std=c++17)
+  endif()
+  add_custom_command(OUTPUT ${object}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${objectDir}
+    COMMAND ${compiler} ${language} ${ARGN} -I${CMAKE_SOURCE_DIR} -I${LEAN_RUNTIME_DIR}/${arch}
+            -MD -MF ${object}.d -MT ${object} -c ${source} -o ${object}
+    DEPENDS ${source}
+    DEPFILE ${object}.d
+    COMMENT "Compiling ${relative} for Linux ${arch} (${target})"
+    VERBATIM COMMAND_EXPAND_LISTS)
+  set(${list} ${${list}} ${object} PARENT_SCOPE)
+endfunction()
+
+function(add_lean_program target)
+  cmake_parse_arguments(PARSE_ARGV 1 PROGRAM "" "ARCH;OUTPUT" "SOURCES;DEFINITIONS;OPTIONS")
+  set(arch ${PROGRAM_ARCH})
+  set(options ${LEAN_OPTIONS} ${LEAN_OPTIONS_${arch}} ${WARNINGS} ${PROGRAM_OPTIONS})
+  set(cxxOptions ${LEAN_CXX_OPTIONS})
+  foreach(definition ${PROGRAM_DEFINITIONS})
+    list(APPEND options "-D${definition}")
+  endforeach()
+  set(objects)
+  foreach(source ${PROGRAM_SOURCES})
+    if(source MATCHES "\\.c$")
+      lean_compile(${arch} ${target} ${source} objects ${options})
+    else()
+      lean_compile(${arch} ${target} ${source} objects ${options} ${cxxOptions})
+    endif()
+  endforeach()
+  foreach(source ${LEAN_RUNTIME_SOURCES_${arch}})
+    lean_compile(${arch} ${target} ${source} objects ${options} ${LEAN_RUNTIME_OPTIONS})
+  endforeach()
+  # Across sources gcc sees a handle filled in by a call that returns an
+  # error number and not that Check never returns on one.
+  get_filename_component(directory ${PROGRAM_OUTPUT} DIRECTORY)
+  add_custom_command(OUTPUT ${PROGRAM_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
+    COMMAND ${LEAN_CXX_${arch}} ${options} -Wno-maybe-uninitialized ${objects} ${LEAN_LINK_OPTIONS}
+            -Wl,-T,${LEAN_LINKER_SCRIPT_${arch}} -o ${PROGRAM_OUTPUT}
+    COMMAND elftrim ${PROGRAM_OUTPUT}
+    DEPENDS ${objects} elftrim ${LEAN_LINKER_SCRIPT_${arch}} ${LEAN_RUNTIME_DIR}/image.ld
+    COMMENT "Linking ${PROGRAM_OUTPUT}"
+    VERBATIM COMMAND_EXPAND_LISTS)
+  add_custom_target(${target} ALL DEPENDS ${PROGRAM_OUTPUT})
+endfunction()
+
+# Each lean image's base (memberstore/datafile.h) and the definition of it
+# that the image and its tests link (launcher/base.h): the default on
+# x86-64; arm64 and riscv64, whose images are longer than the default
+# allows, have bases of their own.
+set(LEAN_BASE_x86-64 DefaultDataFileBase)
+set(LEAN_BASE_SOURCE_x86-64 ${LAUNCHER_BASE_SOURCE})
+set(LEAN_BASE_riscv64 Riscv64DataFileBase)
+set(LEAN_BASE_SOURCE_riscv64 ${CMAKE_SOURCE_DIR}/launcher/riscv64base.cpp)
+set(LEAN_BASE_arm64 Arm64DataFileBase)
+set(LEAN_BASE_SOURCE_arm64 ${CMAKE_SOURCE_DIR}/launcher/arm64base.cpp)
+
+# The lean launcher image for `arch`, a cross architecture:
+# build/linux-<arch>/tolvreen, from the launcher, member store and POSIX
+# platform sources of the host's image. ferrolith carries it as
+# linux-<arch>.
+function(add_lean_launcher arch)
+  set(image ${CMAKE_BINARY_DIR}/linux-${arch}/tolvreen)
+  add_lean_program(linux_${arch}_tolvreen ARCH ${arch} OUTPUT ${image}
+    SOURCES ${LAUNCHER_SOURCES} ${LEAN_BASE_SOURCE_${arch}} ${MEMBERSTORE_SOURCES} ${POSIX_PLATFORM_SOURCES})
+  carry_launcher_image(linux-${arch} linux_${arch}_tolvreen ${image} ${LEAN_BASE_${arch}})
+endfunction()
+
+# A program on the C library of a cross architecture, such as the sample
+# issue's POSIX programs: <file>, linked statically, so that it runs
+# wherever the architecture's Linux does, with nothing of that system's
+# libraries at hand (Debian's riscv64 C library has no static
+# position-independent start-up), and small: optimised for size, stripped.
+#
+#   add_cross_program(<target> ARCH <arch> OUTPUT <file> SOURCES <source>...
+#                     [DEFINITIONS <definition>...])
+function(add_cross_program target)
+  cmake_parse_arguments(PARSE_ARGV 1 PROGRAM "" "ARCH;OUTPUT" "SOURCES;DEFINITIONS")
+  set(arch ${PROGRAM_ARCH})
+  set(options -Os -fno-exceptions -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections ${WARNINGS})
+  foreach(definition ${PROGRAM_DEFINITIONS})
+    list(APPEND options "-D${definition}")
+  endforeach()
+  set(objects)
+  foreach(source ${PROGRAM_SOURCES})
+    lean_compile(${arch} ${target} ${source} objects ${options})
+  endforeach()
+  get_filename_component(directory ${PROGRAM_OUTPUT} DIRECTORY)
+  add_custom_command(OUTPUT ${PROGRAM_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
+    COMMAND ${LEAN_CXX_${arch}} ${objects} -static -s -Wl,--gc-sections -Wl,--build-id=none
+            -o ${PROGRAM_OUTPUT}
+    DEPENDS ${objects}
+    COMMENT "Linking ${PROGRAM_OUTPUT}"
+    VERBATIM COMMAND_EXPAND_LISTS)
+  add_custom_target(${target} ALL DEPENDS ${PROGRAM_OUTPUT})
+endfunction()

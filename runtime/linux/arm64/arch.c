@@ -1,0 +1,97 @@
+/* The lean run-time's code for Linux on arm64 that C cannot say: the
+   entry, the system-call stubs and the clone that starts a program. */
+#include "arch.h"
+#include "runtime/linux/generic.h"
+
+/* The entry: sp is 16-byte aligned and points at argc. x19 keeps the stack
+   pointer across LinuxStart; main's result ends the process (exit_group). */
+__asm__(
+    ".pushsection .text._start,\"ax\",%progbits\n"
+    ".globl _start\n"
+    ".type _start,%function\n"
+    "_start:\n"
+    "  mov x29, #0\n"
+    "  mov x30, #0\n"
+    "  mov x19, sp\n"
+    "  mov x0, sp\n"
+    "  bl LinuxStart\n"
+    "  ldr w0, [x19]\n"
+    "  add x1, x19, #8\n"
+    "  bl main\n"
+    "  mov x8, #94\n"
+    "  svc #0\n"
+    ".popsection\n");
+
+/* The stubs of runtime/linux/generic.h: each puts its number in x8 and
+   joins the common tail, which turns a negated error number into -1 with
+   errno set. */
+#define WRAPPER(name, number) \
+  ".globl " #name "\n.type " #name ",%function\n" #name ":\n  mov x8, #" #number "\n  b 1f\n"
+/* clang-format off */
+__asm__(
+    ".pushsection .text.LinuxSystemCalls,\"ax\",%progbits\n"
+    GENERIC_CALLS(WRAPPER)
+    ".globl open\n.type open,%function\nopen:\n"
+    "  mov x3, x2\n"
+    "  mov x2, x1\n"
+    "  mov x1, x0\n"
+    "  mov x0, #-100\n"
+    "  mov x8, #56\n"
+    "  b 1f\n"
+    ".globl access\n.type access,%function\naccess:\n"
+    "  mov x2, x1\n"
+    "  mov x1, x0\n"
+    "  mov x0, #-100\n"
+    "  mov x8, #48\n"
+    "  b 1f\n"
+    ".globl unlink\n.type unlink,%function\nunlink:\n"
+    "  mov x1, x0\n"
+    "  mov x0, #-100\n"
+    "  mov x2, #0\n"
+    "  mov x8, #35\n"
+    "  b 1f\n"
+    ".globl fork\n.type fork,%function\nfork:\n"
+    "  mov x0, #17\n" /* SIGCHLD */
+    "  mov x1, #0\n"
+    "  mov x2, #0\n"
+    "  mov x3, #0\n"
+    "  mov x4, #0\n"
+    "  mov x8, #220\n"
+    "  b 1f\n"
+    ".globl waitid\n.type waitid,%function\nwaitid:\n"
+    "  mov x4, #0\n"
+    "  mov x8, #95\n"
+    "1:\n"
+    "  svc #0\n"
+    "  cmn x0, #4095\n"
+    "  b.hs 2f\n"
+    "  ret\n"
+    "2:\n"
+    "  neg w0, w0\n"
+    "  adrp x1, ErrorNumber\n"
+    "  str w0, [x1, :lo12:ErrorNumber]\n"
+    "  mov x0, #-1\n"
+    "  ret\n"
+    ".popsection\n");
+
+__asm__(
+    ".pushsection .text.LinuxSpawnClone,\"ax\",%progbits\n"
+    ".globl LinuxSpawnClone\n.hidden LinuxSpawnClone\n"
+    "LinuxSpawnClone:\n"
+    "  stp x1, x2, [x0, #-16]!\n"       /* run and its argument on the new stack */
+    "  mov x1, x0\n"
+    "  mov x0, #0x4111\n"               /* CLONE_VM | CLONE_VFORK | SIGCHLD */
+    "  mov x2, #0\n"
+    "  mov x3, #0\n"
+    "  mov x4, #0\n"
+    "  mov x8, #220\n"                  /* clone */
+    "  svc #0\n"
+    "  cbnz x0, 1f\n"
+    "  ldp x1, x0, [sp], #16\n"
+    "  blr x1\n"
+    "  mov x8, #93\n"                   /* exit: this thread of the shared memory only */
+    "  svc #0\n"
+    "1:\n"
+    "  ret\n"
+    ".popsection\n");
+/* clang-format on */
