@@ -7,8 +7,11 @@
 // instead of its name. Built with FIXTURE_WAITS it waits half a minute
 // after logging, for Ctrl-C to end it. Built with FIXTURE_HOLDS "NAME" it
 // only opens NAME without sharing, writes held.txt, and lets go when
-// release.txt appears (or after a minute). A program without a C run-time,
-// like the launcher.
+// release.txt appears (or after a minute). Built with FIXTURE_NOWAIT it
+// starts "tolvreen.exe /(C)" with standard input a pipe in its non-blocking
+// mode, logs "waited" to nowait.txt if the launcher still waits a second
+// later, then sends a line and ends with the launcher's status. A program
+// without a C run-time, like the launcher.
 #include <windows.h>
 
 #include "runtime/windows/runtime.h"
@@ -59,6 +62,37 @@ void ReadLine() {
 }  // namespace
 
 void WindowsEntry() {
+#ifdef FIXTURE_NOWAIT
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  HANDLE readEnd, writeEnd;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) ExitProcess(20);
+  SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+  DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+  if (!SetNamedPipeHandleState(readEnd, &mode, nullptr, nullptr)) ExitProcess(21);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = readEnd;
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION started;
+  char command[] = "tolvreen.exe /(C)";
+  if (!CreateProcessA(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
+    ExitProcess(22);
+  }
+  CloseHandle(readEnd);
+  if (WaitForSingleObject(started.hProcess, 1000) == WAIT_TIMEOUT) {
+    Add("waited\n");
+    Append("nowait.txt");
+  }
+  DWORD n;
+  WriteFile(writeEnd, "\r\n", 2, &n, nullptr);
+  CloseHandle(writeEnd);
+  WaitForSingleObject(started.hProcess, INFINITE);
+  DWORD status = 23;
+  GetExitCodeProcess(started.hProcess, &status);
+  ExitProcess(status);
+#endif
 #ifdef FIXTURE_HOLDS
   HANDLE held = CreateFileA(FIXTURE_HOLDS, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -215,6 +215,18 @@ TEST(WindowsLauncher, AMemberHeldOpenWithoutSharingStopsWith5) {
   EXPECT_EQ(holder.Status, 0);
 }
 
+// The Notice's wait on a pipe in its non-blocking mode (NOWAIT.EXE starts the
+// launcher on one): it still waits a second later, and goes on with the line.
+TEST(WindowsLauncher, TheSwitchWaitsOnANonBlockingPipe) {
+  std::string folder = MakeShow(ShowMembers());
+  WriteBytes(folder + "/NOWAIT.EXE", Fixture("NOWAIT.EXE"));
+  RunResult run = Wine(folder, "NOWAIT.EXE", {}, {.NoInput = true});
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(ReadFileText(folder + "/nowait.txt"), "waited\n");
+  EXPECT_EQ(ReadFileText(folder + "/log.txt"), "reader\n");
+  EXPECT_TRUE(run.Out.find(CrLf(Waiting + Credits)) != std::string::npos) << run.Out;
+}
+
 // A folder in the way is refused and left as it was.
 TEST(WindowsLauncher, AFolderInTheWayOfAMemberIsRefused) {
   std::string folder = MakeShow(ShowMembers());
