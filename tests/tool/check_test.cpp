@@ -386,31 +386,65 @@ TEST(Check, FindsADataFileAtAnotherBaseByItsTitle) {
                          ", found by its title\n");
 }
 
-// Of an image the tool does not know it cannot tell which of two titles
+// Of an image the tool does not know it cannot tell which of two data files
 // its launcher reads (an unstripped image may carry the title text, a
-// tampered file a second data file): it names both and chooses neither,
-// and --base settles it.
-TEST(Check, SeveralTitlesBehindAnUnknownImageAreAmbiguous) {
-  TempDir dir;
+// tampered file a second data file, a zeroed Title hides the header the
+// launcher reads at a base the build knows): it names both and chooses
+// neither, and --base settles it.
+struct Ambiguity {
+  const char* Label;
+  std::function<Bytes()> Make;
+  std::string Says;  // after "ambiguous: "
+  int GivenStatus;   // of check --base at the portable base
+};
+
+Bytes TwoTitles() {
   Bytes file = BuildLauncherFile(PortableDataFileBase, {{"A", "EXE", Bytes(10, 'a')}});
   file[1000 + TitleField] = DataFileTitle.Length;
-  std::copy(DataFileTitle.Chars, DataFileTitle.Chars + DataFileTitle.Length,
-            file.begin() + 1000 + TitleField + 1);
-  WriteFile(dir / "posix.exe", file);
+  std::copy(DataFileTitle.Chars, DataFileTitle.Chars + DataFileTitle.Length, file.begin() + 1000 + TitleField + 1);
+  return file;
+}
+
+// The header at the portable base with its Title's length zeroed, and the
+// data file of another file appended.
+Bytes ZeroedTitleAndADecoy() {
+  Bytes file = BuildLauncherFile(PortableDataFileBase, {MemberOfFile("TEXT.PAS", Bytes(10, 'a'))});
+  file[PortableDataFileBase + TitleField] = 0;
+  Bytes decoy = BuildLauncherFile(PortableDataFileBase, {MemberOfFile("TEXT.PAS", Bytes(10, 'd'))});
+  file.insert(file.end(), decoy.begin() + PortableDataFileBase, decoy.end());
+  return file;
+}
+
+const Ambiguity Ambiguities[] = {
+    {"TwoTitles", TwoTitles,
+     "data file titles at bases 1000 and " + PortableBaseText + "; give --base N, the base its launcher was built with", 0},
+    {"AZeroedTitleAndADecoy", ZeroedTitleAndADecoy,
+     "a data file title at base " + std::to_string(PortableDataFileBase + HeaderSize + 10) +
+         ", and a header without it that names members the launcher asks for at base " + PortableBaseText +
+         "; give --base N, the base its launcher was built with",
+     1},
+};
+
+class CheckAmbiguous : public testing::TestWithParam<Ambiguity> {};
+
+TEST_P(CheckAmbiguous, BehindAnUnknownImageNamesBothAndChoosesNeither) {
+  TempDir dir;
+  WriteFile(dir / "posix.exe", GetParam().Make());
   for (const char* command : {"check", "list", "extract"}) {
     RunResult run = RunTool({command, dir / "posix.exe"});
     EXPECT_EQ(run.Status, 1) << command;
     EXPECT_EQ(run.Out, "") << command;
-    EXPECT_EQ(run.Err, "ferrolith: " + dir / "posix.exe" +
-                           ": ambiguous: data file titles at bases 1000 and " + PortableBaseText +
-                           "; give --base N, the base "
-                           "its launcher was built with\n")
-        << command;
+    EXPECT_EQ(run.Err, "ferrolith: " + dir / "posix.exe" + ": ambiguous: " + GetParam().Says + "\n") << command;
   }
+  EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"posix.exe"});
   RunResult given = RunTool({"check", "--partial", "--base", PortableBaseText, dir / "posix.exe"});
-  EXPECT_EQ(given.Status, 0) << given.Out;
-  EXPECT_EQ(given.Out, dir / "posix.exe" + ": sound: 1 member, data file at base " + PortableBaseText + "\n");
+  EXPECT_EQ(given.Status, GetParam().GivenStatus) << given.Out;
+  EXPECT_EQ(given.Out.rfind(dir / "posix.exe" + ": ", 0), 0u) << given.Out;
+  EXPECT_NE(given.Out.find(", data file at base " + PortableBaseText + "\n"), std::string::npos) << given.Out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckAmbiguous, testing::ValuesIn(Ambiguities),
+                         [](const testing::TestParamInfo<Ambiguity>& param) { return param.param.Label; });
 
 // --base is where the data file is read; a Title elsewhere is pointed at.
 TEST(Check, TheHeaderAtTheBaseGivenIsJudgedWhateverItHolds) {
