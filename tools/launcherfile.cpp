@@ -13,6 +13,7 @@
 #include "memberstore/membername.h"
 #include "tools/launcherfile.h"
 #include "tools/progress.h"
+#include "tools/verdict.h"
 
 namespace ferrolith {
 
@@ -106,6 +107,21 @@ class MarkSearch {
   int64_t Got = 0;  // how many bytes it holds
 };
 
+// Whether a whole header at `base` answers one of the launcher's requests
+// with one of its used entries: a data file the launcher there would run,
+// whatever its Title holds.
+bool NamesAskedMembers(const LauncherFile& file, int64_t base) {
+  std::array<uint8_t, HeaderSize> header;
+  if (base < 0 || ReadSome(file, base, header.data(), header.size()) != header.size()) return false;
+  for (int32_t i = 1; i <= UsedEntries(header.data()); i++) {
+    MemberEntry entry = DecodeEntry(header.data(), i);
+    for (const AskedMember& asked : AskedMembers()) {
+      if (Answers(entry, asked.Lookup)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGiven,
@@ -153,6 +169,20 @@ LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGi
                                 "; give --base N, the base its launcher was built with");
     }
     if (bases[0] > INT32_MAX) throw ToolError(path, "not a launcher file (no data file found)");
+    // A header whose Title was wiped is still the one its launcher reads:
+    // one at a base the build knows, naming the launcher's members, makes
+    // the one title elsewhere no proof.
+    std::vector<int64_t> known = {DefaultDataFileBase, PortableDataFileBase};
+    for (const LauncherImage& image : images) known.push_back(image.Base);
+    std::sort(known.begin(), known.end());
+    known.erase(std::unique(known.begin(), known.end()), known.end());
+    for (int64_t at : known) {
+      if (at != bases[0] && NamesAskedMembers(file, at)) {
+        throw ToolError(path, "ambiguous: a data file title at base " + std::to_string(bases[0]) +
+                                  ", and a header without it that names members the launcher asks for at base " +
+                                  std::to_string(at) + "; give --base N, the base its launcher was built with");
+      }
+    }
     base = static_cast<int32_t>(bases[0]);
     file.FoundByTitle = base != file.RequestedBase;
   }

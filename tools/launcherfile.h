@@ -100,8 +100,9 @@ struct LauncherFile {
 // image's base: the header there is the one the launcher reads, whatever it
 // holds. Only for an image the tool does not know is the data file looked
 // for by its Title: the one place that carries it, or a refusal naming
-// several ("ambiguous") or none ("not a launcher file (no data file
-// found)").
+// several, or the one and a header without a Title at a base the build
+// knows that names the launcher's members ("ambiguous"), or none ("not a
+// launcher file (no data file found)").
 LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGiven,
                               const std::vector<LauncherImage>& images = {});
 
