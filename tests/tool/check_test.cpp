@@ -430,11 +430,12 @@ class CheckAmbiguous : public testing::TestWithParam<Ambiguity> {};
 TEST_P(CheckAmbiguous, BehindAnUnknownImageNamesBothAndChoosesNeither) {
   TempDir dir;
   WriteFile(dir / "posix.exe", GetParam().Make());
-  for (const char* command : {"check", "list", "extract"}) {
-    RunResult run = RunTool({command, dir / "posix.exe"});
-    EXPECT_EQ(run.Status, 1) << command;
-    EXPECT_EQ(run.Out, "") << command;
-    EXPECT_EQ(run.Err, "ferrolith: " + dir / "posix.exe" + ": ambiguous: " + GetParam().Says + "\n") << command;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"check", dir / "posix.exe"}, {"list", dir / "posix.exe"}, {"extract", dir / "posix.exe", "-C", dir / "out"}}) {
+    RunResult run = RunTool(args);
+    EXPECT_EQ(run.Status, 1) << args[0];
+    EXPECT_EQ(run.Out, "") << args[0];
+    EXPECT_EQ(run.Err, "ferrolith: " + dir / "posix.exe" + ": ambiguous: " + GetParam().Says + "\n") << args[0];
   }
   EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"posix.exe"});
   RunResult given = RunTool({"check", "--partial", "--base", PortableBaseText, dir / "posix.exe"});
