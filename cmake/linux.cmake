@@ -55,10 +55,13 @@ set(LEAN_RUNTIME_OPTIONS -U_FORTIFY_SOURCE -fno-lto)
 # On arm64 code reaches all of an image relative to itself within 1 MiB
 # (the tiny model: one instruction for an address where the small model
 # takes two); no frame pointer, as on the others. riscv64's medany reaches
-# it within 2 GiB.
+# it within 2 GiB; its functions save and restore registers through the
+# shared routines of libgcc (-msave-restore), which the link adds
+# (LEAN_LINK_LIBRARIES), instead of each function's own instructions.
 set(LEAN_OPTIONS_x86-64 -malign-data=abi -mgeneral-regs-only)
 set(LEAN_OPTIONS_arm64 -mgeneral-regs-only -mcmodel=tiny -fomit-frame-pointer)
-set(LEAN_OPTIONS_riscv64 -mcmodel=medany)
+set(LEAN_OPTIONS_riscv64 -mcmodel=medany -msave-restore)
+set(LEAN_LINK_LIBRARIES_riscv64 -lgcc)
 
 # What every architecture shares, then each one's entry, stubs and clone;
 # poll and the byte-wise memory functions for arm64 and riscv64.
@@ -133,7 +136,7 @@ function(add_lean_program target)
   add_custom_command(OUTPUT ${PROGRAM_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
     COMMAND ${LEAN_CXX_${arch}} ${options} -Wno-maybe-uninitialized ${objects} ${LEAN_LINK_OPTIONS}
-            -Wl,-T,${LEAN_LINKER_SCRIPT_${arch}} -o ${PROGRAM_OUTPUT}
+            -Wl,-T,${LEAN_LINKER_SCRIPT_${arch}} ${LEAN_LINK_LIBRARIES_${arch}} -o ${PROGRAM_OUTPUT}
     COMMAND elftrim ${PROGRAM_OUTPUT}
     DEPENDS ${objects} elftrim ${LEAN_LINKER_SCRIPT_${arch}} ${LEAN_RUNTIME_DIR}/image.ld
     COMMENT "Linking ${PROGRAM_OUTPUT}"
@@ -142,13 +145,12 @@ function(add_lean_program target)
 endfunction()
 
 # Each lean image's base (memberstore/datafile.h) and the definition of it
-# that the image and its tests link (launcher/base.h): the default on
-# x86-64; arm64 and riscv64, whose images are longer than the default
-# allows, have bases of their own.
+# that the image and its tests link (launcher/base.h): the default, but on
+# arm64, whose image is longer than the default allows, a base of its own.
 set(LEAN_BASE_x86-64 DefaultDataFileBase)
 set(LEAN_BASE_SOURCE_x86-64 ${LAUNCHER_BASE_SOURCE})
-set(LEAN_BASE_riscv64 Riscv64DataFileBase)
-set(LEAN_BASE_SOURCE_riscv64 ${CMAKE_SOURCE_DIR}/launcher/riscv64base.cpp)
+set(LEAN_BASE_riscv64 DefaultDataFileBase)
+set(LEAN_BASE_SOURCE_riscv64 ${LAUNCHER_BASE_SOURCE})
 set(LEAN_BASE_arm64 Arm64DataFileBase)
 set(LEAN_BASE_SOURCE_arm64 ${CMAKE_SOURCE_DIR}/launcher/arm64base.cpp)
 
