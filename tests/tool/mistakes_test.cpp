@@ -258,45 +258,52 @@ std::string PackShow(const TempDir& dir, const std::string& members, const std::
   return dir / (folder + "/tolvreen.exe");
 }
 
-// The lean image's file with its Title's length zeroed and the data file
-// of another pack appended: the tool reads the header the launcher reads,
+// The POSIX image's file (the lean one, or the portable one in a build
+// without it) with the data file of another pack appended, its own Title
+// kept or its length zeroed: the tool reads the header the launcher reads,
 // says what is wrong with the file, and extracts what the launcher writes.
-TEST(ToolAndLauncher, AZeroedTitleAndAnAppendedDecoy) {
-  TempDir dir;
-  CopyShowMembers(dir / "members");
-  CopyShowMembers(dir / "decoy");
-  // The decoy carries another opening picture.
-  WriteFile(dir / "decoy/CHICK.LBM", ReadFile(dir / "members/L3.LBM"));
-  std::string file = PackShow(dir, "members", "show");
-  std::string decoy = PackShow(dir, "decoy", "other");
-  int64_t base = BaseOf(file);
-  Bytes bytes = ReadFile(file);
-  Bytes other = ReadFile(decoy);
-  int64_t decoyBase = static_cast<int64_t>(bytes.size());
-  bytes.insert(bytes.end(), other.begin() + base, other.end());
-  bytes[static_cast<size_t>(base) + TitleField] = 0;
-  WriteFile(file, bytes, 0755);
+TEST(ToolAndLauncher, AnAppendedDecoyWithTheTitleKeptOrZeroed) {
+  for (bool zeroed : {false, true}) {
+    SCOPED_TRACE(zeroed ? "Title zeroed" : "Title kept");
+    TempDir dir;
+    CopyShowMembers(dir / "members");
+    CopyShowMembers(dir / "decoy");
+    // The decoy carries another opening picture.
+    WriteFile(dir / "decoy/CHICK.LBM", ReadFile(dir / "members/L3.LBM"));
+    std::string file = PackShow(dir, "members", "show");
+    std::string decoy = PackShow(dir, "decoy", "other");
+    int64_t base = BaseOf(file);
+    Bytes bytes = ReadFile(file);
+    Bytes other = ReadFile(decoy);
+    int64_t decoyBase = static_cast<int64_t>(bytes.size());
+    bytes.insert(bytes.end(), other.begin() + base, other.end());
+    if (zeroed) bytes[static_cast<size_t>(base) + TitleField] = 0;
+    WriteFile(file, bytes, 0755);
 
-  RunResult check = RunTool({"check", file});
-  EXPECT_EQ(check.Status, 1);
-  EXPECT_NE(check.Out.find(file + ": header: Title: \"\" is not \""), std::string::npos) << check.Out;
-  EXPECT_NE(check.Out.find("which the launcher never reads; they hold another data file's header at base " +
-                           std::to_string(decoyBase) + "\n"),
-            std::string::npos)
-      << check.Out;
-  EXPECT_NE(check.Out.find(": not sound: 2 problems, data file at base " + std::to_string(base)),
-            std::string::npos)
-      << check.Out;
-  RunResult extract = RunTool({"extract", "-q", file, "-C", dir / "got"});
-  EXPECT_EQ(extract.Status, 0) << extract.Err;
-  EXPECT_EQ(ReadFile(dir / "got/CHICK.LBM"), ReadFile(dir / "members/CHICK.LBM"));
+    RunResult check = RunTool({"check", file});
+    EXPECT_EQ(check.Status, 1);
+    EXPECT_EQ(check.Out.find(file + ": header: Title: \"\" is not \"") != std::string::npos, zeroed) << check.Out;
+    EXPECT_NE(check.Out.find("which the launcher never reads; they hold another data file's header at base " +
+                             std::to_string(decoyBase) + "\n"),
+              std::string::npos)
+        << check.Out;
+    EXPECT_NE(check.Out.find(std::string(": not sound: ") + (zeroed ? "2 problems" : "1 problem") +
+                             ", data file at base " + std::to_string(base)),
+              std::string::npos)
+        << check.Out;
+    RunResult list = RunTool({"list", "--sha256", file});
+    EXPECT_NE(list.Out.find("data file at base " + std::to_string(base) + ": "), std::string::npos) << list.Out;
+    RunResult extract = RunTool({"extract", "-q", file, "-C", dir / "got"});
+    EXPECT_EQ(extract.Status, 0) << extract.Err;
+    EXPECT_EQ(ReadFile(dir / "got/CHICK.LBM"), ReadFile(dir / "members/CHICK.LBM"));
 
-  // The launcher runs the members of the header at its base: the pictures
-  // it leaves are those extract wrote.
-  RunResult run = RunProgram(dir / "show", {"./tolvreen.exe"}, {.NoInput = true});
-  EXPECT_EQ(run.Status, 0) << run.Out;
-  EXPECT_EQ(DirectoryNames(dir / "show"), (std::vector<std::string>{"CHICK.LBM", "L3.LBM", "tolvreen.exe"}));
-  EXPECT_EQ(ReadFile(dir / "show/CHICK.LBM"), ReadFile(dir / "got/CHICK.LBM"));
+    // The launcher runs the members of the header at its base: the pictures
+    // it leaves are those extract wrote.
+    RunResult run = RunProgram(dir / "show", {"./tolvreen.exe"}, {.NoInput = true});
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    EXPECT_EQ(DirectoryNames(dir / "show"), (std::vector<std::string>{"CHICK.LBM", "L3.LBM", "tolvreen.exe"}));
+    EXPECT_EQ(ReadFile(dir / "show/CHICK.LBM"), ReadFile(dir / "got/CHICK.LBM"));
+  }
 }
 
 // The names listed after "; " and before " stay behind" (or " stays
