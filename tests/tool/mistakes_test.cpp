@@ -92,6 +92,7 @@ const Mistake Mistakes[] = {
      1,
      {"ferrolith: ../out/TOLVREEN.COM: the launcher opens itself only as tolvreen.exe"}},
     {"OutputInUpperCase", nullptr, {"-o", "../out/TOLVREEN.EXE", AllMembers}, 0, {}},
+    {"OutputInMixedCase", nullptr, {"-o", "../out/Tolvreen.exe", AllMembers}, 0, {}},
     {"OutputNamedOtherwiseForced", nullptr, {"--force", "-o", "../out/issue1.exe", AllMembers}, 0, {}},
     {"DosProgramBehindThePosixLauncher",
      [](const std::string& dir) { Put(dir + "/members/EIGHT.EXE", "MZ" + std::string(200, '\0')); },
@@ -303,6 +304,25 @@ TEST(ToolAndLauncher, AnAppendedDecoyWithTheTitleKeptOrZeroed) {
     EXPECT_EQ(run.Status, 0) << run.Out;
     EXPECT_EQ(DirectoryNames(dir / "show"), (std::vector<std::string>{"CHICK.LBM", "L3.LBM", "tolvreen.exe"}));
     EXPECT_EQ(ReadFile(dir / "show/CHICK.LBM"), ReadFile(dir / "got/CHICK.LBM"));
+  }
+}
+
+// check --explain says the launcher stops at once under a name it does not
+// open itself as, exactly where the real launcher started under that name
+// stops with error 2.
+TEST(ToolAndLauncher, ExplainTellsUnderWhichNamesTheLauncherStarts) {
+  TempDir dir;
+  CopyShowMembers(dir / "members");
+  std::string show = PackShow(dir, "members", "show");
+  for (const char* name : {"tolvreen.exe", "TOLVREEN.EXE", "Tolvreen.exe", "issue1.exe", "tolvreen.com"}) {
+    SCOPED_TRACE(name);
+    TempDir folder;
+    WriteFile(folder / name, ReadFile(show), 0755);
+    RunResult explained = RunTool({"check", "--explain", folder / name});
+    bool saysStops = explained.Out.find("\nstarted as " + std::string(name) +
+                                        " the launcher stops at once with Runtime error 002") != std::string::npos;
+    RunResult run = RunProgram(folder.Path(), {std::string("./") + name}, {.NoInput = true});
+    EXPECT_EQ(run.Status, saysStops ? 2 : 0) << explained.Out;
   }
 }
 
