@@ -138,6 +138,8 @@ std::string MemberNameProblem(const std::string& name, std::string* stem, std::s
   return "";
 }
 
+bool LauncherOpensItselfAs(const std::string& name) { return UpperAscii(name) == "TOLVREEN.EXE"; }
+
 const std::vector<AskedMember>& AskedMembers() {
   static const std::vector<AskedMember> asked = [] {
     std::vector<AskedMember> list;

@@ -126,7 +126,7 @@ void WriteExplanation(std::ostream& out, const LauncherFile& file, const Verdict
   }
   out << "\n";
   std::string name = file.Path.substr(file.Path.find_last_of('/') + 1);
-  if (name != "tolvreen.exe" && name != "TOLVREEN.EXE") {
+  if (!LauncherOpensItselfAs(name)) {
     out << "started as " << name << " the launcher stops at once with " << FileNotFound
         << ": it opens itself only as tolvreen.exe\n";
   }

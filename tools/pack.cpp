@@ -327,9 +327,9 @@ PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& im
 
   if (!options.Force) {
     // The launcher opens its own file under this one name.
-    if (name != "tolvreen.exe" && name != "TOLVREEN.EXE") {
+    if (!LauncherOpensItselfAs(name)) {
       throw ToolError(options.Output,
-                      "the launcher opens itself only as tolvreen.exe (in upper or lower case), so as " + name +
+                      "the launcher opens itself only as tolvreen.exe (in any case), so as " + name +
                           " it stops with Runtime error 002" + ForceWrites);
     }
     // Run where it was written, the show writes its members into this

@@ -28,6 +28,12 @@ std::string UnsafeNameReason(const std::string& name);
 // two parts, split at the first dot.
 std::string MemberNameProblem(const std::string& name, std::string* stem, std::string* ext);
 
+// Whether the launcher started as `name` (a file name without a folder)
+// opens its own file: its name is tolvreen.exe, which the launcher finds in
+// any case (DOS and Windows ignore case, the POSIX launcher looks for it in
+// other case when the exact name is not there).
+bool LauncherOpensItselfAs(const std::string& name);
+
 // The launcher's requests in request order, each upper-cased and split as
 // the member store looks it up.
 struct AskedMember {

@@ -84,7 +84,7 @@ const Mistake Mistakes[] = {
      nullptr,
      {"-o", "../out/issue1.exe", AllMembers},
      1,
-     {"ferrolith: ../out/issue1.exe: the launcher opens itself only as tolvreen.exe (in upper or lower case), "
+     {"ferrolith: ../out/issue1.exe: the launcher opens itself only as tolvreen.exe (in any case), "
       "so as issue1.exe it stops with Runtime error 002 (--force writes it anyway)"}},
     {"OutputNamedAsACom",
      nullptr,
