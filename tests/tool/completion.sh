@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 touch tolvreen.exe TEXT.PAS
-mkdir members
+mkdir members "my issue"
 
 # Completes the words given, the last one being completed.
 complete_words() {
@@ -39,5 +39,9 @@ targets=$("$tool" --version | sed -n '/^Targets carried/,/^$/s/^  \([^ ]*\) .*/\
 expect "${targets% }" pack --target ""
 expect "posix" pack -t po
 expect "members" extract -C mem
-expect "TEXT.PAS members tolvreen.exe" list ""
+expect "TEXT.PAS members my issue tolvreen.exe" list ""
+# A name with a blank is one word.
+expect "my issue" extract -C my
+expect "my issue" pack -o my
+expect "my issue" list my
 echo "the completion completes commands, options, targets and files"
