@@ -70,10 +70,10 @@ std::string PeProgram() {
 const Mistake Mistakes[] = {
     {"PacksIntoTheMembersFolder", nullptr, {"-o", "tolvreen.exe", AllMembers}, 1, ReplacedInMembers()},
     {"OutputBesideAFileTheShowRemoves",
-     [](const std::string& dir) { Put(dir + "/out/text.pas", "my note"); },
+     [](const std::string& dir) { Put(dir + "/out/TEXT.PAS", "my note"); },
      {"-o", "../out/tolvreen.exe", AllMembers},
      1,
-     {"ferrolith: ../out/text.pas: the show, run there, would replace it and then delete it",
+     {"ferrolith: ../out/TEXT.PAS: the show, run there, would replace it and then delete it",
       Refused + std::string(Harm)}},
     {"OutputBesideAPicture",
      [](const std::string& dir) { Put(dir + "/out/CHICK.LBM", "my picture"); },
@@ -236,6 +236,35 @@ TEST(PackMistakeOtherTargets, PosixProgramsBehindAnotherLauncher) {
     EXPECT_EQ(lines[3], Refused + std::string("3 programs it starts are not for the ") + target +
                             " launcher (--force writes it anyway)");
     EXPECT_EQ(DirectoryNames(dir / "out"), std::vector<std::string>{});
+  }
+}
+
+// A file whose name differs from a member's only in case is the show's
+// only where names ignore case: on DOS and Windows, not behind the POSIX
+// launcher, which leaves it as it is.
+TEST(PackMistakeOtherTargets, AFileInOtherCaseIsTheShowsWhereNamesIgnoreCase) {
+  const std::string carried = TARGET_NAMES;
+  for (const char* target : {"posix", "dos", "windows"}) {
+    if (carried.find(target) == std::string::npos) continue;
+    SCOPED_TRACE(target);
+    TempDir dir;
+    CopyShowMembers(dir / "members");
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+    Put(dir / "out/text.pas", "my note");
+    std::vector<std::string> argv = {FERROLITH_PATH, "pack", "-q", "--target", target, "-o", "../out/tolvreen.exe"};
+    for (const char* name : ShowNames) argv.push_back(name);
+    RunResult run = RunProgram(dir / "members", argv, {.NoInput = true, .CaptureErrors = true});
+    if (std::string(target) != "posix") {
+      EXPECT_EQ(run.Status, 1);
+      EXPECT_EQ(Lines(run.Err).at(0),
+                "ferrolith: ../out/text.pas: the show, run there, would replace it and then delete it");
+      continue;
+    }
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    run = RunProgram(dir / "out", {"./tolvreen.exe"}, {.NoInput = true});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(ReadFile(dir / "out/text.pas"), TextBytes("my note"));
   }
 }
 
