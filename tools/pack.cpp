@@ -332,8 +332,15 @@ PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& im
                       "the launcher opens itself only as tolvreen.exe (in any case), so as " + name +
                           " it stops with Runtime error 002" + ForceWrites);
     }
+    Program launcherKind = options.Image != nullptr ? Classify(image->Bytes, image->Size)
+                                                    : [&] {
+                                                        std::vector<uint8_t> front = Front(launcher.File.Get(), launcher.Size);
+                                                        return Classify(front.data(), front.size());
+                                                      }();
     // Run where it was written, the show writes its members into this
-    // folder and removes most of them again.
+    // folder and removes most of them again. The POSIX launcher writes the
+    // upper-case name alone, which reaches a file in other case only where
+    // the folder's file system ignores case; DOS and Windows always do.
     struct stat folderStatus;
     if (fstat(directory.Get(), &folderStatus) != 0) throw ToolError(folder, std::strerror(errno));
     std::vector<std::string> endangered;
@@ -343,6 +350,13 @@ PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& im
         bool written = false;
         for (const AskedMember& a : AskedMembers()) written = written || a.Name == upper;
         if (!written) continue;
+        struct stat found, upperFound;
+        if (launcherKind.Is == Kind::Elf && upper != entry->d_name &&
+            (fstatat(directory.Get(), entry->d_name, &found, AT_SYMLINK_NOFOLLOW) != 0 ||
+             fstatat(directory.Get(), upper.c_str(), &upperFound, AT_SYMLINK_NOFOLLOW) != 0 ||
+             !SameFile(found, upperFound))) {
+          continue;
+        }
         bool removed = OnList(FullShowRemovals, upper) || OnList(CommonRemovals, upper);
         endangered.push_back((folder == "." ? "" : folder + "/") + entry->d_name +
                              (removed ? ": the show, run there, would replace it and then delete it"
@@ -365,11 +379,6 @@ PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& im
                                       "into a folder of its own" + std::string(ForceWrites));
     }
     // The programs it starts must be programs for its system.
-    Program launcherKind = options.Image != nullptr ? Classify(image->Bytes, image->Size)
-                                                    : [&] {
-                                                        std::vector<uint8_t> front = Front(launcher.File.Get(), launcher.Size);
-                                                        return Classify(front.data(), front.size());
-                                                      }();
     std::string target = image != nullptr ? std::string("the ") + image->Target + " launcher" : "this launcher";
     size_t foreign = 0;
     for (size_t i = 0; i < inputs.size(); i++) {
