@@ -149,6 +149,14 @@ const Mistake Mistakes[] = {
      0,
      {},
      true},
+    {"MemberInOtherCaseBesideTheOutput",
+     [](const std::string& dir) {
+       rename((dir + "/members/TEXT.PAS").c_str(), (dir + "/out/text.pas").c_str());
+     },
+     {"-o", "../out/tolvreen.exe", AllMembers, "../out/text.pas"},
+     1,
+     {"ferrolith: ../out/text.pas: a member being packed, in the folder the show writes its members into",
+      Refused + std::string(Harm)}},
     // A second pack names its previous output among the members.
     {"OutputAmongTheMembers",
      [](const std::string& dir) { Put(dir + "/out/tolvreen.exe", "an older show"); },
