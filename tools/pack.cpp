@@ -344,6 +344,7 @@ PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& im
     struct stat folderStatus;
     if (fstat(directory.Get(), &folderStatus) != 0) throw ToolError(folder, std::strerror(errno));
     std::vector<std::string> endangered;
+    std::vector<std::string> replaced;  // the names in the folder said to be the show's
     if (DIR* listing = opendir(folder.c_str())) {
       while (const dirent* entry = readdir(listing)) {
         std::string upper = UpperAscii(entry->d_name);
@@ -357,6 +358,7 @@ PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& im
              !SameFile(found, upperFound))) {
           continue;
         }
+        replaced.push_back(entry->d_name);
         bool removed = OnList(FullShowRemovals, upper) || OnList(CommonRemovals, upper);
         endangered.push_back((folder == "." ? "" : folder + "/") + entry->d_name +
                              (removed ? ": the show, run there, would replace it and then delete it"
@@ -367,9 +369,7 @@ PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& im
     std::sort(endangered.begin(), endangered.end());
     for (const std::string& file : files) {
       struct stat status;
-      std::string upper = UpperAscii(BaseName(file));
-      bool said = false;
-      for (const AskedMember& a : AskedMembers()) said = said || a.Name == upper;
+      bool said = std::find(replaced.begin(), replaced.end(), BaseName(file)) != replaced.end();
       if (said || stat(DirectoryName(file).c_str(), &status) != 0 || !SameFile(status, folderStatus)) continue;
       endangered.push_back(file + ": a member being packed, in the folder the show writes its members into");
     }
