@@ -443,7 +443,7 @@ def main():
     parser.add_argument("--big", type=int, nargs="*", default=[100, 1024])
     parser.add_argument("--big-rounds", type=int, default=15)
     parser.add_argument("--tool-mib", type=int, default=256)
-    parser.add_argument("--tool-rounds", type=int, default=11)
+    parser.add_argument("--tool-rounds", type=int, default=15)
     parser.add_argument("--again", action="store_true", help="write the report of the last run again")
     args = parser.parse_args()
     for name in ("dos_map", "windows_report", "exit0"):

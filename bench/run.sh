@@ -22,7 +22,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 work=$root/build-bench/bench
 
-rounds=200 big=(100 1024) big_rounds=15 tool_mib=256 tool_rounds=11
+rounds=200 big=(100 1024) big_rounds=15 tool_mib=256 tool_rounds=15
 report=$root/bench/RESULTS.md picture=$root/bench/results.png
 if [[ ${1:-} == --quick ]]; then
   rounds=20 big=(100) big_rounds=3 tool_mib=64 tool_rounds=3
