@@ -424,6 +424,21 @@ def heap(w):
             w.heap.append(text)
 
 
+def processes(w):
+    """How many processes the lean launcher starts in a full show, counted by
+    strace -f (fork, vfork and clone calls, the launcher's and its helpers'),
+    untimed; None without strace."""
+    w.processes = None
+    if not shutil.which("strace"):
+        return
+    folder = w.folder(f"ours-{w.lean}")
+    log = os.path.join(w.work, "strace.txt")
+    subprocess.run(["strace", "-f", "-c", "-o", log, "./tolvreen.exe"], cwd=folder, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, check=True)
+    w.processes = sum(int(line.split()[3]) for line in open(log)
+                      if len(line.split()) >= 5 and line.split()[-1] in ("fork", "vfork", "clone", "clone3"))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("work")
@@ -459,6 +474,8 @@ def main():
         # The report of the last run written again, from what it measured.
         with open(measured, "rb") as f:
             w = pickle.load(f)
+        if not hasattr(w, "processes"):
+            processes(w)
     else:
         w = Work(args)
         shutil.rmtree(w.work, ignore_errors=True)
@@ -470,6 +487,7 @@ def main():
         large_members(w)
         tool(w)
         heap(w)
+        processes(w)
         w.load_after = os.getloadavg()
         w.finished = datetime.datetime.now(datetime.timezone.utc)
         with open(measured, "wb") as f:

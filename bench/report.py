@@ -6,7 +6,7 @@ import platform
 import statistics
 import subprocess
 
-from bench import (CROWDS, MEMBERS, TARGET_BARE, TARGET_BIG, TARGET_CROWD, TARGET_EXTRACT, TARGET_PACK, TARGET_PEER,
+from bench import (CROWDS, MEMBERS, PROGRAMS, TARGET_BARE, TARGET_BIG, TARGET_CROWD, TARGET_EXTRACT, TARGET_PACK, TARGET_PEER,
                    TARGET_RSS_KIB, TARGET_SHA, per_round, ratio, ms, quartiles)
 
 
@@ -160,8 +160,10 @@ def write(w, report_path, picture_path):
     put("| Target | asked | measured | | floor, measured in the same rounds |")
     put("|---|---:|---:|---|---|")
     r_bare = ratio(ours, bare)
+    started = (f"the launcher starts {w.processes} processes in a show (`strace -f`), the bare start "
+               f"{len(PROGRAMS)}" if w.processes is not None else "")
     put(f"| full show against the bare start of its three programs | <= {TARGET_BARE}x | {r_bare:.2f}x | "
-        f"{verdict(r_bare <= TARGET_BARE)} | |")
+        f"{verdict(r_bare <= TARGET_BARE)} | {started} |")
     r_peer = ratio(ours, fastest)
     put(f"| full show against the fastest peer ({fastest.name}) | <= {TARGET_PEER}x | {r_peer:.2f}x | "
         f"{verdict(r_peer <= TARGET_PEER)} | {ratio(bare, fastest):.2f}x: the bare start against {fastest.name}, "
@@ -225,6 +227,11 @@ def write(w, report_path, picture_path):
     own = statistics.median(o - b for o, b in zip(ours.times, bare.times)) / 1e6
     put(f"- The launcher's own work (its start, reading its file, writing eleven members, nine removals) adds "
         f"{own:.2f} ms per show to the {ms(bare):.2f} ms of the bare start.")
+    if w.processes is not None:
+        put(f"- The lean launcher starts {w.processes} processes in a full show (fork, vfork and clone calls "
+            f"counted by `strace -f`, untimed), where the bare start starts {len(PROGRAMS)}: "
+            + (f"{w.processes - len(PROGRAMS)} besides the programs." if w.processes > len(PROGRAMS)
+               else "the programs alone."))
     for p in peers:
         extra = statistics.median(x - b for x, b in zip(p.times, bare.times)) / 1e6
         put(f"- {p.name} adds {extra:.2f} ms to the bare start; ours is {ratio(ours, p):.2f}x its time.")
