@@ -66,11 +66,14 @@ if [[ ${#windows[@]} -gt 0 ]] && command -v wine >/dev/null; then
 fi
 
 mkdir -p "$(dirname "$report")"
+# The commit measured; a tree with changes not yet committed says so.
+commit=$(git rev-parse --short HEAD)
+git diff --quiet HEAD -- . ':!bench/RESULTS.md' ':!bench/results.png' || commit="$commit with changes not committed"
 python3 bench/bench.py "$work/run" --report "$report" --picture "$picture" \
   --rounds "$rounds" --big "${big[@]}" --big-rounds "$big_rounds" --tool-mib "$tool_mib" --tool-rounds "$tool_rounds" \
   --image "lean=build-bench/tolvreen:$(base build-bench posix)" \
   --image "portable=build-bench-libc/tolvreen:$(base build-bench-libc posix)" \
   --dos "build-bench/dos/tolvreen.exe:$(base build-bench dos)" --dos-map build-bench/dos/elf/dos_tolvreen.elf.map "${windows[@]}" \
-  ${windows_report:+--windows-report "$windows_report"} --commit "$(git rev-parse --short HEAD)" \
+  ${windows_report:+--windows-report "$windows_report"} --commit "$commit" \
   --ferrolith build-bench/ferrolith --driver "$work/driver" --peakrss "$work/peakrss" --exit0 "$work/exit0"
 echo "== written to $report and $picture" >&2
