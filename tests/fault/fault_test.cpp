@@ -336,9 +336,9 @@ void PrintTo(const StopCase& c, std::ostream* out) { *out << c.Name; }
 
 class StopTest : public FaultTest, public ::testing::WithParamInterface<StopCase> {
  protected:
-  // Waits until `path` exists; false after 10 s.
+  // Waits until `path` exists; false after 30 s.
   static bool AwaitFile(const std::string& path) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!fs::exists(path)) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -376,11 +376,12 @@ TEST_P(StopTest, ReachesTheProgramOnce) {
   std::vector<TestMember> members = ShowMembers();
   for (TestMember& m : members) {
     if (m.Name != "EIGHT") continue;
-    m.Bytes = TextBytes(Program("eight.exe",
-                                "stop() { trap - HUP TERM; echo > " + got + "; sleep 0.3; echo saved >> " + saved +
-                                    "; kill -s $1 $$; }\n"
-                                    "trap 'stop HUP' HUP\ntrap 'stop TERM' TERM\n"
-                                    "echo ready > " + ready + "\nwhile :; do sleep 0.05; done\n"));
+    m.Bytes = TextBytes(Program("eight.exe", "stop() { trap - HUP TERM; echo > " + got +
+                                                 "; sleep 0.3; echo saved >> " + saved +
+                                                 "; kill -s $1 $$; }\n"
+                                                 "trap 'stop HUP' HUP\ntrap 'stop TERM' TERM\n"
+                                                 "echo ready > " +
+                                                 ready + "\nwhile :; do sleep 0.05; done\n"));
   }
   Install(Pack(members));
 

@@ -12,9 +12,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "launcher/base.h"
 #include "tests/support/files.h"
@@ -53,11 +51,8 @@ TEST(LinuxLauncher, ARequestToEndIsPassedOnAndEndsTheLauncherByIt) {
   std::string folder = MakeShow(Linux(), members);
   RunOptions options = {.NoInput = true, .DeadlineSeconds = 60};
   options.WhileRunning = [&](pid_t launcher) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ReadFileText(folder + "/log.txt").empty() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The program is under way once the launcher's child is sleep.
+    EXPECT_TRUE(WaitUntil([&] { return ChildRuns(launcher, "sleep"); }, 40)) << "the program never ran";
     kill(launcher, SIGTERM);
   };
   RunResult run = RunProgram(folder, {folder + "/tolvreen.exe"}, options);

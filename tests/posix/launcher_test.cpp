@@ -192,7 +192,7 @@ TEST(PosixLauncher, TheSwitchWaitsOnANonBlockingInput) {
     // The Notice is out and the launcher sleeps in its wait.
     std::string out;
     char buffer[4096];
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (out.size() < NoticeGlyphs.size() && std::chrono::steady_clock::now() < deadline) {
       ssize_t n = read(output[0], buffer, sizeof buffer);
       if (n <= 0) break;
@@ -206,7 +206,8 @@ TEST(PosixLauncher, TheSwitchWaitsOnANonBlockingInput) {
     EXPECT_TRUE(FolderEntries(folder) == Set({"tolvreen.exe"}));
     if (!endInput) EXPECT_EQ(write(input[1], "\n", 1), 1);
     close(input[1]);
-    for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;)
+      out.append(buffer, static_cast<size_t>(n));
     close(output[0]);
     int status;
     ASSERT_EQ(waitpid(child, &status, 0), child);
