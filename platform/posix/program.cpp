@@ -35,11 +35,12 @@ volatile sig_atomic_t RunningProgram;
 // whole process group (kill -PGID, a shell passing on its terminal's
 // hangup), which holds the program too: then the program has it already,
 // and must not get it a second time. Which way it came shows in the
-// witness: a process of the group, forked with the launcher's actions,
-// that does nothing but wait while a program runs. A request sent to the
-// group reaches it too, and it ends at once with the signal's number as its
-// status; one sent to the launcher alone does not. A hangup of the terminal
-// the launcher leads reaches the launcher alone and is passed on.
+// witness: a process of the group, forked with the launcher's actions
+// when the first program starts, that does nothing but wait. A request
+// sent to the group reaches it too, and it ends at once with the signal's
+// number as its status; one sent to the launcher alone does not. A hangup
+// of the terminal the launcher leads reaches the launcher alone and is
+// passed on.
 pid_t Witness, Launcher;
 siginfo_t WitnessEnd;
 
@@ -76,23 +77,21 @@ void PassOn(int signal) {
   errno = savedErrno;
 }
 
-// Starts the witness; without one, every request is passed on. It ends
-// on a request, when the launcher ends it, or when the launcher is gone.
+// Starts the witness, once a run, at the first program; without one,
+// every request is passed on. It holds none of the launcher's files, so
+// that nothing waits on it for the end of a pipe, and it ends on a request
+// sent to the group, or once the launcher is gone. One for each program,
+// each waited for as it went, cost a show more than all its file work.
 void StartWitness() {
+  if (Witness > 0) return;
   Launcher = getpid();
   Witness = fork();
   if (Witness == 0) {
     // PassOn only records a request here: the witness runs no program.
+    for (int fd = 0; fd < 3; fd++) close(fd);
     while (StopSignal == 0 && kill(Launcher, 0) == 0) poll(nullptr, 0, 1000);
     _exit(StopSignal);
   }
-}
-
-// Ends the witness, if it is still there, and reaps it.
-void EndWitness() {
-  if (Witness <= 0) return;
-  kill(Witness, SIGKILL);
-  waitid(P_PID, static_cast<id_t>(Witness), &WitnessEnd, WEXITED);
 }
 
 // While a program runs, as system() does, Ctrl-C and Ctrl-\ reach it and
@@ -151,7 +150,6 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
     // The program may have left the terminal in any colour.
     ConsoleForgetColour();
   }
-  EndWitness();
   SetRunActions(false);
   return spawnError == 0 ? 0 : ErrorFromErrno(spawnError);
 }
