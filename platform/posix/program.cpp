@@ -36,11 +36,11 @@ volatile sig_atomic_t RunningProgram;
 // hangup), which holds the program too: then the program has it already,
 // and must not get it a second time. Which way it came shows in the
 // witness: a process of the group, forked with the launcher's actions
-// when the first program starts, that does nothing but wait. A request
-// sent to the group reaches it too, and it ends at once with the signal's
-// number as its status; one sent to the launcher alone does not. A hangup
-// of the terminal the launcher leads reaches the launcher alone and is
-// passed on.
+// once the first program has started, that does nothing but wait. A
+// request sent to the group reaches it too, and it ends at once with the
+// signal's number as its status; one sent to the launcher alone does not.
+// A hangup of the terminal the launcher leads reaches the launcher alone
+// and is passed on.
 pid_t Witness, Launcher;
 siginfo_t WitnessEnd;
 
@@ -77,17 +77,21 @@ void PassOn(int signal) {
   errno = savedErrno;
 }
 
-// Starts the witness, once a run, at the first program; without one,
-// every request is passed on. It holds none of the launcher's files, so
-// that nothing waits on it for the end of a pipe, and it ends on a request
-// sent to the group, or once the launcher is gone. One for each program,
-// each waited for as it went, cost a show more than all its file work.
+// Starts the witness, once a run, as the first program has started (the
+// fork then holds up no program's start); without one, every request is
+// passed on. It holds none of the launcher's files, so that nothing waits
+// on it for the end of a pipe, and it ends on a request sent to the group,
+// or once the launcher is gone. One for each program, each waited for as
+// it went, cost a show more than all its file work.
 void StartWitness() {
   if (Witness > 0) return;
   Launcher = getpid();
   Witness = fork();
   if (Witness == 0) {
     // PassOn only records a request here: the witness runs no program.
+    // It tells of the requests it gets itself, not of one the launcher had
+    // before the fork.
+    StopSignal = 0;
     for (int fd = 0; fd < 3; fd++) close(fd);
     while (StopSignal == 0 && kill(Launcher, 0) == 0) poll(nullptr, 0, 1000);
     _exit(StopSignal);
@@ -122,7 +126,6 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   Check(ConsoleFlush());
 
   SetRunActions(true);
-  StartWitness();
   // The program starts with the default action of every signal the
   // launcher changes for itself.
   sigemptyset(&Defaults);
@@ -137,6 +140,7 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   int spawnError = stopped ? 0 : posix_spawn(&Child, ProgramPath, nullptr, &Attributes, ProgramArguments, environ);
   posix_spawnattr_destroy(&Attributes);
   if (!stopped && spawnError == 0) {
+    StartWitness();
     // A request that came while the program was being started is answered
     // here; one after it, by PassOn.
     RunningProgram = Child;
