@@ -8,6 +8,42 @@
 # type and function (by default tools/images.h, LauncherImage,
 # EmbeddedImages). The file is replaced only when its text changes, so an
 # unchanged image does not rebuild the tool.
+#
+# Included by the build, it gives embed_files() instead, which adds the
+# command that runs this script.
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  # embed_files(SOURCE [RAW_FIELD] [HEADER h TYPE t FUNCTION f] COMMENT text
+  #             ENTRIES target|file|field... DEPENDS targets...)
+  # writes SOURCE at build time from the entries' files, again whenever one
+  # of them or a target in DEPENDS changes.
+  function(embed_files source)
+    cmake_parse_arguments(PARSE_ARGV 1 EMBED "RAW_FIELD" "HEADER;TYPE;FUNCTION;COMMENT" "ENTRIES;DEPENDS")
+    set(arguments)
+    set(files)
+    set(index 0)
+    foreach(entry ${EMBED_ENTRIES})
+      list(APPEND arguments "-DIMAGE_${index}=${entry}")
+      string(REPLACE "|" ";" fields "${entry}")
+      list(GET fields 1 file)
+      list(APPEND files ${file})
+      math(EXPR index "${index} + 1")
+    endforeach()
+    if(EMBED_RAW_FIELD)
+      list(APPEND arguments -DRAW_FIELD=ON)
+    endif()
+    if(EMBED_HEADER)
+      list(APPEND arguments -DHEADER=${EMBED_HEADER} -DTYPE=${EMBED_TYPE} -DFUNCTION=${EMBED_FUNCTION})
+    endif()
+    add_custom_command(OUTPUT ${source}
+      COMMAND ${CMAKE_COMMAND} -DOUT=${source} -DCOUNT=${index} ${arguments}
+              -P ${CMAKE_SOURCE_DIR}/cmake/embed.cmake
+      # The targets for their order, the files so that a new file is
+      # embedded again whatever kind of target makes it.
+      DEPENDS ${EMBED_DEPENDS} ${files} ${CMAKE_SOURCE_DIR}/cmake/embed.cmake
+      COMMENT "${EMBED_COMMENT}" VERBATIM)
+  endfunction()
+  return()
+endif()
 if(NOT HEADER)
   set(HEADER tools/images.h)
   set(TYPE LauncherImage)
