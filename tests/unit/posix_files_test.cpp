@@ -56,6 +56,23 @@ class PosixFiles : public ::testing::Test {
     return FileClose(handle);
   }
 
+  // Opens `name` through the file layer and expects it to hold `text`, or,
+  // with a null `text`, not to be there.
+  void ExpectOpensTo(const std::string& name, const char* text) {
+    FileHandle handle;
+    int32_t error = FileOpen(Bytes(name), Length(name), &handle);
+    if (text == nullptr) {
+      EXPECT_EQ(error, ErrorFileNotFound);
+      return;
+    }
+    ASSERT_EQ(error, 0);
+    uint8_t buffer[32];
+    int32_t got;
+    EXPECT_EQ(FileRead(handle, buffer, sizeof buffer, &got), 0);
+    EXPECT_EQ(std::string(buffer, buffer + got), text);
+    EXPECT_EQ(FileClose(handle), 0);
+  }
+
   std::string folder_;
   char previous_[4096];
 };
@@ -84,19 +101,7 @@ TEST_F(PosixFiles, EveryLetterAndOnlyALetterIgnoresCase) {
     } else {
       WriteFile(c.Made, c.Made);
     }
-    std::string opened = c.Opened;
-    FileHandle handle;
-    int32_t error = FileOpen(Bytes(opened), Length(opened), &handle);
-    if (!c.Same) {
-      EXPECT_EQ(error, ErrorFileNotFound);
-      continue;
-    }
-    ASSERT_EQ(error, 0);
-    uint8_t buffer[32];
-    int32_t got;
-    EXPECT_EQ(FileRead(handle, buffer, sizeof buffer, &got), 0);
-    EXPECT_EQ(std::string(buffer, buffer + got), c.Made);
-    EXPECT_EQ(FileClose(handle), 0);
+    ExpectOpensTo(c.Opened, c.Same ? c.Made : nullptr);
   }
 }
 
@@ -456,7 +461,6 @@ TEST_F(PosixFiles, AFileToOpenIsFoundInOtherCaseInACrowdedFolder) {
   for (int i = 0; i < 1000; i++) WriteFile("file" + std::to_string(i) + ".dat", "");
   WriteFile("Planted.Txt", "planted");
   ASSERT_EQ(Create("NEW.TXT", "made"), 0);
-  FileHandle handle;
   struct {
     const char* Name;
     const char* Text;  // null: not there
@@ -465,18 +469,7 @@ TEST_F(PosixFiles, AFileToOpenIsFoundInOtherCaseInACrowdedFolder) {
                {"file1000.dat", nullptr}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::string name = c.Name;
-    int32_t error = FileOpen(Bytes(name), Length(name), &handle);
-    if (c.Text == nullptr) {
-      EXPECT_EQ(error, ErrorFileNotFound);
-      continue;
-    }
-    ASSERT_EQ(error, 0);
-    uint8_t buffer[16];
-    int32_t got;
-    EXPECT_EQ(FileRead(handle, buffer, sizeof buffer, &got), 0);
-    EXPECT_EQ(std::string(buffer, buffer + got), c.Text);
-    EXPECT_EQ(FileClose(handle), 0);
+    ExpectOpensTo(c.Name, c.Text);
   }
   // A member made under another case is made beside the planted file.
   EXPECT_EQ(Create("PLANTED.TXT", "member"), 0);
