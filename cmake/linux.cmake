@@ -89,26 +89,11 @@ set(LEAN_COMPILER_riscv64 riscv64-linux-gnu)
 # Compiles `source` for `arch` with the options after `list` into an object
 # of `target`; appends the object to the variable named by `list`.
 function(lean_compile arch target source list)
-  get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-  file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
-  set(object ${CMAKE_BINARY_DIR}/linux-${arch}/obj/${target}/${relative}.o)
-  get_filename_component(objectDir ${object} DIRECTORY)
-  if(source MATCHES "\\.c$")
-    set(compiler ${LEAN_CC_${arch}})
-    set(language -std=gnu11)
-  else()
-    set(compiler ${LEAN_CXX_${arch}})
-    set(language -std=c++17)
-  endif()
-  add_custom_command(OUTPUT ${object}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${objectDir}
-    COMMAND ${compiler} ${language} ${ARGN} -I${CMAKE_SOURCE_DIR} -I${LEAN_RUNTIME_DIR}/${arch}
-            -MD -MF ${object}.d -MT ${object} -c ${source} -o ${object}
-    DEPENDS ${source}
-    DEPFILE ${object}.d
-    COMMENT "Compiling ${relative} for Linux ${arch} (${target})"
-    VERBATIM COMMAND_EXPAND_LISTS)
-  set(${list} ${${list}} ${object} PARENT_SCOPE)
+  # The options last: a definition among them may hold a "[", after which
+  # CMake no longer splits the list.
+  cross_compile("Linux ${arch}" linux-${arch} ${LEAN_CC_${arch}} ${LEAN_CXX_${arch}} ${target} ${source} ${list}
+    -I${LEAN_RUNTIME_DIR}/${arch} ${ARGN})
+  set(${list} ${${list}} PARENT_SCOPE)
 endfunction()
 
 function(add_lean_program target)

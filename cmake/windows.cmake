@@ -46,22 +46,11 @@ set(WINDOWS_RUNTIME_SOURCES
   ${CMAKE_SOURCE_DIR}/runtime/windows/start.cpp
   ${CMAKE_SOURCE_DIR}/runtime/windows/memory.cpp)
 
-# Compiles `source` with `options` into an object of `target`; appends the
-# object to the variable named by `list`.
+# Compiles `source` with the options after `list` into an object of
+# `target`; appends the object to the variable named by `list`.
 function(windows_compile target source list)
-  get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-  file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
-  set(object ${CMAKE_BINARY_DIR}/windows/obj/${target}/${relative}.obj)
-  get_filename_component(objectDir ${object} DIRECTORY)
-  add_custom_command(OUTPUT ${object}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${objectDir}
-    COMMAND ${MINGW_CXX} -std=c++17 ${ARGN} -I${CMAKE_SOURCE_DIR} -MD -MF ${object}.d -MT ${object}
-            -c ${source} -o ${object}
-    DEPENDS ${source}
-    DEPFILE ${object}.d
-    COMMENT "Compiling ${relative} for Windows (${target})"
-    VERBATIM COMMAND_EXPAND_LISTS)
-  set(${list} ${${list}} ${object} PARENT_SCOPE)
+  cross_compile(Windows windows ${MINGW_CXX} ${MINGW_CXX} ${target} ${source} ${list} ${ARGN})
+  set(${list} ${${list}} PARENT_SCOPE)
 endfunction()
 
 function(add_windows_program target)
