@@ -43,7 +43,7 @@ set(LAUNCHER_CXX_OPTIONS -fno-rtti -fno-threadsafe-statics)
 # compiler calls its memcpy, memset and canary, which the optimiser cannot
 # see.
 set(LEAN_OPTIONS ${LAUNCHER_BASE_OPTIONS} -Oz -flto -fno-tree-loop-distribute-patterns
-  -mstack-protector-guard=global -fvisibility=hidden)
+  -mstack-protector-guard=global -fvisibility=hidden -include ${LEAN_RUNTIME_DIR}/hidden.h)
 set(LEAN_CXX_OPTIONS ${LAUNCHER_CXX_OPTIONS} -D_FORTIFY_SOURCE=2)
 set(LEAN_RUNTIME_OPTIONS -U_FORTIFY_SOURCE -fno-lto)
 # Only the general registers where the compiler can be told so (x86-64,
@@ -58,8 +58,17 @@ set(LEAN_RUNTIME_OPTIONS -U_FORTIFY_SOURCE -fno-lto)
 # it within 2 GiB; its functions save and restore registers through the
 # shared routines of libgcc (-msave-restore), which the link adds
 # (LEAN_LINK_LIBRARIES), instead of each function's own instructions.
+# On arm64 an address takes an instruction of its own before every load or
+# store, so the variables of a source stay in one section (also in the
+# link-time code generation, LEAN_LINK_OPTIONS_arm64), where the compiler
+# reaches several through one address (section anchors); it neither hoists
+# addresses and constants out of loops into registers that must then be
+# saved, nor lays code out by guessed branch odds, which on arm64 costs
+# more instructions than it saves.
 set(LEAN_OPTIONS_x86-64 -malign-data=abi -mgeneral-regs-only)
-set(LEAN_OPTIONS_arm64 -mgeneral-regs-only -mcmodel=tiny -fomit-frame-pointer)
+set(LEAN_OPTIONS_arm64 -mgeneral-regs-only -mcmodel=tiny -fomit-frame-pointer -fno-data-sections
+  -fno-move-loop-invariants -fno-guess-branch-probability)
+set(LEAN_LINK_OPTIONS_arm64 -fno-data-sections)
 set(LEAN_OPTIONS_riscv64 -mcmodel=medany -msave-restore)
 set(LEAN_LINK_LIBRARIES_riscv64 -lgcc)
 
@@ -120,7 +129,7 @@ function(add_lean_program target)
   get_filename_component(directory ${PROGRAM_OUTPUT} DIRECTORY)
   add_custom_command(OUTPUT ${PROGRAM_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
-    COMMAND ${LEAN_CXX_${arch}} ${options} -Wno-maybe-uninitialized ${objects} ${LEAN_LINK_OPTIONS}
+    COMMAND ${LEAN_CXX_${arch}} ${options} -Wno-maybe-uninitialized ${objects} ${LEAN_LINK_OPTIONS} ${LEAN_LINK_OPTIONS_${arch}}
             -Wl,-T,${LEAN_LINKER_SCRIPT_${arch}} ${LEAN_LINK_LIBRARIES_${arch}} -o ${PROGRAM_OUTPUT}
     COMMAND elftrim ${PROGRAM_OUTPUT}
     DEPENDS ${objects} elftrim ${LEAN_LINKER_SCRIPT_${arch}} ${LEAN_RUNTIME_DIR}/image.ld

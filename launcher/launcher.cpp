@@ -14,7 +14,9 @@ enum : int32_t { LightGrey = 7, White = 15 };
 const char ArchiveName[] = "tolvreen.exe";
 
 const char WaitingLine[] = "wait...";
-const char* const CreditLines[] = {
+// Each line in a field of its own rather than behind a pointer, so that a
+// position-independent image relocates none of them.
+const char CreditLines[4][57] = {
     "vorne programmed that.. i'm vorne.... i SUCK...",
     "h4rlowen did the art.. i'm not h4rlowen.... he's cool...",
     "no one would help me out with any fucking ansi..",
