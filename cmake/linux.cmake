@@ -6,12 +6,15 @@
 # so that the host build's flags never reach them.
 #
 # For each architecture ARCH (x86-64, arm64, riscv64) this file sets
-#   LEAN_RUNTIME_SOURCES_<ARCH>  the run-time: what every architecture
-#                                shares, then the architecture's own
+#   LEAN_RUNTIME_SOURCES_<ARCH>  the run-time's start-up, stubs and what the
+#                                compiler calls, built apart
+#                                (LEAN_RUNTIME_OPTIONS)
+#   LEAN_LIBRARY_SOURCES_<ARCH>  its C-library functions, optimised with the
+#                                program (LEAN_LIBRARY_OPTIONS)
 #   LEAN_OPTIONS_<ARCH>          its code generation
 #   LEAN_LINKER_SCRIPT_<ARCH>    its layout, which includes runtime/linux/image.ld
-# and, for every architecture, LEAN_OPTIONS (C and C++), LEAN_CXX_OPTIONS,
-# LEAN_RUNTIME_OPTIONS and LEAN_LINK_OPTIONS.
+# and, for every architecture, LEAN_OPTIONS (C and C++), LEAN_CXX_OPTIONS
+# and LEAN_LINK_OPTIONS.
 #
 #   add_lean_program(<target> ARCH <arch> OUTPUT <file> SOURCES <source>...
 #                    [DEFINITIONS <definition>...] [OPTIONS <option>...])
@@ -38,14 +41,17 @@ set(LAUNCHER_CXX_OPTIONS -fno-rtti -fno-threadsafe-statics)
 # up; optimised across its sources at link time, which inlines what one
 # place calls. Loops are never turned into calls of strlen or memset, which
 # the image does not have. The platform's calls into the C library keep
-# their checked forms; the run-time that implements them is built without,
-# and without link-time optimisation, since its assembly calls main and the
-# compiler calls its memcpy, memset and canary, which the optimiser cannot
-# see.
+# their checked forms; the run-time that implements them is built without.
+# Its C-library functions (LEAN_LIBRARY_SOURCES) are optimised with the
+# program, which then makes most of them a few instructions at their one
+# caller; the rest of it is built without link-time optimisation
+# (LEAN_RUNTIME_OPTIONS), since its assembly calls main and the compiler
+# calls its memcpy, memset and canary, which the optimiser cannot see.
 set(LEAN_OPTIONS ${LAUNCHER_BASE_OPTIONS} -Oz -flto -fno-tree-loop-distribute-patterns
   -mstack-protector-guard=global -fvisibility=hidden -include ${LEAN_RUNTIME_DIR}/hidden.h)
 set(LEAN_CXX_OPTIONS ${LAUNCHER_CXX_OPTIONS} -D_FORTIFY_SOURCE=2)
-set(LEAN_RUNTIME_OPTIONS -U_FORTIFY_SOURCE -fno-lto)
+set(LEAN_LIBRARY_OPTIONS -U_FORTIFY_SOURCE)
+set(LEAN_RUNTIME_OPTIONS ${LEAN_LIBRARY_OPTIONS} -fno-lto)
 # Only the general registers where the compiler can be told so (x86-64,
 # arm64): no instruction then needs its operand aligned, so that image.ld
 # can pack the constants without the padding the ABI puts before arrays,
@@ -72,13 +78,17 @@ set(LEAN_LINK_OPTIONS_arm64 -fno-data-sections)
 set(LEAN_OPTIONS_riscv64 -mcmodel=medany -msave-restore)
 set(LEAN_LINK_LIBRARIES_riscv64 -lgcc)
 
-# What every architecture shares, then each one's entry, stubs and clone;
-# poll and the byte-wise memory functions for arm64 and riscv64.
-set(LEAN_SHARED_RUNTIME ${LEAN_RUNTIME_DIR}/start.c ${LEAN_RUNTIME_DIR}/libc.c)
-set(LEAN_GENERIC_RUNTIME ${LEAN_RUNTIME_DIR}/generic.c ${LEAN_RUNTIME_DIR}/memory.c)
-set(LEAN_RUNTIME_SOURCES_x86-64 ${LEAN_SHARED_RUNTIME} ${LEAN_RUNTIME_DIR}/x86-64/arch.c)
-set(LEAN_RUNTIME_SOURCES_arm64 ${LEAN_SHARED_RUNTIME} ${LEAN_RUNTIME_DIR}/arm64/arch.c ${LEAN_GENERIC_RUNTIME})
-set(LEAN_RUNTIME_SOURCES_riscv64 ${LEAN_SHARED_RUNTIME} ${LEAN_RUNTIME_DIR}/riscv64/arch.c ${LEAN_GENERIC_RUNTIME})
+# The start-up and the canary, which every architecture shares, then each
+# one's entry, stubs and clone, and the byte-wise memory functions for
+# arm64 and riscv64; the C-library functions of every architecture, and
+# poll for arm64 and riscv64.
+set(LEAN_RUNTIME_SOURCES_x86-64 ${LEAN_RUNTIME_DIR}/start.c ${LEAN_RUNTIME_DIR}/x86-64/arch.c)
+set(LEAN_RUNTIME_SOURCES_arm64 ${LEAN_RUNTIME_DIR}/start.c ${LEAN_RUNTIME_DIR}/arm64/arch.c ${LEAN_RUNTIME_DIR}/memory.c)
+set(LEAN_RUNTIME_SOURCES_riscv64 ${LEAN_RUNTIME_DIR}/start.c ${LEAN_RUNTIME_DIR}/riscv64/arch.c
+  ${LEAN_RUNTIME_DIR}/memory.c)
+set(LEAN_LIBRARY_SOURCES_x86-64 ${LEAN_RUNTIME_DIR}/libc.c)
+set(LEAN_LIBRARY_SOURCES_arm64 ${LEAN_RUNTIME_DIR}/libc.c ${LEAN_RUNTIME_DIR}/generic.c)
+set(LEAN_LIBRARY_SOURCES_riscv64 ${LEAN_RUNTIME_DIR}/libc.c ${LEAN_RUNTIME_DIR}/generic.c)
 foreach(arch ${LEAN_ARCHITECTURES})
   set(LEAN_LINKER_SCRIPT_${arch} ${LEAN_RUNTIME_DIR}/${arch}/image.ld)
 endforeach()
@@ -121,6 +131,9 @@ function(add_lean_program target)
       lean_compile(${arch} ${target} ${source} objects ${options} ${cxxOptions})
     endif()
   endforeach()
+  foreach(source ${LEAN_LIBRARY_SOURCES_${arch}})
+    lean_compile(${arch} ${target} ${source} objects ${options} ${LEAN_LIBRARY_OPTIONS})
+  endforeach()
   foreach(source ${LEAN_RUNTIME_SOURCES_${arch}})
     lean_compile(${arch} ${target} ${source} objects ${options} ${LEAN_RUNTIME_OPTIONS})
   endforeach()
@@ -138,25 +151,16 @@ function(add_lean_program target)
   add_custom_target(${target} ALL DEPENDS ${PROGRAM_OUTPUT})
 endfunction()
 
-# Each lean image's base (memberstore/datafile.h) and the definition of it
-# that the image and its tests link (launcher/base.h): the default, but on
-# arm64, whose image is longer than the default allows, a base of its own.
-set(LEAN_BASE_x86-64 DefaultDataFileBase)
-set(LEAN_BASE_SOURCE_x86-64 ${LAUNCHER_BASE_SOURCE})
-set(LEAN_BASE_riscv64 DefaultDataFileBase)
-set(LEAN_BASE_SOURCE_riscv64 ${LAUNCHER_BASE_SOURCE})
-set(LEAN_BASE_arm64 Arm64DataFileBase)
-set(LEAN_BASE_SOURCE_arm64 ${CMAKE_SOURCE_DIR}/launcher/arm64base.cpp)
-
 # The lean launcher image for `arch`, a cross architecture:
 # build/linux-<arch>/tolvreen, from the launcher, member store and POSIX
-# platform sources of the host's image. ferrolith carries it as
+# platform sources of the host's image, reading its data file at the
+# default base as every lean image does. ferrolith carries it as
 # linux-<arch>.
 function(add_lean_launcher arch)
   set(image ${CMAKE_BINARY_DIR}/linux-${arch}/tolvreen)
   add_lean_program(linux_${arch}_tolvreen ARCH ${arch} OUTPUT ${image}
-    SOURCES ${LAUNCHER_SOURCES} ${LEAN_BASE_SOURCE_${arch}} ${MEMBERSTORE_SOURCES} ${POSIX_PLATFORM_SOURCES})
-  carry_launcher_image(linux-${arch} linux_${arch}_tolvreen ${image} ${LEAN_BASE_${arch}})
+    SOURCES ${LAUNCHER_SOURCES} ${LAUNCHER_BASE_SOURCE} ${MEMBERSTORE_SOURCES} ${POSIX_PLATFORM_SOURCES})
+  carry_launcher_image(linux-${arch} linux_${arch}_tolvreen ${image} DefaultDataFileBase)
 endfunction()
 
 # A program on the C library of a cross architecture, such as the sample

@@ -13,8 +13,8 @@
 #   POSIX_BASE_SOURCE       the definition of the image's base it links
 #   LAUNCHER_COMPILE_OPTIONS, LAUNCHER_LINK_OPTIONS  the image's code
 #                           generation and link
-# and, for the lean image, the run-time as the object library lean_runtime
-# and its layout LEAN_LINKER_SCRIPT.
+# and, for the lean image, the run-time as the object libraries lean_runtime
+# and lean_library and its layout LEAN_LINKER_SCRIPT.
 
 set(lean_possible OFF)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$"
@@ -62,6 +62,9 @@ if(FERROLITH_LEAN_LAUNCHER)
   add_library(lean_runtime OBJECT ${LEAN_RUNTIME_SOURCES_x86-64})
   target_include_directories(lean_runtime PRIVATE ${CMAKE_SOURCE_DIR} ${LEAN_RUNTIME_DIR}/x86-64)
   target_compile_options(lean_runtime PRIVATE ${LAUNCHER_COMPILE_OPTIONS} ${LEAN_RUNTIME_OPTIONS})
+  add_library(lean_library OBJECT ${LEAN_LIBRARY_SOURCES_x86-64})
+  target_include_directories(lean_library PRIVATE ${CMAKE_SOURCE_DIR} ${LEAN_RUNTIME_DIR}/x86-64)
+  target_compile_options(lean_library PRIVATE ${LAUNCHER_COMPILE_OPTIONS} ${LEAN_LIBRARY_OPTIONS})
 else()
   set(POSIX_BASE PortableDataFileBase)
   set(POSIX_BASE_SOURCE ${CMAKE_SOURCE_DIR}/launcher/portablebase.cpp)
@@ -81,7 +84,7 @@ add_executable(elftrim ${CMAKE_SOURCE_DIR}/cmake/elftrim.cpp)
 
 add_executable(tolvreen ${LAUNCHER_SOURCES} ${POSIX_BASE_SOURCE} ${MEMBERSTORE_SOURCES} ${POSIX_PLATFORM_SOURCES})
 if(FERROLITH_LEAN_LAUNCHER)
-  target_link_libraries(tolvreen PRIVATE lean_runtime)
+  target_link_libraries(tolvreen PRIVATE lean_runtime lean_library)
 endif()
 target_include_directories(tolvreen PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(tolvreen PRIVATE ${LAUNCHER_COMPILE_OPTIONS})

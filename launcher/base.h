@@ -1,8 +1,7 @@
 // The base of the launcher image being built: where it reads its data file.
 // Each image links one definition: defaultbase.cpp (the default: DOS,
-// Windows, the lean Linux x86-64 and riscv64 images), portablebase.cpp (the
-// portable POSIX image) or arm64base.cpp (the lean Linux arm64 image); the
-// tests of an image link the one it links.
+// Windows, the lean Linux images) or portablebase.cpp (the portable POSIX
+// image); the tests of an image link the one it links.
 #ifndef LAUNCHER_BASE_H
 #define LAUNCHER_BASE_H
 

@@ -56,15 +56,13 @@ enum : int32_t {
 };
 
 // The bases: where the data file begins in a launcher file, the length its
-// launcher image may take at most. The DOS, Windows and lean Linux x86-64
-// and riscv64 images read their data file at the default base, which is
-// also where ferrolith looks first. Longer images read it at a multiple of
-// 512 past their length, with room to grow: the portable POSIX image on the
-// C library, and the lean Linux arm64 image, whose instructions take more
-// bytes. An image learns its own from launcher/base.h.
+// launcher image may take at most. The DOS, Windows and lean Linux images
+// read their data file at the default base, which is also where ferrolith
+// looks first. The portable POSIX image on the C library is longer and
+// reads it at a multiple of 512 past its length, with room to grow. An
+// image learns its own from launcher/base.h.
 constexpr int32_t DefaultDataFileBase = 9008;
 constexpr int32_t PortableDataFileBase = 12800;
-constexpr int32_t Arm64DataFileBase = 10752;
 
 static_assert(EntriesField + MaxMembers * EntrySize == HeaderSize, "header size");
 

@@ -14,6 +14,9 @@ enum : int32_t { CopyBufferSize = 1024 };
 FileHandle ArchiveHandle;
 uint8_t HeaderBuffer[HeaderSize];
 uint8_t CopyBuffer[CopyBufferSize];
+// The first argument, as NoticeSwitch reads it: cut to one byte more than
+// the switch, so that a longer one never compares equal.
+CountedString<5> FirstArgument;
 
 const CountedString<4> NoticeSwitchText = FromText<4>("/(C)");
 
@@ -60,9 +63,8 @@ void ExtractMember(const CountedText& archiveName, const CountedText& memberName
 }
 
 void NoticeSwitch() {
-  CountedText first;
-  first.Length = static_cast<uint8_t>(CommandFirstArg(first.Chars, CountedTextCapacity));
-  if (!Equal(first, NoticeSwitchText)) return;
+  FirstArgument.Length = static_cast<uint8_t>(CommandFirstArg(FirstArgument.Chars, sizeof FirstArgument.Chars));
+  if (!Equal(FirstArgument, NoticeSwitchText)) return;
   Check(ConsoleWrite(Notice.Chars, Notice.Length));
   Check(ConsoleFlush());
   Check(ConsoleReadLine());

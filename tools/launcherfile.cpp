@@ -172,7 +172,7 @@ LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGi
     // A header whose Title was wiped is still the one its launcher reads:
     // one at a base the build knows, naming the launcher's members, makes
     // the one title elsewhere no proof.
-    std::vector<int64_t> known = {DefaultDataFileBase, PortableDataFileBase, Arm64DataFileBase};
+    std::vector<int64_t> known = {DefaultDataFileBase, PortableDataFileBase};
     for (const LauncherImage& image : images) known.push_back(image.Base);
     std::sort(known.begin(), known.end());
     known.erase(std::unique(known.begin(), known.end()), known.end());

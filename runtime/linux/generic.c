@@ -7,8 +7,12 @@
 #include <time.h>
 
 int poll(struct pollfd* fds, nfds_t count, int timeout) {
-  struct timespec span;
+  if (timeout < 0) return ppoll(fds, count, 0, 0);
+  /* Static, as isatty's record. A timeout comes only from the waits of the
+     stop-request witness: the launcher's, in a handler that no other of
+     them interrupts, and the witness's own, in a process of its own. */
+  static struct timespec span;
   span.tv_sec = timeout / 1000;
   span.tv_nsec = (long)(timeout % 1000) * 1000000;
-  return ppoll(fds, count, timeout < 0 ? 0 : &span, 0);
+  return ppoll(fds, count, &span, 0);
 }

@@ -83,7 +83,9 @@ __attribute__((noinline)) static void KernelSetMask(const uint64_t* mask, uint64
 }
 
 int sigaction(int signal, const struct sigaction* action, struct sigaction* old) {
-  struct KernelAction set, got;
+  /* Static, as isatty's record: the launcher changes no action from a
+     handler, and nothing else runs meanwhile. */
+  static struct KernelAction set, got;
   if (action != 0) {
     KernelActionSet(&set, action->sa_handler, (unsigned long)action->sa_flags, action->sa_mask.__val[0]);
   }
@@ -158,13 +160,12 @@ static _Alignas(16) unsigned char ChildStack[2048];
    the parent's handlers. Every signal is blocked on entry. */
 static int SpawnChild(void* argument) {
   struct Spawn* spawn = argument;
-  /* Filled field by field: for an initialiser the compiler may copy a
-     template from initialised data, which the image has none of (image.ld). */
-  struct KernelAction reset = {0};
-  KernelActionSet(&reset, SIG_DFL, 0, 0);
+  /* The default action, with no flags and no mask: all zero, on every
+     architecture, so the child writes nothing to make it. */
+  static const struct KernelAction Reset;
   uint64_t defaults = spawn->Defaults | HandledSignals;
   for (int signal = 1; signal <= 64; signal++) {
-    if (defaults & SignalBit(signal)) KernelSigaction(signal, &reset, 0);
+    if (defaults & SignalBit(signal)) KernelSigaction(signal, &Reset, 0);
   }
   KernelSetMask(&spawn->Mask, 0);
   spawn->Error = (int)-SystemCall(SYS_execve, spawn->Path, spawn->Arguments, spawn->Environment);
@@ -190,15 +191,4 @@ int posix_spawn(pid_t* child, const char* path, const posix_spawn_file_actions_t
   }
   *child = (pid_t)id;
   return 0;
-}
-
-/* --- What the compiler calls ------------------------------------------------ */
-
-/* A corrupted stack frame: the process ends at once by SIGABRT, as the C
-   library ends it. */
-void __stack_chk_fail(void) {
-  static const char message[] = "*** stack smashing detected ***: terminated\n";
-  SystemCall(SYS_write, 2, message, sizeof message - 1);
-  SystemCall(SYS_kill, SystemCall(SYS_getpid, 0, 0, 0), SIGABRT, 0);
-  _exit(127);
 }

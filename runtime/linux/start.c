@@ -2,9 +2,11 @@
    without a C library: the image relocates itself, takes its
    stack-protector canary from the kernel's random bytes and makes its
    relocated data read-only; then the architecture's entry (_start in
-   <architecture>/arch.c) calls main(argc, argv). Linked only into the lean
+   <architecture>/arch.c) calls main(argc, argv). A frame whose canary was
+   overwritten ends the process here too. Linked only into the lean
    images (runtime/linux/image.ld lays them out). */
 #include <elf.h>
+#include <signal.h>
 #include <stdint.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -17,6 +19,16 @@ extern char** environ;
 /* The canary that -mstack-protector-guard=global compares; it lies in the
    data that becomes read-only once the image is set up. */
 __attribute__((section(".data.rel.ro.guard"))) uintptr_t __stack_chk_guard;
+
+/* A corrupted stack frame: the process ends at once by SIGABRT, as the C
+   library ends it. Here, outside the code optimised with the program,
+   since only the compiler calls it. */
+void __stack_chk_fail(void) {
+  static const char message[] = "*** stack smashing detected ***: terminated\n";
+  SystemCall(SYS_write, 2, message, sizeof message - 1);
+  SystemCall(SYS_kill, SystemCall(SYS_getpid, 0, 0, 0), SIGABRT, 0);
+  for (;;) SystemCall(SYS_exit_group, 127, 0, 0);
+}
 
 /* Placed by image.ld. Hidden, so that code reaches them relative to itself
    before anything is relocated. */

@@ -16,6 +16,7 @@ SECTIONS
     *(.text.*)
     . = ALIGN(16);
     *(.rdata)
+    KEEP (*(.rdata$relocated))
     *(SORT(.rdata$*))
     /* The import tables. The linker takes the import and the import
        address table directories from the places of these four symbols

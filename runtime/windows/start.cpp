@@ -11,6 +11,12 @@
 extern "C" uintptr_t __stack_chk_guard;
 uintptr_t __stack_chk_guard;
 
+// An address for the loader to relocate. Windows moves (ASLR) only an image
+// that has base relocations, and a program may well need none: this one
+// keeps the relocation directory in every program (image.ld keeps it).
+extern "C" const void* const RelocatedAddress;
+__attribute__((section(".rdata$relocated"))) const void* const RelocatedAddress = &RelocatedAddress;
+
 namespace {
 
 // Mixes what differs from process to process and from run to run without
