@@ -8,7 +8,8 @@
    other plain calls, in arch.c), the entry, the clone that starts a
    program, the kernel's record of a signal action (arch.h); the calls of
    the generic system-call table of arm64 and riscv64 are listed once in
-   generic.h. Linked only into the lean images. */
+   generic.h. Linked only into the lean images, and optimised with the
+   program; what only the compiler calls is in start.c and memory.c. */
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
