@@ -12,7 +12,8 @@ resident set of the measured process alone, at its exit).
 Usage: bench.py WORK --report FILE --picture FILE --image NAME=PATH:BASE...
                 --ferrolith PATH --driver PATH --peakrss PATH --exit0 PATH
                 [--dos PATH] [--dos-map PATH] [--windows PATH]
-                [--windows-report FILE] [--commit ID] [--rounds N]
+                [--windows-report FILE] [--sized NAME=PATH:BASE...]
+                [--commit ID] [--rounds N]
                 [--big MIB...] [--big-rounds N] [--tool-mib N]
                 [--tool-rounds N] [--again]
 """
@@ -449,6 +450,9 @@ def main():
     parser.add_argument("--dos-map", help="the DOS image's link map, for the memory it keeps")
     parser.add_argument("--windows", help="PATH:BASE")
     parser.add_argument("--windows-report", help="the section bench/windows.sh wrote, to include")
+    parser.add_argument("--sized", action="append", default=[],
+                        help="NAME=PATH:BASE, an image only listed with its size (the Linux images of other "
+                        "architectures)")
     parser.add_argument("--commit", default="")
     parser.add_argument("--ferrolith", required=True)
     parser.add_argument("--driver", required=True)
@@ -469,6 +473,12 @@ def main():
         if getattr(args, name):
             path, base = getattr(args, name).rsplit(":", 1)
             setattr(args, name, (os.path.abspath(path), int(base)))
+    sized = []
+    for spec in args.sized:
+        name, rest = spec.split("=", 1)
+        path, base = rest.rsplit(":", 1)
+        sized.append((name, os.path.abspath(path), int(base)))
+    args.sized = sized
     measured = os.path.join(os.path.abspath(args.work) + ".pickle")
     if args.again:
         # The report of the last run written again, from what it measured.

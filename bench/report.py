@@ -293,6 +293,9 @@ def write(w, report_path, picture_path):
         if spec:
             size = os.path.getsize(spec[0])
             put(f"| {name} | {size} | {spec[1]} | {spec[1] - size} |")
+    for name, image, base in getattr(a, "sized", []):
+        size = os.path.getsize(image)
+        put(f"| {name} | {size} | {base} | {base - size} |")
     if a.dos_map:
         for line in open(a.dos_map):
             fields = line.split()

@@ -47,6 +47,15 @@ if grep -qx '\.\.\. windows_tolvreen' <<<"$targets"; then
   cmake --build build-bench -j4 --target windows_tolvreen >/dev/null
   windows=(--windows "build-bench/windows/tolvreen.exe:$(base build-bench windows)")
 fi
+# The lean Linux images of other architectures for the size table, where
+# the cross compilers are.
+sized=()
+for arch in arm64 riscv64; do
+  if grep -qx "\.\.\. linux_${arch}_tolvreen" <<<"$targets"; then
+    cmake --build build-bench -j4 --target linux_${arch}_tolvreen >/dev/null
+    sized+=(--sized "linux-$arch=build-bench/linux-$arch/tolvreen:$(base build-bench linux-$arch)")
+  fi
+done
 cmake -S . -B build-bench-libc -DCMAKE_BUILD_TYPE=Release -DFERROLITH_TESTS=OFF -DFERROLITH_DOS=OFF \
   -DFERROLITH_LEAN_LAUNCHER=OFF >/dev/null
 cmake --build build-bench-libc -j4 --target tolvreen ferrolith >/dev/null
@@ -73,7 +82,7 @@ python3 bench/bench.py "$work/run" --report "$report" --picture "$picture" \
   --rounds "$rounds" --big "${big[@]}" --big-rounds "$big_rounds" --tool-mib "$tool_mib" --tool-rounds "$tool_rounds" \
   --image "lean=build-bench/tolvreen:$(base build-bench posix)" \
   --image "portable=build-bench-libc/tolvreen:$(base build-bench-libc posix)" \
-  --dos "build-bench/dos/tolvreen.exe:$(base build-bench dos)" --dos-map build-bench/dos/elf/dos_tolvreen.elf.map "${windows[@]}" \
+  --dos "build-bench/dos/tolvreen.exe:$(base build-bench dos)" --dos-map build-bench/dos/elf/dos_tolvreen.elf.map "${windows[@]}" "${sized[@]}" \
   ${windows_report:+--windows-report "$windows_report"} --commit "$commit" \
   --ferrolith build-bench/ferrolith --driver "$work/driver" --peakrss "$work/peakrss" --exit0 "$work/exit0"
 echo "== written to $report and $picture" >&2
