@@ -87,6 +87,14 @@ if(FERROLITH_WINDOWS)
   if(NOT WINESERVER_EXECUTABLE OR NOT WINE64_LOADER)
     missing_test_package("Wine's 64-bit loader" wine64)
   endif()
+  # Without its preloader the loader cannot keep the addresses a Windows
+  # process needs (its shared user data at 0x7ffe0000) from the C library's
+  # heap, which Linux places anywhere in the gigabyte above the loader: now
+  # and then a start ends with status 1 before it has done anything.
+  find_program(WINE64_PRELOADER wine64-preloader PATHS /usr/lib/wine NO_DEFAULT_PATH)
+  if(NOT WINE64_PRELOADER)
+    missing_test_package("Wine's 64-bit preloader" wine64-preloader)
+  endif()
 endif()
 
 # The sanitizer and fuzz builds use the clang on PATH; its runtimes come in

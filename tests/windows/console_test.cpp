@@ -75,6 +75,17 @@ bool Contains(const vt::Screen& s, int row, const std::string& text) {
   return s.Row(row).find(text) != std::string::npos;
 }
 
+// Whether rows 1 to 23 show the issue's lines from `first` on, a page of
+// the reader. Wine sends a screen to the terminal in several writes, so a
+// test that sees one row of a new screen waits for the rest of it before
+// it reads the rows.
+bool ShowsPage(const vt::Screen& s, const std::vector<std::string>& lines, size_t first) {
+  for (int row = 1; row <= 23; row++) {
+    if (s.Row(row) != lines[first + static_cast<size_t>(row - 1)]) return false;
+  }
+  return true;
+}
+
 // The program's own sequences, which would show had they reached Wine's
 // console as characters (Wine's own drawing uses none of them), and the
 // escape character's own glyph in code page 437.
@@ -89,10 +100,12 @@ TEST(WindowsConsole, TheReadersPagesReadWholeAndTheColoursComeBack) {
   TempDir dir;
   Members(dir);
   Console c;
-  StartOnTerminal(&c.run, dir.Path(), {WINE_EXECUTABLE, "cmd", "/c", "READER.EXE & echo after"},
+  StartOnTerminal(&c.run, dir.Path(), {WINE_EXECUTABLE, "cmd", "/c", ".\\READER.EXE & echo after"},
                   OnTerminal());
-  ASSERT_TRUE(c.WaitFor([](const vt::Screen& s) { return Contains(s, 24, "PgDn Home End"); })) << c.run.Out;
   std::vector<std::string> lines = sources::IssueLines(SHOW_MEMBERS_DIR);
+  ASSERT_TRUE(c.WaitFor([](const vt::Screen& s) { return Contains(s, 24, "PgDn Home End"); })) << c.run.Out;
+  // The rows below tell which differ if the page never comes whole.
+  c.WaitFor([&](const vt::Screen& s) { return ShowsPage(s, lines, 0); });
   const vt::Screen& page = c.terminal.Current();
   EXPECT_TRUE(Contains(page, 0, "tolvreen: the sample issue")) << page.Row(0);
   for (int row = 1; row <= 23; row++)
@@ -107,6 +120,7 @@ TEST(WindowsConsole, TheReadersPagesReadWholeAndTheColoursComeBack) {
   // Page Down: the next 23 lines.
   c.Keys("\x1b[6~");
   ASSERT_TRUE(c.WaitFor([](const vt::Screen& s) { return Contains(s, 24, " page 2 of "); })) << c.run.Out;
+  c.WaitFor([&](const vt::Screen& s) { return ShowsPage(s, lines, 23); });
   for (int row = 1; row <= 23; row++)
     EXPECT_EQ(c.terminal.Current().Row(row), lines[static_cast<size_t>(row + 22)]) << "row " << row;
 
@@ -114,6 +128,7 @@ TEST(WindowsConsole, TheReadersPagesReadWholeAndTheColoursComeBack) {
   c.Keys("n");
   ASSERT_TRUE(c.WaitFor([](const vt::Screen& s) { return Contains(s, 0, "the author's note"); }))
       << c.run.Out;
+  c.WaitFor([](const vt::Screen& s) { return Contains(s, 1, "A note from the author"); });
   EXPECT_TRUE(Contains(c.terminal.Current(), 1, "A note from the author")) << c.terminal.Current().Row(1);
   c.Keys("b");
   ASSERT_TRUE(c.WaitFor([](const vt::Screen& s) {
@@ -150,7 +165,7 @@ TEST(WindowsConsole, WithoutColoursTheBarsAreInReverseVideo) {
   Console c;
   RunOptions options = OnTerminal();
   options.Environment.push_back("NO_COLOR=1");
-  StartOnTerminal(&c.run, dir.Path(), {WINE_EXECUTABLE, "READER.EXE"}, options);
+  StartOnTerminal(&c.run, dir.Path(), InWine(dir.Path(), "READER.EXE"), options);
   ASSERT_TRUE(c.WaitFor([](const vt::Screen& s) { return Contains(s, 24, "PgDn Home End"); })) << c.run.Out;
   const vt::Screen& page = c.terminal.Current();
   for (int row : {0, 24}) {
@@ -192,7 +207,7 @@ TEST(WindowsConsole, ThePicturesDrawInTheConsolesColours) {
     TempDir dir;
     Members(dir);
     Console c;
-    StartOnTerminal(&c.run, dir.Path(), {WINE_EXECUTABLE, k.program}, OnTerminal());
+    StartOnTerminal(&c.run, dir.Path(), InWine(dir.Path(), k.program), OnTerminal());
     std::string words = k.words;
     ASSERT_TRUE(c.WaitFor([&](const vt::Screen& s) { return Contains(s, 24, words); })) << c.run.Out;
     const vt::Screen& s = c.terminal.Current();

@@ -70,9 +70,7 @@ std::string MakeShow(const std::vector<TestMember>& members) { return MakeShow(W
 
 RunResult Wine(const std::string& folder, const std::string& program,
                const std::vector<std::string>& args = {}, RunOptions options = {}) {
-  std::vector<std::string> argv = {WINE_EXECUTABLE, program};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(folder, argv, InPrefix(options));
+  return RunProgram(folder, InWine(folder, program, args), InPrefix(options));
 }
 
 RunResult Launch(const std::string& folder, const std::vector<std::string>& args = {},
@@ -87,7 +85,7 @@ std::set<std::string> Set(std::initializer_list<std::string> names) { return nam
 TEST(WindowsLauncher, OnAConsoleTheSwitchWaitsForEnter) {
   std::string folder = MakeShow(ShowMembers());
   TerminalRun run;
-  StartOnTerminal(&run, folder, {WINE_EXECUTABLE, "tolvreen.exe", "/(C)"}, InPrefix({}));
+  StartOnTerminal(&run, folder, InWine(folder, "tolvreen.exe", {"/(C)"}), InPrefix({}));
   ASSERT_TRUE(ReadUntil(&run, "Copy it, share it.", 60)) << run.Out;
   EXPECT_NE(run.Out.find("\u2190[2JFerrolith V0.00\u00df"), std::string::npos) << run.Out;
   EXPECT_FALSE(ReadUntil(&run, "wait", 1)) << "went on without Enter";
@@ -172,8 +170,8 @@ std::string ConsoleText(const std::string& output) {
 // own, which shows the colour the launcher left.
 TEST(WindowsLauncher, OnAConsoleTheColoursAreTheConsolesAndComeBack) {
   std::string folder = MakeShow(ShowMembers());
-  RunResult run =
-      Wine(folder, "cmd", {"/c", "tolvreen.exe & echo after"}, {.NoInput = true, .Terminal = true});
+  RunResult run = RunProgram(folder, {WINE_EXECUTABLE, "cmd", "/c", ".\\tolvreen.exe & echo after"},
+                              InPrefix({.NoInput = true, .Terminal = true}));
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
   std::string text = ConsoleText(run.Out);

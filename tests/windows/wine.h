@@ -17,4 +17,16 @@ inline RunOptions InPrefix(RunOptions options) {
   return options;
 }
 
+// The command that starts the Windows program `program` of `folder` under
+// Wine, by its full Unix path, which Wine opens as it stands. Given a bare
+// name Wine looks it up, and when that fails it hands the name on to its
+// start.exe, which searches again and reports no more than "File not
+// found"; given the path it opens that file or says why it could not.
+inline std::vector<std::string> InWine(const std::string& folder, const std::string& program,
+                                       const std::vector<std::string>& args = {}) {
+  std::vector<std::string> argv = {WINE_EXECUTABLE, folder + "/" + program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
 #endif
