@@ -105,7 +105,7 @@ std::string DosBox::Command(const std::vector<std::string>& lines, int seconds) 
                                                  (Root / "c").string() + "\"\nc:\ncall RUN.BAT\nexit\n");
   std::ostringstream command;
   command << "cd '" << Root.string() << "' && HOME='" << (Root / "home").string()
-          << "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 2 " << seconds << " '"
+          << "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --foreground -k 2 " << seconds << " '"
           << DOSBOX_EXECUTABLE << "' -conf dosbox.conf >dosbox.log 2>&1";
   return command.str();
 }
