@@ -471,14 +471,21 @@ TEST(PosixLauncher, RunsFromTheDataFileOfTheOriginalBuild) {
   EXPECT_EQ(ReadFileText(folder + "/L3.LBM"), std::string(picture.begin(), picture.end()));
 }
 
+// valgrind's report goes to a file of its own, and the stop-request
+// witness the launcher forks (a process under valgrind too) writes none:
+// a report on the output would keep valgrind's copy of that pipe open in
+// the witness, which lives until the launcher has been reaped.
 TEST(PosixLauncher, AFullRunCallsNoAllocator) {
   std::string folder = MakeShow(ShowMembers());
-  RunResult run =
-      RunProgram(folder, {VALGRIND, "--trace-children=no", "--log-fd=1", folder + "/tolvreen.exe"},
-                 {.NoInput = true, .DeadlineSeconds = 60});
+  std::string report = folder + "/valgrind.txt";
+  RunResult run = RunProgram(folder,
+                             {VALGRIND, "--trace-children=no", "--child-silent-after-fork=yes",
+                              "--log-file=" + report, folder + "/tolvreen.exe"},
+                             {.NoInput = true, .DeadlineSeconds = 60});
+  EXPECT_FALSE(run.TimedOut);
   EXPECT_EQ(run.Status, 0);
-  EXPECT_NE(run.Out.find("total heap usage: 0 allocs, 0 frees, 0 bytes allocated"), std::string::npos)
-      << run.Out;
+  std::string text = ReadFileText(report);
+  EXPECT_NE(text.find("total heap usage: 0 allocs, 0 frees, 0 bytes allocated"), std::string::npos) << text;
   EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
 }
 
