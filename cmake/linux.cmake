@@ -69,11 +69,13 @@ set(LEAN_RUNTIME_OPTIONS ${LEAN_LIBRARY_OPTIONS} -fno-lto)
 # link-time code generation, LEAN_LINK_OPTIONS_arm64), where the compiler
 # reaches several through one address (section anchors); it neither hoists
 # addresses and constants out of loops into registers that must then be
-# saved, nor lays code out by guessed branch odds, which on arm64 costs
-# more instructions than it saves.
+# saved, nor lays code out by guessed branch odds, nor saves registers on
+# each path that needs them (shrink-wrapping) instead of once, nor merges
+# variables into registers the way that needs more copies: on arm64 each
+# costs more instructions than it saves.
 set(LEAN_OPTIONS_x86-64 -malign-data=abi -mgeneral-regs-only)
 set(LEAN_OPTIONS_arm64 -mgeneral-regs-only -mcmodel=tiny -fomit-frame-pointer -fno-data-sections
-  -fno-move-loop-invariants -fno-guess-branch-probability)
+  -fno-move-loop-invariants -fno-guess-branch-probability -fno-shrink-wrap -fno-tree-coalesce-vars)
 set(LEAN_LINK_OPTIONS_arm64 -fno-data-sections)
 set(LEAN_OPTIONS_riscv64 -mcmodel=medany -msave-restore)
 set(LEAN_LINK_LIBRARIES_riscv64 -lgcc)

@@ -35,21 +35,25 @@ volatile sig_atomic_t RunningProgram;
 // whole process group (kill -PGID, a shell passing on its terminal's
 // hangup), which holds the program too: then the program has it already,
 // and must not get it a second time. Which way it came shows in the
-// witness: a process of the group, forked with the launcher's actions
-// once the first program has started, that does nothing but wait. A
-// request sent to the group reaches it too, and it ends at once with the
-// signal's number as its status; one sent to the launcher alone does not.
-// A hangup of the terminal the launcher leads reaches the launcher alone
-// and is passed on.
+// witness: a process of the group, forked as the first program is about
+// to start, that does nothing but wait, and that SIGTERM and SIGHUP end
+// (their default actions). A request sent to the group reaches it with the
+// launcher's copy, before the launcher can do anything about its own, and
+// the kernel settles then how it ends: when the launcher then kills the
+// witness, it has ended on the request already, and otherwise it ends by
+// SIGKILL. Either way the answer takes no longer than it takes the witness
+// to end. A hangup of the terminal the launcher leads reaches the launcher
+// alone and is passed on.
 pid_t Witness, Launcher;
 siginfo_t WitnessEnd;
 
-// Whether the witness ended on `signal`, as it does within moments of a
-// request sent to the group; it is reaped then. A witness that lives on
-// after some 200 ms, or one already gone, tells nothing: the request is
-// passed on.
+// Whether the witness ended on `signal`, asked as above; it is reaped then
+// (a run has one witness to ask). A witness already gone, or one that has
+// not ended after some 5 s (a machine too loaded to run it), tells
+// nothing: the request is passed on.
 bool WitnessSaw(int signal) {
-  for (int i = 0; Witness > 0 && i < 200; i++) {
+  if (Witness > 0) kill(Witness, SIGKILL);
+  for (int i = 0; Witness > 0 && i < 5000; i++) {
     WitnessEnd.si_pid = 0;
     waitid(P_PID, static_cast<id_t>(Witness), &WitnessEnd, WEXITED | WNOHANG);
     if (WitnessEnd.si_pid == Witness) {
@@ -77,24 +81,25 @@ void PassOn(int signal) {
   errno = savedErrno;
 }
 
-// Starts the witness, once a run, as the first program has started (the
-// fork then holds up no program's start); without one, every request is
-// passed on. It holds none of the launcher's files, so that nothing waits
+// Starts the witness, once a run, as the first program is about to start;
+// without one, every request is passed on. It holds none of the launcher's files, so that nothing waits
 // on it for the end of a pipe, and it ends on a request sent to the group,
-// or once the launcher is gone. One for each program, each waited for as
-// it went, cost a show more than all its file work.
+// when the launcher asks it, or once the launcher is gone. One for each
+// program, each waited for as it went, cost a show more than all its file
+// work.
 void StartWitness() {
   if (Witness > 0) return;
   Launcher = getpid();
   Witness = fork();
   if (Witness == 0) {
-    // PassOn only records a request here: the witness runs no program.
-    // It tells of the requests it gets itself, not of one the launcher had
-    // before the fork.
-    StopSignal = 0;
+    // The requests' own default actions, so that the kernel ends the
+    // witness as it sends one; Ctrl-C and Ctrl-\ stay ignored.
+    RunAction.sa_handler = SIG_DFL;
+    sigaction(SIGTERM, &RunAction, nullptr);
+    sigaction(SIGHUP, &RunAction, nullptr);
     for (int fd = 0; fd < 3; fd++) close(fd);
-    while (StopSignal == 0 && kill(Launcher, 0) == 0) poll(nullptr, 0, 1000);
-    _exit(StopSignal);
+    while (kill(Launcher, 0) == 0) poll(nullptr, 0, 1000);
+    _exit(0);
   }
 }
 
@@ -136,11 +141,13 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   posix_spawnattr_setsigdefault(&Attributes, &Defaults);
   posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF);
   // A request that came before the program starts leaves it unstarted.
+  // The witness is there before the program: a request sent to the group
+  // once the program runs reaches both.
   bool stopped = StopSignal != 0;
+  if (!stopped) StartWitness();
   int spawnError = stopped ? 0 : posix_spawn(&Child, ProgramPath, nullptr, &Attributes, ProgramArguments, environ);
   posix_spawnattr_destroy(&Attributes);
   if (!stopped && spawnError == 0) {
-    StartWitness();
     // A request that came while the program was being started is answered
     // here; one after it, by PassOn.
     RunningProgram = Child;
