@@ -71,11 +71,13 @@ set(LEAN_RUNTIME_OPTIONS ${LEAN_LIBRARY_OPTIONS} -fno-lto)
 # addresses and constants out of loops into registers that must then be
 # saved, nor lays code out by guessed branch odds, nor saves registers on
 # each path that needs them (shrink-wrapping) instead of once, nor merges
-# variables into registers the way that needs more copies: on arm64 each
-# costs more instructions than it saves.
+# variables into registers the way that needs more copies, nor runs the
+# redundancy elimination and points-to analysis whose results the arm64
+# code pays for in more instructions: there each costs more than it saves.
 set(LEAN_OPTIONS_x86-64 -malign-data=abi -mgeneral-regs-only)
 set(LEAN_OPTIONS_arm64 -mgeneral-regs-only -mcmodel=tiny -fomit-frame-pointer -fno-data-sections
-  -fno-move-loop-invariants -fno-guess-branch-probability -fno-shrink-wrap -fno-tree-coalesce-vars)
+  -fno-move-loop-invariants -fno-guess-branch-probability -fno-shrink-wrap -fno-tree-coalesce-vars
+  -fno-tree-fre -fno-tree-pta)
 set(LEAN_LINK_OPTIONS_arm64 -fno-data-sections)
 set(LEAN_OPTIONS_riscv64 -mcmodel=medany -msave-restore)
 set(LEAN_LINK_LIBRARIES_riscv64 -lgcc)

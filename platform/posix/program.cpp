@@ -35,14 +35,13 @@ volatile sig_atomic_t RunningProgram;
 // whole process group (kill -PGID, a shell passing on its terminal's
 // hangup), which holds the program too: then the program has it already,
 // and must not get it a second time. Which way it came shows in the
-// witness: a process of the group, forked as the first program is about
-// to start, that does nothing but wait, and that SIGTERM and SIGHUP end
-// (their default actions). A request sent to the group reaches it with the
-// launcher's copy, before the launcher can do anything about its own, and
-// the kernel settles then how it ends: when the launcher then kills the
-// witness, it has ended on the request already, and otherwise it ends by
-// SIGKILL. Either way the answer takes no longer than it takes the witness
-// to end. A hangup of the terminal the launcher leads reaches the launcher
+// witness: a process of the group, forked once the first program has
+// started, that does nothing but wait, and that SIGTERM, SIGHUP and
+// SIGVTALRM, the launcher's question, end (their default actions). A
+// request sent to the group reaches it with the launcher's copy, before the
+// launcher can ask: the witness ends on the request, as the kernel takes
+// the lower number first when both wait for it, or else on the question.
+// Either way the answer takes no longer than it takes the witness to end. A hangup of the terminal the launcher leads reaches the launcher
 // alone and is passed on.
 pid_t Witness, Launcher;
 siginfo_t WitnessEnd;
@@ -52,7 +51,7 @@ siginfo_t WitnessEnd;
 // not ended after some 5 s (a machine too loaded to run it), tells
 // nothing: the request is passed on.
 bool WitnessSaw(int signal) {
-  if (Witness > 0) kill(Witness, SIGKILL);
+  if (Witness > 0) kill(Witness, SIGVTALRM);
   for (int i = 0; Witness > 0 && i < 5000; i++) {
     WitnessEnd.si_pid = 0;
     waitid(P_PID, static_cast<id_t>(Witness), &WitnessEnd, WEXITED | WNOHANG);
@@ -81,8 +80,11 @@ void PassOn(int signal) {
   errno = savedErrno;
 }
 
-// Starts the witness, once a run, as the first program is about to start;
-// without one, every request is passed on. It holds none of the launcher's files, so that nothing waits
+// Starts the witness, once a run, as the first program has started (the
+// fork then holds up no program's start: forked before it, the witness
+// cost a show a fifth of its time); without one, every request is passed
+// on. A request sent to the group between the program's start and the
+// fork reaches no witness, and is passed on a second time. It holds none of the launcher's files, so that nothing waits
 // on it for the end of a pipe, and it ends on a request sent to the group,
 // when the launcher asks it, or once the launcher is gone. One for each
 // program, each waited for as it went, cost a show more than all its file
@@ -90,17 +92,26 @@ void PassOn(int signal) {
 void StartWitness() {
   if (Witness > 0) return;
   Launcher = getpid();
+  // Held across the fork, with the other signals the launcher changes
+  // (Defaults, just given to the program): what reaches the witness before
+  // it has its own actions waits for them, and what reaches the launcher
+  // meanwhile waits for the fork to be done.
+  sigaddset(&Defaults, SIGVTALRM);
+  sigprocmask(SIG_BLOCK, &Defaults, nullptr);
   Witness = fork();
   if (Witness == 0) {
-    // The requests' own default actions, so that the kernel ends the
-    // witness as it sends one; Ctrl-C and Ctrl-\ stay ignored.
+    // The signals' own default actions, so that the kernel ends the witness
+    // on the first it takes; Ctrl-C and Ctrl-\ stay ignored.
     RunAction.sa_handler = SIG_DFL;
     sigaction(SIGTERM, &RunAction, nullptr);
     sigaction(SIGHUP, &RunAction, nullptr);
+    sigaction(SIGVTALRM, &RunAction, nullptr);
+    sigprocmask(SIG_UNBLOCK, &Defaults, nullptr);
     for (int fd = 0; fd < 3; fd++) close(fd);
     while (kill(Launcher, 0) == 0) poll(nullptr, 0, 1000);
     _exit(0);
   }
+  sigprocmask(SIG_UNBLOCK, &Defaults, nullptr);
 }
 
 // While a program runs, as system() does, Ctrl-C and Ctrl-\ reach it and
@@ -141,13 +152,11 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   posix_spawnattr_setsigdefault(&Attributes, &Defaults);
   posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF);
   // A request that came before the program starts leaves it unstarted.
-  // The witness is there before the program: a request sent to the group
-  // once the program runs reaches both.
   bool stopped = StopSignal != 0;
-  if (!stopped) StartWitness();
   int spawnError = stopped ? 0 : posix_spawn(&Child, ProgramPath, nullptr, &Attributes, ProgramArguments, environ);
   posix_spawnattr_destroy(&Attributes);
   if (!stopped && spawnError == 0) {
+    StartWitness();
     // A request that came while the program was being started is answered
     // here; one after it, by PassOn.
     RunningProgram = Child;

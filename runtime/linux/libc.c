@@ -110,6 +110,16 @@ int sigaction(int signal, const struct sigaction* action, struct sigaction* old)
   return 0;
 }
 
+/* Only the first 64 bits of a mask mean anything to Linux. */
+int sigprocmask(int how, const sigset_t* set, sigset_t* old) {
+  long result = SystemCall4(SYS_rt_sigprocmask, how, (long)set, (long)old, 8);
+  if (result != 0) {
+    ErrorNumber = (int)-result;
+    return -1;
+  }
+  return 0;
+}
+
 int sigemptyset(sigset_t* set) {
   memset(set, 0, sizeof *set);
   return 0;

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -320,6 +321,15 @@ char ProcessState(pid_t pid) {
   return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
 }
 
+// How many children a process has now.
+size_t ChildCount(pid_t pid) {
+  std::stringstream children(
+      ReadFileText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  size_t count = 0;
+  for (std::string id; children >> id;) count++;
+  return count;
+}
+
 struct StopCase {
   const char* Name;
   int Signal;
@@ -395,6 +405,12 @@ TEST_P(StopTest, ReachesTheProgramOnce) {
       if (c.How == Way::Launcher) {
         kill(launcher, c.Signal);
         return;
+      }
+      // The request goes to the group once it holds the launcher's witness
+      // too, which the launcher forks after it has started the program.
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (ChildCount(launcher) < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       // The launcher, stopped, takes its copy of the request only once the
       // program has begun to save: a second copy passed on from there
