@@ -41,8 +41,9 @@ volatile sig_atomic_t RunningProgram;
 // request sent to the group reaches it with the launcher's copy, before the
 // launcher can ask: the witness ends on the request, as the kernel takes
 // the lower number first when both wait for it, or else on the question.
-// Either way the answer takes no longer than it takes the witness to end. A hangup of the terminal the launcher leads reaches the launcher
-// alone and is passed on.
+// Either way the answer takes no longer than it takes the witness to end.
+// A hangup of the terminal the launcher leads reaches the launcher alone
+// and is passed on.
 pid_t Witness, Launcher;
 siginfo_t WitnessEnd;
 
@@ -84,11 +85,11 @@ void PassOn(int signal) {
 // fork then holds up no program's start: forked before it, the witness
 // cost a show a fifth of its time); without one, every request is passed
 // on. A request sent to the group between the program's start and the
-// fork reaches no witness, and is passed on a second time. It holds none of the launcher's files, so that nothing waits
-// on it for the end of a pipe, and it ends on a request sent to the group,
-// when the launcher asks it, or once the launcher is gone. One for each
-// program, each waited for as it went, cost a show more than all its file
-// work.
+// fork reaches no witness, and is passed on a second time. The witness
+// holds none of the launcher's files, so that nothing waits on it for the
+// end of a pipe, and it ends on a request sent to the group, when the
+// launcher asks it, or once the launcher is gone. One for each program,
+// each waited for as it went, cost a show more than all its file work.
 void StartWitness() {
   if (Witness > 0) return;
   Launcher = getpid();
