@@ -192,11 +192,7 @@ class Work:
         self.driver = os.path.abspath(args.driver)
         self.peakrss = os.path.abspath(args.peakrss)
         self.ferrolith = os.path.abspath(args.ferrolith)
-        self.images = []
-        for spec in args.image:
-            name, rest = spec.split("=", 1)
-            path, base = rest.rsplit(":", 1)
-            self.images.append((name, os.path.abspath(path), int(base)))
+        self.images = [image_spec(spec) for spec in args.image]
         self.lean = self.images[0][0]
         self.members = os.path.join(self.work, "members")
         self.show, self.big, self.tool = [], [], []
@@ -440,6 +436,13 @@ def processes(w):
                       if len(line.split()) >= 5 and line.split()[-1] in ("fork", "vfork", "clone", "clone3"))
 
 
+def image_spec(spec):
+    """NAME=PATH:BASE as (name, absolute path, base)."""
+    name, rest = spec.split("=", 1)
+    path, base = rest.rsplit(":", 1)
+    return name, os.path.abspath(path), int(base)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("work")
@@ -473,12 +476,7 @@ def main():
         if getattr(args, name):
             path, base = getattr(args, name).rsplit(":", 1)
             setattr(args, name, (os.path.abspath(path), int(base)))
-    sized = []
-    for spec in args.sized:
-        name, rest = spec.split("=", 1)
-        path, base = rest.rsplit(":", 1)
-        sized.append((name, os.path.abspath(path), int(base)))
-    args.sized = sized
+    args.sized = [image_spec(spec) for spec in args.sized]
     measured = os.path.join(os.path.abspath(args.work) + ".pickle")
     if args.again:
         # The report of the last run written again, from what it measured.

@@ -286,14 +286,8 @@ def write(w, report_path, picture_path):
     put("## Launcher images\n")
     put("| Image | bytes | data file base | spare below the base |")
     put("|---|---:|---:|---:|")
-    for name, image, base in w.images:
-        size = os.path.getsize(image)
-        put(f"| {name} | {size} | {base} | {base - size} |")
-    for name, spec in (("dos", a.dos), ("windows", a.windows)):
-        if spec:
-            size = os.path.getsize(spec[0])
-            put(f"| {name} | {size} | {spec[1]} | {spec[1] - size} |")
-    for name, image, base in getattr(a, "sized", []):
+    others = [(name, spec[0], spec[1]) for name, spec in (("dos", a.dos), ("windows", a.windows)) if spec]
+    for name, image, base in w.images + others + getattr(a, "sized", []):
         size = os.path.getsize(image)
         put(f"| {name} | {size} | {base} | {base - size} |")
     if a.dos_map:

@@ -14,11 +14,11 @@ enum : int32_t { CopyBufferSize = 1024 };
 FileHandle ArchiveHandle;
 uint8_t HeaderBuffer[HeaderSize];
 uint8_t CopyBuffer[CopyBufferSize];
+enum : int32_t { NoticeSwitchLength = 4 };
+const CountedString<NoticeSwitchLength> NoticeSwitchText = FromText<NoticeSwitchLength>("/(C)");
 // The first argument, as NoticeSwitch reads it: cut to one byte more than
 // the switch, so that a longer one never compares equal.
-CountedString<5> FirstArgument;
-
-const CountedString<4> NoticeSwitchText = FromText<4>("/(C)");
+CountedString<NoticeSwitchLength + 1> FirstArgument;
 
 // Copies member `entry` into a new file named `outputName`.
 void CopyMember(const MemberEntry& entry, const CountedText& outputName) {

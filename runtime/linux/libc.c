@@ -72,15 +72,15 @@ static uint64_t HandledSignals;
 static uint64_t SignalBit(int signal) { return (uint64_t)1 << (signal - 1); }
 
 /* rt_sigaction with the kernel's records, either of them null, and
-   rt_sigprocmask (SIG_SETMASK) with 64-bit masks: one place for each, so
-   that the compiler does not copy the call for every caller and case. */
+   rt_sigprocmask with 64-bit masks: one place for each, so that the
+   compiler does not copy the call for every caller and case. */
 __attribute__((noinline)) static long KernelSigaction(int signal, const struct KernelAction* set,
                                                       struct KernelAction* got) {
   return SystemCall4(SYS_rt_sigaction, signal, (long)set, (long)got, 8);
 }
 
-__attribute__((noinline)) static void KernelSetMask(const uint64_t* mask, uint64_t* old) {
-  SystemCall4(SYS_rt_sigprocmask, SIG_SETMASK, (long)mask, (long)old, 8);
+__attribute__((noinline)) static long KernelMask(int how, const uint64_t* mask, uint64_t* old) {
+  return SystemCall4(SYS_rt_sigprocmask, how, (long)mask, (long)old, 8);
 }
 
 int sigaction(int signal, const struct sigaction* action, struct sigaction* old) {
@@ -112,7 +112,7 @@ int sigaction(int signal, const struct sigaction* action, struct sigaction* old)
 
 /* Only the first 64 bits of a mask mean anything to Linux. */
 int sigprocmask(int how, const sigset_t* set, sigset_t* old) {
-  long result = SystemCall4(SYS_rt_sigprocmask, how, (long)set, (long)old, 8);
+  long result = KernelMask(how, set ? set->__val : 0, old ? old->__val : 0);
   if (result != 0) {
     ErrorNumber = (int)-result;
     return -1;
@@ -178,7 +178,7 @@ static int SpawnChild(void* argument) {
   for (int signal = 1; signal <= 64; signal++) {
     if (defaults & SignalBit(signal)) KernelSigaction(signal, &Reset, 0);
   }
-  KernelSetMask(&spawn->Mask, 0);
+  KernelMask(SIG_SETMASK, &spawn->Mask, 0);
   spawn->Error = (int)-SystemCall(SYS_execve, spawn->Path, spawn->Arguments, spawn->Environment);
   return 127;
 }
@@ -190,9 +190,9 @@ int posix_spawn(pid_t* child, const char* path, const posix_spawn_file_actions_t
   if (attributes != 0 && (attributes->__flags & POSIX_SPAWN_SETSIGDEF))
     spawn.Defaults = attributes->__sd.__val[0];
   uint64_t all = ~(uint64_t)0;
-  KernelSetMask(&all, &spawn.Mask);
+  KernelMask(SIG_SETMASK, &all, &spawn.Mask);
   long id = LinuxSpawnClone(ChildStack + sizeof ChildStack, SpawnChild, &spawn);
-  KernelSetMask(&spawn.Mask, 0);
+  KernelMask(SIG_SETMASK, &spawn.Mask, 0);
   if (id < 0) return (int)-id;
   if (spawn.Error != 0) {
     /* The child ended without running the program: collect it. */

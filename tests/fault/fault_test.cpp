@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -346,14 +347,19 @@ void PrintTo(const StopCase& c, std::ostream* out) { *out << c.Name; }
 
 class StopTest : public FaultTest, public ::testing::WithParamInterface<StopCase> {
  protected:
-  // Waits until `path` exists; false after 30 s.
-  static bool AwaitFile(const std::string& path) {
+  // Waits until `done` holds; false after 30 s.
+  static bool Await(const std::function<bool()>& done) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fs::exists(path)) {
+    while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+  }
+
+  // Waits until `path` exists; false after 30 s.
+  static bool AwaitFile(const std::string& path) {
+    return Await([&] { return fs::exists(path); });
   }
 
   // Runs the launcher as the leader of a session on a pseudo-terminal of
@@ -408,10 +414,7 @@ TEST_P(StopTest, ReachesTheProgramOnce) {
       }
       // The request goes to the group once it holds the launcher's witness
       // too, which the launcher forks after it has started the program.
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (ChildCount(launcher) < 2 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      Await([&] { return ChildCount(launcher) >= 2; });
       // The launcher, stopped, takes its copy of the request only once the
       // program has begun to save: a second copy passed on from there
       // would come while the program saves, not merge with the first.
