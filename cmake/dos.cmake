@@ -72,4 +72,4 @@ set(DOS_PLATFORM_SOURCES
 launcher_image_source(dos mark)
 add_dos_program(dos_tolvreen OUTPUT ${CMAKE_BINARY_DIR}/dos/tolvreen.exe
   SOURCES ${LAUNCHER_SOURCES} ${mark} ${MEMBERSTORE_SOURCES} ${DOS_PLATFORM_SOURCES})
-carry_launcher_image(dos dos_tolvreen ${CMAKE_BINARY_DIR}/dos/tolvreen.exe DefaultDataFileBase)
+carry_launcher_image(dos dos_tolvreen ${CMAKE_BINARY_DIR}/dos/tolvreen.exe dos)

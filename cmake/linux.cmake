@@ -165,7 +165,7 @@ function(add_lean_launcher arch)
   launcher_image_source(linux-${arch} mark)
   add_lean_program(linux_${arch}_tolvreen ARCH ${arch} OUTPUT ${image}
     SOURCES ${LAUNCHER_SOURCES} ${mark} ${MEMBERSTORE_SOURCES} ${POSIX_PLATFORM_SOURCES})
-  carry_launcher_image(linux-${arch} linux_${arch}_tolvreen ${image} DefaultDataFileBase)
+  carry_launcher_image(linux-${arch} linux_${arch}_tolvreen ${image} linux-${arch})
 endfunction()
 
 # A program on the C library of a cross architecture, such as the sample

@@ -68,3 +68,27 @@ function(launcher_image_source name var)
     "// Written by the build from the row of ${name} in cmake/targets.cmake.\n#define IMAGE_DATA_FILE_BASE ${TARGET_${name}_base}\n#define IMAGE_TARGET_NUMBER ${TARGET_${name}_number}\n#include \"launcher/imagemark.cpp\"\n")
   set(${var} ${file} PARENT_SCOPE)
 endfunction()
+
+# Registers `file`, the image of the row `row` made by the CMake target
+# `target`, for ferrolith to carry as `name` (what `pack --target` calls
+# it), with the row's base and declared properties (tools/launcherfile.h's
+# LauncherImage). tools/ embeds them all, the host's own first.
+function(carry_launcher_image name target file row)
+  string(REPLACE ":" ";" kind "${TARGET_${row}_kind}")
+  list(GET kind 0 executable)
+  set(machine 0)
+  if(kind MATCHES ";")
+    list(GET kind 1 machine)
+  endif()
+  string(REPLACE "elf" "Elf" executable ${executable})
+  string(REPLACE "pe" "Pe" executable ${executable})
+  string(REPLACE "mz" "Mz" executable ${executable})
+  string(REPLACE "other" "Other" executable ${executable})
+  set(folds false)
+  if(TARGET_${row}_case STREQUAL "folds")
+    set(folds true)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY CARRIED_LAUNCHER_IMAGES
+    "${name}|${file}|${TARGET_${row}_base}|\"${row}\"|${TARGET_${row}_number}|\"${TARGET_${row}_system}\"|ExecutableKind::${executable}|${machine}|${folds}")
+  set_property(GLOBAL APPEND PROPERTY CARRIED_LAUNCHER_TARGETS ${target})
+endfunction()

@@ -93,4 +93,4 @@ set(WINDOWS_PLATFORM_SOURCES
 launcher_image_source(windows mark)
 add_windows_program(windows_tolvreen OUTPUT ${CMAKE_BINARY_DIR}/windows/tolvreen.exe
   SOURCES ${LAUNCHER_SOURCES} ${mark} ${MEMBERSTORE_SOURCES} ${WINDOWS_PLATFORM_SOURCES})
-carry_launcher_image(windows windows_tolvreen ${CMAKE_BINARY_DIR}/windows/tolvreen.exe DefaultDataFileBase)
+carry_launcher_image(windows windows_tolvreen ${CMAKE_BINARY_DIR}/windows/tolvreen.exe windows)
