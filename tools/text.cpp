@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "issue/programs/pager.h"
+#include "issue/lib/pager.h"
 #include "issue/tools/records.h"
 #include "platform/codepage.h"
 #include "tools/launcherfile.h"
