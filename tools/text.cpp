@@ -6,7 +6,7 @@
 
 #include "issue/lib/pager.h"
 #include "issue/tools/records.h"
-#include "platform/codepage.h"
+#include "codepage/codepage.h"
 #include "tools/launcherfile.h"
 #include "tools/kit.h"
 

@@ -14,7 +14,7 @@
 // with the console on standard output but not on standard input, the first page is drawn once.
 #include "issue/programs/console.h"
 #include "issue/lib/pager.h"
-#include "platform/codepage.h"
+#include "codepage/codepage.h"
 
 namespace {
 
