@@ -31,7 +31,7 @@ endif()
 # has in platform/posix/linux/.
 set(POSIX_PLATFORM_SOURCES
   ${PLATFORM_COMMON_SOURCES}
-  ${CMAKE_SOURCE_DIR}/platform/codepage.cpp
+  ${CMAKE_SOURCE_DIR}/codepage/codepage.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/console.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/errors.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/files.cpp

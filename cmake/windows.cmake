@@ -84,7 +84,7 @@ endfunction()
 # the default base, as on DOS.
 set(WINDOWS_PLATFORM_SOURCES
   ${PLATFORM_COMMON_SOURCES}
-  ${CMAKE_SOURCE_DIR}/platform/codepage.cpp
+  ${CMAKE_SOURCE_DIR}/codepage/codepage.cpp
   ${CMAKE_SOURCE_DIR}/platform/windows/console.cpp
   ${CMAKE_SOURCE_DIR}/platform/windows/errors.cpp
   ${CMAKE_SOURCE_DIR}/platform/windows/files.cpp
