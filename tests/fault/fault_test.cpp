@@ -54,7 +54,7 @@ std::string Program(const std::string& name, const std::string& tail = "") {
   return "#!/bin/sh\necho " + name + " >> \"$FAULT_LOG\"\n" + tail;
 }
 
-// The eleven members of the show, small, as the black-box tests have them:
+// The members of the show, small, as the black-box tests have them:
 // the programs log that they ran, the others are 1030 bytes each, across
 // the 1024-byte transfer piece.
 std::vector<TestMember> ShowMembers() {

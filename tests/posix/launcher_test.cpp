@@ -448,7 +448,7 @@ TEST(PosixLauncher, ProgramsAreWrittenExecutableAndDataIsNot) {
 }
 
 TEST(PosixLauncher, RunsFromTheDataFileOfTheOriginalBuild) {
-  // The eleven entries at their original offsets and sizes, the 9008 bytes
+  // The entries at their original offsets and sizes, the 9008 bytes
   // after the header that belong to no entry, members back to back.
   std::vector<TestMember> members =
       OriginalLayoutMembers([](const std::string& file, int32_t size, int index) {
