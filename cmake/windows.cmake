@@ -90,6 +90,7 @@ set(WINDOWS_PLATFORM_SOURCES
   ${CMAKE_SOURCE_DIR}/platform/windows/files.cpp
   ${CMAKE_SOURCE_DIR}/platform/windows/process.cpp
   ${CMAKE_SOURCE_DIR}/platform/windows/program.cpp)
+launcher_image_source(windows mark)
 add_windows_program(windows_tolvreen OUTPUT ${CMAKE_BINARY_DIR}/windows/tolvreen.exe
-  SOURCES ${LAUNCHER_SOURCES} ${LAUNCHER_BASE_SOURCE} ${MEMBERSTORE_SOURCES} ${WINDOWS_PLATFORM_SOURCES})
-carry_launcher_image(windows windows_tolvreen ${CMAKE_BINARY_DIR}/windows/tolvreen.exe DefaultDataFileBase)
+  SOURCES ${LAUNCHER_SOURCES} ${mark} ${MEMBERSTORE_SOURCES} ${WINDOWS_PLATFORM_SOURCES})
+carry_launcher_image(windows windows_tolvreen ${CMAKE_BINARY_DIR}/windows/tolvreen.exe windows)
