@@ -542,7 +542,7 @@ TEST_P(NoticeInputTest, ShowsTheNoticeAndGoesOn) {
 
   ASSERT_FALSE(run.TimedOut) << "waits for input that never comes";
   EXPECT_EQ(run.Status, 0) << run.Out;
-  EXPECT_EQ(run.Out.rfind("\xe2\x86\x90[2JFerrolith V0.00\xc3\x9f\r\n", 0), 0u) << run.Out;
+  EXPECT_EQ(run.Out.rfind(NoticeFirstLine + "\r\n", 0), 0u) << run.Out;
   EXPECT_EQ(Ran(), "reader.exe\n");
   EXPECT_EQ(FolderEntries(Work), (std::set<std::string>{"tolvreen.exe"}));
 }

@@ -79,4 +79,8 @@ inline const std::string NoticeGlyphs =
     "\u2190[2JFerrolith V0.00\u00df\r\nKordwain All-In-1 member store for disk issues.\r\n"
     "Copy it, share it.\r\n\u2192";
 
+// The Notice's first line in those glyphs, without its line end: what a
+// console that writes sequences of its own between the lines shows whole.
+inline const std::string NoticeFirstLine = NoticeGlyphs.substr(0, NoticeGlyphs.find("\r\n"));
+
 #endif
