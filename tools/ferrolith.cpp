@@ -143,7 +143,7 @@ const char ExtractHelp[] =
 const char NewHelp[] =
     "Usage: ferrolith new [--target TARGET] DIR\n"
     "Writes the sample issue into DIR (a new or empty folder) as the start of an\n"
-    "issue of your own: DIR/members/ with its eleven members for TARGET, and\n"
+    "issue of your own: DIR/members/ with its members for TARGET, and\n"
     "beside it what you edit: text.txt (the issue's text) and note.txt (the\n"
     "author's note), both UTF-8, and the pictures chick.png and l3.png. Make the\n"
     "members again with 'ferrolith text' and 'ferrolith picture', then pack them:\n"
