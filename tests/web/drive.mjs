@@ -34,11 +34,14 @@ try {
   const shot = async () => page.screenshot({path: join(out, "stage-" + stage++ + ".png")});
 
   await page.goto(url);
-  // The opening picture: a 320 x 200 frame that stays the same.
+  // The opening picture: a 320 x 200 frame that stays the same, and is
+  // not one colour (the picture programs draw under a black palette first).
   const opening = await page.waitForFunction(() => {
     const player = window.ferrolithPlayer;
     const frame = player && player.frame;
     if (!frame || frame.width !== 320 || frame.height !== 200) return false;
+    const pixels = new Uint32Array(frame.data.buffer);
+    if (pixels.every((pixel) => pixel === pixels[0])) return false;
     const now = Array.from(frame.data).join(",");
     const steady = player.lastSeen === now;
     player.lastSeen = now;
