@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "issue/programs/font.h"
+#include "issue/lib/font.h"
 #include "tests/issue/dos/screens.h"
 #include "tests/issue/sources.h"
 #include "tests/support/dosbox.h"
