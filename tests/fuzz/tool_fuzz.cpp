@@ -55,7 +55,9 @@ void ExtractAsTheLauncher(const std::vector<uint8_t>& file, const ferrolith::Lau
     std::string printable = ferrolith::Printable(request);
     if (outcome.Stopped)
       Fail("check passes " + printable + " but the launcher stops with " + std::to_string(outcome.Error));
-    CountedText upper = UpperCaseName(member);
+    MemberRequest made;
+    MakeRequest(member, &made);
+    const CountedText& upper = made.Upper;
     auto written = Fake.Files.find(std::string(reinterpret_cast<const char*>(upper.Chars), upper.Length));
     if (written == Fake.Files.end()) Fail("check passes " + printable + " but the launcher cannot find it");
     size_t start = static_cast<size_t>(located.Base) + static_cast<size_t>(entry.Offset);

@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "issue/programs/ilbm.h"
+#include "issue/lib/ilbm.h"
 #include "tests/tool/support.h"
 
 namespace {
