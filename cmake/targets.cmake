@@ -116,12 +116,15 @@ set(PLATFORM_SHARED_windows ${CMAKE_SOURCE_DIR}/platform/codepage.cpp)
 # platform's shared sources, the sources of platform/<platform>/, and those
 # of its folder named after the row's system in lower case
 # (platform/posix/linux/) or, where it has none, of its generic/ folder if
-# it has one.
+# it has one. With GENERIC, those of generic/ whatever the system (for the
+# tests of the generic path).
+#
+#   platform_sources(<row> <var> [GENERIC])
 function(platform_sources row var)
   set(platform ${CMAKE_SOURCE_DIR}/platform/${TARGET_${row}_platform})
   file(GLOB own CONFIGURE_DEPENDS ${platform}/*.cpp)
   string(TOLOWER "${TARGET_${row}_system}" system)
-  if(NOT IS_DIRECTORY ${platform}/${system})
+  if(NOT IS_DIRECTORY ${platform}/${system} OR "${ARGN}" STREQUAL "GENERIC")
     set(system generic)
   endif()
   file(GLOB systems CONFIGURE_DEPENDS ${platform}/${system}/*.cpp)
