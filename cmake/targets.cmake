@@ -109,8 +109,8 @@ endfunction()
 
 # What every image of a platform links besides the platform folder's own
 # sources and platform/common.cpp.
-set(PLATFORM_SHARED_posix ${CMAKE_SOURCE_DIR}/platform/codepage.cpp)
-set(PLATFORM_SHARED_windows ${CMAKE_SOURCE_DIR}/platform/codepage.cpp)
+set(PLATFORM_SHARED_posix ${CMAKE_SOURCE_DIR}/codepage/codepage.cpp)
+set(PLATFORM_SHARED_windows ${CMAKE_SOURCE_DIR}/codepage/codepage.cpp)
 
 # Sets `var` to the platform sources of row `row`: platform/common.cpp, the
 # platform's shared sources, the sources of platform/<platform>/, and those

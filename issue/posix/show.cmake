@@ -6,7 +6,7 @@
 # size and stripped.
 set(ISSUE_PROGRAM_OPTIONS -Os -fno-exceptions -fno-asynchronous-unwind-tables)
 set(ISSUE_CONSOLE ${ISSUE_PROGRAMS}/posix/console.cpp ${ISSUE_PROGRAMS}/output.cpp
-  ${CMAKE_SOURCE_DIR}/platform/codepage.cpp)
+  ${CMAKE_SOURCE_DIR}/codepage/codepage.cpp)
 
 # The program <file> of the show of row <row>, the CMake target <target>,
 # from <source> with the definitions that follow.
@@ -22,8 +22,8 @@ function(add_show_program_posix target row file source)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${directory} OUTPUT_NAME ${name} SUFFIX "")
   else()
     add_cross_program(${target} TOOLCHAIN ${TARGET_${row}_toolchain} FOLDER ${TARGET_${row}_folder} OUTPUT ${file}
-      SOURCES ${source} ${ISSUE_CONSOLE} ${ISSUE_PROGRAMS}/ilbm.cpp ${ISSUE_PROGRAMS}/pager.cpp
-        ${ISSUE_PROGRAMS}/font.cpp
+      SOURCES ${source} ${ISSUE_CONSOLE} ${ISSUE_LIB_DIR}/ilbm.cpp ${ISSUE_LIB_DIR}/pager.cpp
+        ${ISSUE_LIB_DIR}/font.cpp
       DEFINITIONS ${ARGN} ${LIBC_BUILD_${TARGET_${row}_arch}})
   endif()
 endfunction()

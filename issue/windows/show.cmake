@@ -3,9 +3,9 @@
 # links besides its source: ISSUE_WITH_windows_<source>, else
 # ISSUE_WITH_windows.
 set(ISSUE_WINDOWS_CONSOLE ${ISSUE_PROGRAMS}/windows/console.cpp ${ISSUE_PROGRAMS}/windows/cells.cpp
-  ${ISSUE_PROGRAMS}/windows/sequences.cpp ${ISSUE_PROGRAMS}/output.cpp ${ISSUE_PROGRAMS}/pager.cpp
-  ${CMAKE_SOURCE_DIR}/platform/codepage.cpp)
-set(ISSUE_WITH_windows ${ISSUE_PROGRAMS}/ilbm.cpp ${ISSUE_WINDOWS_CONSOLE})
-set(ISSUE_WITH_windows_picture.cpp ${ISSUE_PROGRAMS}/ilbm.cpp ${ISSUE_WINDOWS_CONSOLE})
+  ${ISSUE_PROGRAMS}/windows/sequences.cpp ${ISSUE_PROGRAMS}/output.cpp ${ISSUE_LIB_DIR}/pager.cpp
+  ${CMAKE_SOURCE_DIR}/codepage/codepage.cpp)
+set(ISSUE_WITH_windows ${ISSUE_LIB_DIR}/ilbm.cpp ${ISSUE_WINDOWS_CONSOLE})
+set(ISSUE_WITH_windows_picture.cpp ${ISSUE_LIB_DIR}/ilbm.cpp ${ISSUE_WINDOWS_CONSOLE})
 set(ISSUE_WITH_windows_reader.cpp ${ISSUE_WINDOWS_CONSOLE})
 set(ISSUE_WITH_windows_helper.cpp ${ISSUE_PROGRAMS}/windows/sequences.cpp)
