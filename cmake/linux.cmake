@@ -62,9 +62,13 @@ set(LEAN_RUNTIME_OPTIONS ${LEAN_LIBRARY_OPTIONS} -fno-lto)
 # it within 2 GiB; its functions save and restore registers through the
 # shared routines of libgcc (-msave-restore), which the link adds
 # (LEAN_LINK_LIBRARIES), instead of each function's own instructions.
-# arm64: each section and pass switched off below makes the image larger.
+# arm64: each section and pass switched off below makes the image larger;
+# the stack protector finds the canary through the thread register, which
+# the entry sets (runtime/linux/arm64/arch.c), so that the image needs no
+# table entry and no relocation for the canary's address.
 set(LEAN_OPTIONS_x86-64 -malign-data=abi -mgeneral-regs-only)
-set(LEAN_OPTIONS_arm64 -mgeneral-regs-only -mcmodel=tiny -fomit-frame-pointer -fno-data-sections
+set(LEAN_OPTIONS_arm64 -mgeneral-regs-only -mcmodel=tiny -fomit-frame-pointer
+  -mstack-protector-guard=sysreg -mstack-protector-guard-reg=tpidr_el0 -mstack-protector-guard-offset=0 -fno-data-sections
   -fno-move-loop-invariants -fno-guess-branch-probability -fno-shrink-wrap -fno-tree-coalesce-vars
   -fno-tree-fre -fno-tree-pta)
 set(LEAN_LINK_OPTIONS_arm64 -fno-data-sections)
