@@ -57,12 +57,6 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor();
   int Get() const { return Fd; }
-  // Gives up the descriptor without closing it.
-  int Release() {
-    int fd = Fd;
-    Fd = -1;
-    return fd;
-  }
 
  private:
   int Fd;

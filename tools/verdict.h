@@ -34,6 +34,10 @@ std::string MemberNameProblem(const std::string& name, std::string* stem, std::s
 // other case when the exact name is not there).
 bool LauncherOpensItselfAs(const std::string& name);
 
+// Whether `upper`, an upper-case file name, is on `list` (whose names the
+// launcher upper-cases as it writes its members).
+bool OnList(const NameList& list, const std::string& upper);
+
 // The launcher's requests in request order, each upper-cased and split as
 // the member store looks it up.
 struct AskedMember {
