@@ -1,6 +1,9 @@
 // The one verdict on a data file: the invariants a sound data file meets,
 // the names extract may write, and the members the launcher asks for.
 // check prints it, extract and list act on it.
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +11,9 @@
 
 #include "launcher/members.h"
 #include "memberstore/membername.h"
+#include "platform/common.h"
+#include "platform/platform.h"
+#include "tools/output.h"
 #include "tools/verdict.h"
 
 namespace ferrolith {
@@ -104,6 +110,13 @@ std::string MemberNameProblem(const std::string& name, std::string* stem, std::s
   return "";
 }
 
+std::string FailureText(int32_t error) {
+  char line[FailureLineCapacity];
+  int32_t length = FormatFailureLine(line, static_cast<uint32_t>(error), 0, 0);
+  std::string text(line, static_cast<size_t>(length));
+  return text.substr(0, text.find(" at "));
+}
+
 bool OnList(const NameList& list, const std::string& upper) {
   for (int32_t i = 0; i < list.Count; i++) {
     if (UpperAscii(NameOf(list, i)) == upper) return true;
@@ -111,7 +124,7 @@ bool OnList(const NameList& list, const std::string& upper) {
   return false;
 }
 
-bool LauncherOpensItselfAs(const std::string& name) { return UpperAscii(name) == "TOLVREEN.EXE"; }
+bool LauncherOpensItselfAs(const std::string& name) { return UpperAscii(name) == UpperAscii(ArchiveName); }
 
 const std::vector<AskedMember>& AskedMembers() {
   static const std::vector<AskedMember> asked = [] {
@@ -351,13 +364,46 @@ Verdict JudgeHeader(const uint8_t* header, int64_t dataLength) {
 
 }  // namespace
 
+std::string NameProblem(const LauncherFile& file) {
+  std::string folder = DirectoryName(file.Path), name = BaseName(file.Path);
+  if (!LauncherOpensItselfAs(name)) {
+    return "started as " + name + " the launcher stops at once with " + FailureText(ErrorFileNotFound) +
+           ": it opens its own file only as " + ArchiveName + " (rename it to " + ArchiveName + ")";
+  }
+  // Another file of the launcher's name in other case: the POSIX launcher
+  // opens the exact name first, DOS and Windows either of them.
+  struct stat own;
+  if (fstat(file.File.Get(), &own) != 0) return "";
+  std::vector<std::string> others;
+  if (DIR* listing = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(listing)) {
+      struct stat status;
+      if (entry->d_name == name || !LauncherOpensItselfAs(entry->d_name)) continue;
+      if (stat((folder + "/" + entry->d_name).c_str(), &status) == 0 && SameFile(status, own)) continue;
+      others.push_back(entry->d_name);
+    }
+    closedir(listing);
+  }
+  if (others.empty()) return "";
+  std::sort(others.begin(), others.end());
+  return "its folder also holds " + others[0] +
+         ", another file, which the launcher started as " + name + " may open instead (the POSIX launcher opens " +
+         ArchiveName + " when it is there); keep one of them";
+}
+
 Verdict Judge(const LauncherFile& file, bool partial) {
   Verdict verdict;
   std::vector<std::string> located;
+  std::string named = NameProblem(file);
+  if (!named.empty()) located.push_back("file: name: " + named);
   if (file.Image != nullptr && file.Image->Base != file.Base) {
     located.push_back(std::string("data file: DataFileBase: the ") + file.Image->Target +
                       " launcher in front reads its data file at " + std::to_string(file.Image->Base) +
                       ", not at " + std::to_string(file.Base));
+  } else if (file.Image == nullptr && file.Mark.Found && file.Mark.Base != file.Base) {
+    located.push_back("data file: DataFileBase: the launcher in front reads its data file at " +
+                      std::to_string(file.Mark.Base) + " (its image mark says so), not at " +
+                      std::to_string(file.Base));
   }
   if (!file.TitleAtBase) {
     // The launcher never checks the Title, so this is a fault of the header

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "launcher/members.h"
 #include "memberstore/membername.h"
+#include "platform/platform.h"
 #include "tools/commands.h"
 #include "tools/output.h"
 
@@ -59,9 +61,14 @@ void CopyInput(const Input& input, TemporaryFile& out) {
 // What a file's first bytes make it, as far as starting it goes.
 enum class Kind { Elf, Pe, Mz, Script, Other };
 
+// What an ELF or PE file is made for: a program to start, or a piece that
+// only a linker or another program takes (an object, a shared library).
+enum class Use { Program, Object, Library };
+
 struct Program {
   Kind Is = Kind::Other;
   uint16_t Machine = 0;  // ELF e_machine or PE Machine
+  Use For = Use::Program;
 };
 
 std::string MachineName(Kind kind, uint16_t machine) {
@@ -83,33 +90,110 @@ std::string MachineName(Kind kind, uint16_t machine) {
   return "machine " + std::to_string(machine);
 }
 
-// Classifies the first `count` bytes of a file: an ELF or PE program and
-// its machine, a DOS MZ executable, a #! script, or anything else.
-Program Classify(const uint8_t* bytes, size_t count) {
+// Reads `count` bytes at `at` of the file being classified; fewer when it
+// ends first.
+using ReadAt = std::function<std::vector<uint8_t>(int64_t at, size_t count)>;
+
+// An ELF file's integers, in the byte order and width its class names.
+struct ElfReader {
+  const std::vector<uint8_t>& Bytes;
+  bool Big;
+  uint64_t Get(size_t at, size_t width) const {
+    if (at + width > Bytes.size()) return 0;
+    uint64_t v = 0;
+    for (size_t i = 0; i < width; i++) v |= uint64_t{Bytes[at + (Big ? width - 1 - i : i)]} << (8 * i);
+    return v;
+  }
+};
+
+// What an ELF file of `elf` (its first bytes) is for. An executable is of
+// type ET_EXEC, or ET_DYN with a program interpreter (a PIE) or marked as
+// a PIE in its dynamic section (a static PIE); any other ET_DYN is a shared
+// library, any other type no program.
+Use ElfUse(const std::vector<uint8_t>& front, const ReadAt& read) {
+  enum : uint64_t { EtExec = 2, EtDyn = 3, PtDynamic = 2, PtInterp = 3, DtFlags1 = 0x6ffffffb, Df1Pie = 0x08000000 };
+  bool wide = front.size() > 4 && front[4] == 2;
+  ElfReader elf{front, front.size() > 5 && front[5] == 2};
+  uint64_t type = elf.Get(16, 2);
+  if (type == EtExec) return Use::Program;
+  if (type != EtDyn) return Use::Object;
+  uint64_t phoff = wide ? elf.Get(32, 8) : elf.Get(28, 4);
+  uint64_t phentsize = elf.Get(wide ? 54 : 42, 2), phnum = elf.Get(wide ? 56 : 44, 2);
+  if (phentsize == 0 || phnum == 0) return Use::Library;
+  std::vector<uint8_t> headers = read(static_cast<int64_t>(phoff), static_cast<size_t>(phentsize * phnum));
+  ElfReader ph{headers, elf.Big};
+  for (uint64_t i = 0; i < phnum; i++) {
+    size_t at = static_cast<size_t>(i * phentsize);
+    uint64_t kind = ph.Get(at, 4);
+    if (kind == PtInterp) return Use::Program;
+    if (kind != PtDynamic) continue;
+    uint64_t offset = wide ? ph.Get(at + 8, 8) : ph.Get(at + 4, 4);
+    uint64_t size = wide ? ph.Get(at + 32, 8) : ph.Get(at + 16, 4);
+    std::vector<uint8_t> dynamic = read(static_cast<int64_t>(offset), static_cast<size_t>(std::min<uint64_t>(size, 1 << 16)));
+    ElfReader dyn{dynamic, elf.Big};
+    size_t width = wide ? 8 : 4;
+    for (size_t d = 0; d + 2 * width <= dynamic.size(); d += 2 * width) {
+      uint64_t tag = dyn.Get(d, width);
+      if (tag == 0) break;
+      if (tag == DtFlags1 && (dyn.Get(d + width, width) & Df1Pie) != 0) return Use::Program;
+    }
+  }
+  return Use::Library;
+}
+
+// Classifies a file by its first bytes `front` (and, for an ELF file,
+// what `read` gives of the rest): an ELF or PE file, its machine and what
+// it is for, a DOS MZ executable, a #! script, or anything else.
+Program Classify(const std::vector<uint8_t>& front, const ReadAt& read) {
+  enum : uint16_t { PeExecutableImage = 0x0002, PeDll = 0x2000 };
   Program program;
+  const uint8_t* bytes = front.data();
+  size_t count = front.size();
   if (count >= 20 && bytes[0] == 0x7f && bytes[1] == 'E' && bytes[2] == 'L' && bytes[3] == 'F') {
     program.Is = Kind::Elf;
     // e_machine, in the byte order EI_DATA names.
     program.Machine = bytes[5] == 2 ? static_cast<uint16_t>(bytes[18] << 8 | bytes[19]) : GetLe16(bytes + 18);
+    program.For = ElfUse(front, read);
   } else if (count >= 2 && bytes[0] == '#' && bytes[1] == '!') {
     program.Is = Kind::Script;
   } else if (count >= 2 && bytes[0] == 'M' && bytes[1] == 'Z') {
     program.Is = Kind::Mz;
     if (count >= 0x40) {
       int64_t pe = static_cast<uint32_t>(GetLe32(bytes + 0x3c));
-      if (pe + 6 <= static_cast<int64_t>(count) && std::memcmp(bytes + pe, "PE\0\0", 4) == 0) {
+      if (pe + 24 <= static_cast<int64_t>(count) && std::memcmp(bytes + pe, "PE\0\0", 4) == 0) {
         program.Is = Kind::Pe;
         program.Machine = GetLe16(bytes + pe + 4);
+        uint16_t characteristics = GetLe16(bytes + pe + 22);
+        program.For = (characteristics & PeDll) != 0                ? Use::Library
+                      : (characteristics & PeExecutableImage) == 0 ? Use::Object
+                                                                    : Use::Program;
       }
     }
   }
   return program;
 }
 
+// Classifies bytes in memory (a carried image).
+Program Classify(const uint8_t* bytes, size_t size) {
+  std::vector<uint8_t> all(bytes, bytes + size);
+  return Classify(all, [&](int64_t at, size_t count) {
+    if (at < 0 || static_cast<uint64_t>(at) >= all.size()) return std::vector<uint8_t>();
+    size_t n = std::min(count, all.size() - static_cast<size_t>(at));
+    return std::vector<uint8_t>(all.begin() + at, all.begin() + at + static_cast<std::ptrdiff_t>(n));
+  });
+}
+
 std::string Describe(const Program& program) {
+  std::string machine = " for " + MachineName(program.Is, program.Machine);
   switch (program.Is) {
-    case Kind::Elf: return "an ELF program for " + MachineName(program.Is, program.Machine);
-    case Kind::Pe: return "a Windows program (PE) for " + MachineName(program.Is, program.Machine);
+    case Kind::Elf:
+      return program.For == Use::Library ? "an ELF shared library" + machine
+             : program.For == Use::Object ? "an ELF file that is no executable (a relocatable object?)" + machine
+                                          : "an ELF program" + machine;
+    case Kind::Pe:
+      return program.For == Use::Library ? "a Windows DLL (PE)" + machine
+             : program.For == Use::Object ? "a Windows file (PE) not marked executable" + machine
+                                          : "a Windows program (PE)" + machine;
     case Kind::Mz: return "a DOS program (MZ executable)";
     case Kind::Script: return "a #! script";
     case Kind::Other: break;
@@ -117,12 +201,17 @@ std::string Describe(const Program& program) {
   return "neither an ELF, PE or MZ program nor a #! script";
 }
 
-// The first bytes of a file, enough for Classify.
-std::vector<uint8_t> FrontBytes(int fd, int64_t size) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<int64_t>(size, 4096)));
-  ssize_t n = pread(fd, bytes.data(), bytes.size(), 0);
-  bytes.resize(n < 0 ? 0 : static_cast<size_t>(n));
-  return bytes;
+// Classifies the open file `fd` of `size` bytes.
+Program ClassifyFile(int fd, int64_t size) {
+  auto read = [fd, size](int64_t at, size_t count) {
+    std::vector<uint8_t> bytes;
+    if (at < 0 || at >= size) return bytes;
+    bytes.resize(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), size - at)));
+    ssize_t n = pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
+    bytes.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    return bytes;
+  };
+  return Classify(read(0, 4096), read);
 }
 
 // Whether a launcher `image` can start `program`, and what it starts, in
@@ -131,10 +220,11 @@ bool Starts(const Program& image, const Program& program, std::string* wanted) {
   switch (image.Is) {
     case Kind::Elf:
       *wanted = "an ELF program for " + MachineName(Kind::Elf, image.Machine) + " or a #! script";
-      return (program.Is == Kind::Elf && program.Machine == image.Machine) || program.Is == Kind::Script;
+      return (program.Is == Kind::Elf && program.Machine == image.Machine && program.For == Use::Program) ||
+             program.Is == Kind::Script;
     case Kind::Pe:
       *wanted = "a Windows program (PE) for " + MachineName(Kind::Pe, image.Machine);
-      return program.Is == Kind::Pe && program.Machine == image.Machine;
+      return program.Is == Kind::Pe && program.Machine == image.Machine && program.For == Use::Program;
     case Kind::Mz:
       // DOS starts a raw image named .EXE as a .COM, so only what it can
       // plainly not run is refused.
@@ -234,12 +324,8 @@ Front ChooseFront(const PackOptions& options, const std::vector<LauncherImage>& 
                     "launcher image is " + std::to_string(front.ImageSize) +
                         " bytes, longer than the data file base " + std::to_string(front.Base));
   }
-  if (options.Image != nullptr) {
-    front.Kind = Classify(image->Bytes, image->Size);
-  } else {
-    std::vector<uint8_t> bytes = FrontBytes(front.Launcher.File.Get(), front.Launcher.Size);
-    front.Kind = Classify(bytes.data(), bytes.size());
-  }
+  front.Kind = options.Image != nullptr ? Classify(image->Bytes, image->Size)
+                                        : ClassifyFile(front.Launcher.File.Get(), front.Launcher.Size);
   return front;
 }
 
@@ -387,8 +473,7 @@ size_t ForeignPrograms(const Front& front, const Members& members, std::ostream&
   for (size_t i = 0; i < members.Inputs.size(); i++) {
     const std::string& upper = members.Names[i];
     if (!OnList(FullShowPrograms, upper) && !OnList(ReaderOnlyPrograms, upper)) continue;
-    std::vector<uint8_t> bytes = FrontBytes(members.Inputs[i].File.Get(), members.Inputs[i].Size);
-    Program program = Classify(bytes.data(), bytes.size());
+    Program program = ClassifyFile(members.Inputs[i].File.Get(), members.Inputs[i].Size);
     std::string wanted;
     if (Starts(front.Kind, program, &wanted)) continue;
     Say(errors, members.Inputs[i].Path,
@@ -405,8 +490,9 @@ void RefuseUnlessForced(const PackOptions& options, const Front& front, const Me
                         std::ostream& errors) {
   if (options.Force) return;
   if (!LauncherOpensItselfAs(name)) {
-    throw ToolError(options.Output, "the launcher opens itself only as tolvreen.exe (in any case), so as " + name +
-                                        " it stops with Runtime error 002" + ForceWrites);
+    throw ToolError(options.Output, std::string("the launcher opens itself only as ") + ArchiveName +
+                                        " (in any case), so as " + name + " it stops with " +
+                                        FailureText(ErrorFileNotFound) + ForceWrites);
   }
   std::vector<std::string> endangered = EndangeredFiles(front, directory, folder, files);
   if (!endangered.empty()) {

@@ -13,7 +13,7 @@ namespace {
 class CommandLine : public testing::Test {
  protected:
   void SetUp() override {
-    File = Dir / "issue.exe";
+    File = Dir / "tolvreen.exe";
     WriteFile(File, BuildLauncherFile(DefaultDataFileBase, {{"A", "TXT", TextBytes("a")}}));
   }
   TempDir Dir;
@@ -123,25 +123,26 @@ TEST_F(CommandLine, ListAndCheckTakeSeveralFilesAndEndWithTheWorstStatus) {
   WriteFile(Dir / "foreign.bin", TextBytes("no launcher here"));
   Bytes broken = BuildLauncherFile(DefaultDataFileBase, {{"B", "TXT", TextBytes("b")}});
   PutLe16(broken.data() + DefaultDataFileBase + MemberCountField, 101);
-  WriteFile(Dir / "broken.exe", broken);
+  mkdir((Dir / "broken").c_str(), 0755);
+  WriteFile(Dir / "broken/tolvreen.exe", broken);
 
-  RunResult check = RunTool({"check", "--partial", File, Dir / "foreign.bin", Dir / "broken.exe"});
+  RunResult check = RunTool({"check", "--partial", File, Dir / "foreign.bin", Dir / "broken/tolvreen.exe"});
   EXPECT_EQ(check.Status, 1);
   EXPECT_EQ(check.Err, "ferrolith: " + Dir / "foreign.bin" + ": not a launcher file (no data file found)\n");
   std::vector<std::string> lines = Lines(check.Out);
   ASSERT_EQ(lines.size(), 3u) << check.Out;
   EXPECT_EQ(lines[0], File + ": sound: 1 member, data file at base " + DefaultBaseText);
-  EXPECT_EQ(lines[1], Dir / "broken.exe" + ": header: MemberCount: 101 is over 100");
+  EXPECT_EQ(lines[1], Dir / "broken/tolvreen.exe" + ": header: MemberCount: 101 is over 100");
 
   RunResult sound = RunTool({"check", "--partial", File, File});
   EXPECT_EQ(sound.Status, 0);
   EXPECT_EQ(Lines(sound.Out).size(), 2u);
 
-  RunResult list = RunTool({"list", File, Dir / "foreign.bin", Dir / "broken.exe"});
+  RunResult list = RunTool({"list", File, Dir / "foreign.bin", Dir / "broken/tolvreen.exe"});
   EXPECT_EQ(list.Status, 1);
   EXPECT_EQ(list.Err, "ferrolith: " + Dir / "foreign.bin" + ": not a launcher file (no data file found)\n");
   EXPECT_EQ(list.Out.rfind(File + ":\nINDEX", 0), 0u) << list.Out;
-  EXPECT_NE(list.Out.find("\n\n" + Dir / "broken.exe" + ":\nINDEX"), std::string::npos) << list.Out;
+  EXPECT_NE(list.Out.find("\n\n" + Dir / "broken/tolvreen.exe" + ":\nINDEX"), std::string::npos) << list.Out;
 }
 
 // The SHA-256 of each member, checked against the standard's examples.

@@ -405,7 +405,9 @@ TEST(ToolAndLauncher, ExplainTellsWhatTheLauncherDoes) {
   std::string noNote = PackShow(dir, "members", "nonote", {"--partial"});
   explained = RunTool({"check", "--explain", noNote});
   EXPECT_EQ(explained.Status, 1);
-  const std::string stop = "  removes TEXT.PAS: not there, stops with Runtime error 002; ";
+  const std::string stop =
+      "  removes TEXT.PAS: not written by this run, so not there (a file of that name in the folder is left as "
+      "it is), stops with Runtime error 002; ";
   size_t at = explained.Out.find(stop);
   ASSERT_NE(at, std::string::npos) << explained.Out;
   std::string line = explained.Out.substr(at, explained.Out.find('\n', at) - at);
