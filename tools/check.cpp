@@ -155,11 +155,12 @@ std::vector<MissingMember> MissingMembers(const uint8_t* header) {
         OnList(FullShowPrograms, name) || (!request.FullShowOnly && OnList(ReaderOnlyPrograms, name));
     bool removed = OnList(FullShowRemovals, name) || OnList(CommonRemovals, name);
     std::string consequence = request.FullShowOnly ? "the full show asks for it" : "both modes ask for it";
-    if (started) consequence += "; it is never started";
+    // The launcher starts and removes only what this run wrote: a file of
+    // the member's name in the folder is the user's and is left alone.
+    if (started) consequence += "; it is never started, nor a file of that name in the folder";
     if (removed) {
-      consequence +=
-          "; the launcher stops with error 2 when it removes it after the programs ran, "
-          "leaving files behind";
+      consequence += "; the launcher stops with error 2 when it removes it after the programs ran, leaving "
+                     "files behind and a file of that name in the folder as it is";
     }
     if (!started && !removed) consequence += "; the programs that read it find no such file";
     missing.push_back({name, consequence});

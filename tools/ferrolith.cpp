@@ -393,11 +393,14 @@ int RunList(int argc, char** argv) {
     Verdict verdict = Judge(file, true);
     int64_t work = 0;
     for (const EntryVerdict& judged : verdict.Entries) work += sha256 && !judged.Outside ? judged.Entry.Size : 0;
-    Progress progress("hashing " + file.Path, work);
-    if (json) {
-      WriteJson(text, file, verdict, sha256);
-    } else {
-      WriteTable(text, file, verdict, sha256);
+    {
+      // The progress line goes before the listing is printed.
+      Progress progress("hashing " + file.Path, work);
+      if (json) {
+        WriteJson(text, file, verdict, sha256);
+      } else {
+        WriteTable(text, file, verdict, sha256);
+      }
     }
     if (json) documents.Next();
     if (!json && several) std::cout << (first ? "" : "\n") << file.Path << ":\n";
@@ -444,6 +447,9 @@ int RunCheck(int argc, char** argv) {
     const std::string& path = file.Path;
     Verdict verdict = Judge(file, partial);
     ProgressAdvance(file.FileSize);
+    // The progress line goes before this file's lines are printed; it comes
+    // back for the next file.
+    ProgressClear();
     const std::vector<std::string>& found = verdict.Faults;
     if (json) {
       documents.Next();

@@ -69,6 +69,7 @@ struct Program {
   Kind Is = Kind::Other;
   uint16_t Machine = 0;  // ELF e_machine or PE Machine
   Use For = Use::Program;
+  uint16_t ElfType = 0;  // e_type, for an ELF file
 };
 
 std::string MachineName(Kind kind, uint16_t machine) {
@@ -154,6 +155,7 @@ Program Classify(const std::vector<uint8_t>& front, const ReadAt& read) {
     // e_machine, in the byte order EI_DATA names.
     program.Machine = bytes[5] == 2 ? static_cast<uint16_t>(bytes[18] << 8 | bytes[19]) : GetLe16(bytes + 18);
     program.For = ElfUse(front, read);
+    program.ElfType = static_cast<uint16_t>(bytes[5] == 2 ? bytes[16] << 8 | bytes[17] : bytes[16] | bytes[17] << 8);
   } else if (count >= 2 && bytes[0] == '#' && bytes[1] == '!') {
     program.Is = Kind::Script;
   } else if (count >= 2 && bytes[0] == 'M' && bytes[1] == 'Z') {
@@ -188,7 +190,9 @@ std::string Describe(const Program& program) {
   switch (program.Is) {
     case Kind::Elf:
       return program.For == Use::Library ? "an ELF shared library" + machine
-             : program.For == Use::Object ? "an ELF file that is no executable (a relocatable object?)" + machine
+             : program.For == Use::Object && program.ElfType == 1 ? "an ELF relocatable object" + machine
+             : program.For == Use::Object ? "an ELF file of type " + std::to_string(program.ElfType) +
+                                                " (no program)" + machine
                                           : "an ELF program" + machine;
     case Kind::Pe:
       return program.For == Use::Library ? "a Windows DLL (PE)" + machine
@@ -297,6 +301,25 @@ struct Front {
   Program Kind;  // what the image is, for the programs it can start
 };
 
+// A launcher image of one's own must be the image alone: a launcher file
+// given in its place would carry its own data file in front of the new one,
+// and its launcher reads only its own, so the new one would never be read.
+void RefuseLauncherFile(const std::string& path) {
+  LauncherFile file = OpenLauncherFile(path, 0, true);
+  std::string why;
+  std::vector<int64_t> titles = TitleBases(file, 0, 1);
+  if (!titles.empty()) {
+    why = "a data file title stands at base " + std::to_string(titles[0]);
+  } else if (file.Mark.Found && file.FileSize > file.Mark.Base) {
+    why = "its image mark names base " + std::to_string(file.Mark.Base) + ", and " +
+          std::to_string(file.FileSize - file.Mark.Base) + " bytes follow it";
+  }
+  if (why.empty()) return;
+  throw ToolError(path, "is a launcher file, not a launcher image alone (" + why +
+                            "): the data file packed behind it would never be read; give the image it was made "
+                            "from");
+}
+
 Front ChooseFront(const PackOptions& options, const std::vector<LauncherImage>& images) {
   Front front;
   front.Image = options.Image;
@@ -311,6 +334,7 @@ Front ChooseFront(const PackOptions& options, const std::vector<LauncherImage>& 
       throw ToolError(options.Launcher,
                       "not a launcher image this tool carries, so its base is unknown: give --base N", ExitUsage);
     }
+    if (front.Image == nullptr) RefuseLauncherFile(options.Launcher);
   }
   if (front.Image != nullptr && !options.BaseGiven) front.Base = front.Image->Base;
   const LauncherImage* image = front.Image;
@@ -395,7 +419,14 @@ void RequireAskedMembers(const PackOptions& options, const Members& members, std
       Say(errors, name, "the launcher never asks for it" + (meant.empty() ? "" : "; " + meant + " is missing"));
     }
   }
-  if (options.Partial) return;
+  if (options.Partial) {
+    // Packed anyway: what the launcher then does without each, in a note.
+    if (!options.Quiet) {
+      for (const MissingMember& m : missing)
+        Say(errors, options.Output, "note: missing " + m.Name + ": " + m.Consequence);
+    }
+    return;
+  }
   for (const MissingMember& m : missing) Say(errors, options.Output, "missing " + m.Name + ": " + m.Consequence);
   if (!missing.empty()) {
     throw ToolError(options.Output, "not written: " + std::to_string(missing.size()) +
@@ -483,6 +514,23 @@ size_t ForeignPrograms(const Front& front, const Members& members, std::ostream&
   return foreign;
 }
 
+// Another file in the output's folder (not `name` itself) whose name is the
+// launcher's own in other case, or an empty string.
+std::string OtherLauncherFile(int directory, const std::string& folder, const std::string& name) {
+  std::string other;
+  if (DIR* listing = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(listing)) {
+      struct stat status;
+      if (entry->d_name == name || !LauncherOpensItselfAs(entry->d_name)) continue;
+      if (fstatat(directory, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      other = (folder == "." ? "" : folder + "/") + entry->d_name;
+      break;
+    }
+    closedir(listing);
+  }
+  return other;
+}
+
 // What --force writes anyway: an output name the launcher does not open,
 // a folder whose files the show would replace, programs it cannot start.
 void RefuseUnlessForced(const PackOptions& options, const Front& front, const Members& members, int directory,
@@ -493,6 +541,13 @@ void RefuseUnlessForced(const PackOptions& options, const Front& front, const Me
     throw ToolError(options.Output, std::string("the launcher opens itself only as ") + ArchiveName +
                                         " (in any case), so as " + name + " it stops with " +
                                         FailureText(ErrorFileNotFound) + ForceWrites);
+  }
+  std::string other = OtherLauncherFile(directory, folder, name);
+  if (!other.empty()) {
+    throw ToolError(options.Output, "not written: its folder holds " + other +
+                                        ", another file of the launcher's name in other case, which the launcher "
+                                        "started as " + name + " may open instead (the POSIX launcher opens " +
+                                        ArchiveName + " when it is there)" + ForceWrites);
   }
   std::vector<std::string> endangered = EndangeredFiles(front, directory, folder, files);
   if (!endangered.empty()) {

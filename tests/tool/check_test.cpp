@@ -194,17 +194,18 @@ struct ShowSet {
 };
 
 const char StopsAtRemoval[] =
-    "the launcher stops with error 2 when it removes it after the programs ran, leaving files behind";
+    "the launcher stops with error 2 when it removes it after the programs ran, leaving files behind and a file "
+    "of that name in the folder as it is";
 
 const ShowSet ShowSets[] = {
     {"Complete", {}, {}},
     {"NoTextPas", {"TEXT.PAS"}, {{"TEXT.PAS", std::string("both modes ask for it; ") + StopsAtRemoval}}},
     {"NoReader",
      {"READER.EXE"},
-     {{"READER.EXE", std::string("both modes ask for it; it is never started; ") + StopsAtRemoval}}},
+     {{"READER.EXE", std::string("both modes ask for it; it is never started, nor a file of that name in the folder; ") + StopsAtRemoval}}},
     {"NoEight",
      {"EIGHT.EXE"},
-     {{"EIGHT.EXE", std::string("the full show asks for it; it is never started; ") + StopsAtRemoval}}},
+     {{"EIGHT.EXE", std::string("the full show asks for it; it is never started, nor a file of that name in the folder; ") + StopsAtRemoval}}},
     // The pictures are never removed: only the programs that show them miss
     // them.
     {"NoPicture",
@@ -266,9 +267,14 @@ TEST_P(ShowMembers, PackRefusesAnIncompleteShowUnlessPartial) {
   EXPECT_EQ(run.Err, expected);
   EXPECT_EQ(DirectoryNames(Dir.Path()), (std::vector<std::string>{"image", "members"}));
 
+  // Packed anyway, each missing member is named with what the launcher
+  // then does without it.
   RunResult partial = Pack({"--partial"});
   EXPECT_EQ(partial.Status, 0) << partial.Err;
-  EXPECT_EQ(partial.Err, "");
+  std::string notes;
+  for (const auto& [name, what] : c.Missing)
+    notes += "ferrolith: " + Dir / "tolvreen.exe" + ": note: missing " + name + ": " + what + "\n";
+  EXPECT_EQ(partial.Err, notes);
   EXPECT_EQ(RunTool({"check", "--partial", Dir / "tolvreen.exe"}).Status, 0);
 }
 

@@ -314,20 +314,26 @@ TEST_F(Extract, NotesAnUnsoundFileUnlessQuiet) {
   EXPECT_EQ(ReadFile(Dir / "out/TEXT.PAS"), TextBytes("later text"));
 }
 
-// --force replaces files and links, never a device, a FIFO or a socket.
+// --force replaces files and links, never a device, a FIFO or a socket;
+// without it the same is said, once, and not that --force would help.
 TEST_F(Extract, ForceNeverReplacesAFifoOrADirectory) {
   ASSERT_EQ(mkfifo((Dir / "out/READER.EXE").c_str(), 0600), 0);
   ASSERT_EQ(mkdir((Dir / "out/TEXT.PAS").c_str(), 0755), 0);
-  RunResult run = RunTool({"extract", "--force", File, "-C", Dir / "out"});
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "ferrolith: " + Dir / "out/READER.EXE" +
-                         ": is a FIFO; only a regular file or a link is replaced\n" +
-                         "ferrolith: " + Dir / "out/TEXT.PAS" +
-                         ": is a directory; only a regular file or a link is replaced\n");
-  struct stat status;
-  ASSERT_EQ(lstat((Dir / "out/READER.EXE").c_str(), &status), 0);
-  EXPECT_TRUE(S_ISFIFO(status.st_mode));
-  EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"READER.EXE", "TEXT.PAS"}));
+  for (bool force : {true, false}) {
+    SCOPED_TRACE(force ? "--force" : "without --force");
+    std::vector<std::string> args = {"extract", File, "-C", Dir / "out"};
+    if (force) args.push_back("--force");
+    RunResult run = RunTool(args);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "ferrolith: " + Dir / "out/READER.EXE" +
+                           ": is a FIFO; only a regular file or a link is replaced, even with --force\n" +
+                           "ferrolith: " + Dir / "out/TEXT.PAS" +
+                           ": is a directory; only a regular file or a link is replaced, even with --force\n");
+    struct stat status;
+    ASSERT_EQ(lstat((Dir / "out/READER.EXE").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"READER.EXE", "TEXT.PAS"}));
+  }
 }
 
 // -C makes its folder, and those above it, as tar -C does not but users
