@@ -162,9 +162,10 @@ endfunction()
 # linux-<arch>.
 function(add_lean_launcher arch)
   set(image ${CMAKE_BINARY_DIR}/linux-${arch}/tolvreen)
+  launcher_image_source(linux-${arch} mark)
   add_lean_program(linux_${arch}_tolvreen ARCH ${arch} OUTPUT ${image}
-    SOURCES ${LAUNCHER_SOURCES} ${LAUNCHER_BASE_SOURCE} ${MEMBERSTORE_SOURCES} ${POSIX_PLATFORM_SOURCES})
-  carry_launcher_image(linux-${arch} linux_${arch}_tolvreen ${image} DefaultDataFileBase)
+    SOURCES ${LAUNCHER_SOURCES} ${mark} ${MEMBERSTORE_SOURCES} ${POSIX_PLATFORM_SOURCES})
+  carry_launcher_image(linux-${arch} linux_${arch}_tolvreen ${image} linux-${arch})
 endfunction()
 
 # A program on the C library of a cross architecture, such as the sample

@@ -175,16 +175,6 @@ Program Classify(const std::vector<uint8_t>& front, const ReadAt& read) {
   return program;
 }
 
-// Classifies bytes in memory (a carried image).
-Program Classify(const uint8_t* bytes, size_t size) {
-  std::vector<uint8_t> all(bytes, bytes + size);
-  return Classify(all, [&](int64_t at, size_t count) {
-    if (at < 0 || static_cast<uint64_t>(at) >= all.size()) return std::vector<uint8_t>();
-    size_t n = std::min(count, all.size() - static_cast<size_t>(at));
-    return std::vector<uint8_t>(all.begin() + at, all.begin() + at + static_cast<std::ptrdiff_t>(n));
-  });
-}
-
 std::string Describe(const Program& program) {
   std::string machine = " for " + MachineName(program.Is, program.Machine);
   switch (program.Is) {
@@ -218,17 +208,24 @@ Program ClassifyFile(int fd, int64_t size) {
   return Classify(read(0, 4096), read);
 }
 
+// The kind and machine that a carried image's row declares.
+Program Declared(const LauncherImage& image) {
+  const Kind kinds[] = {Kind::Elf, Kind::Pe, Kind::Mz, Kind::Other};
+  return Program{kinds[static_cast<int>(image.Kind)], image.Machine};
+}
+
 // Whether a launcher `image` can start `program`, and what it starts, in
-// words; an image of no kind the tool knows starts anything.
+// words; an image of no kind the tool knows starts anything, one of no
+// machine (0) a program for any.
 bool Starts(const Program& image, const Program& program, std::string* wanted) {
+  bool machine = image.Machine == 0 || program.Machine == image.Machine;
   switch (image.Is) {
     case Kind::Elf:
       *wanted = "an ELF program for " + MachineName(Kind::Elf, image.Machine) + " or a #! script";
-      return (program.Is == Kind::Elf && program.Machine == image.Machine && program.For == Use::Program) ||
-             program.Is == Kind::Script;
+      return (program.Is == Kind::Elf && machine && program.For == Use::Program) || program.Is == Kind::Script;
     case Kind::Pe:
       *wanted = "a Windows program (PE) for " + MachineName(Kind::Pe, image.Machine);
-      return program.Is == Kind::Pe && program.Machine == image.Machine && program.For == Use::Program;
+      return program.Is == Kind::Pe && machine && program.For == Use::Program;
     case Kind::Mz:
       // DOS starts a raw image named .EXE as a .COM, so only what it can
       // plainly not run is refused.
@@ -348,8 +345,9 @@ Front ChooseFront(const PackOptions& options, const std::vector<LauncherImage>& 
                     "launcher image is " + std::to_string(front.ImageSize) +
                         " bytes, longer than the data file base " + std::to_string(front.Base));
   }
-  front.Kind = options.Image != nullptr ? Classify(image->Bytes, image->Size)
-                                        : ClassifyFile(front.Launcher.File.Get(), front.Launcher.Size);
+  // A carried image is what its row declares; only another is judged by
+  // its first bytes.
+  front.Kind = image != nullptr ? Declared(*image) : ClassifyFile(front.Launcher.File.Get(), front.Launcher.Size);
   return front;
 }
 
@@ -461,6 +459,7 @@ Descriptor OpenOutputFolder(const PackOptions& options, const std::string& folde
 // Windows always do.
 std::vector<std::string> EndangeredFiles(const Front& front, int directory, const std::string& folder,
                                          const std::vector<std::string>& files) {
+  bool foldsCase = front.Image != nullptr ? front.Image->FoldsCase : front.Kind.Is != Kind::Elf;
   struct stat folderStatus;
   if (fstat(directory, &folderStatus) != 0) throw ToolError(folder, std::strerror(errno));
   std::vector<std::string> endangered;
@@ -472,7 +471,7 @@ std::vector<std::string> EndangeredFiles(const Front& front, int directory, cons
       for (const AskedMember& a : AskedMembers()) written = written || a.Name == upper;
       if (!written) continue;
       struct stat found, upperFound;
-      if (front.Kind.Is == Kind::Elf && upper != entry->d_name &&
+      if (!foldsCase && upper != entry->d_name &&
           (fstatat(directory, entry->d_name, &found, AT_SYMLINK_NOFOLLOW) != 0 ||
            fstatat(directory, upper.c_str(), &upperFound, AT_SYMLINK_NOFOLLOW) != 0 ||
            !SameFile(found, upperFound))) {

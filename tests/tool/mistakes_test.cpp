@@ -561,13 +561,23 @@ Bytes Rebuilt(Bytes show) {
   return show;
 }
 
-// The same with an image mark naming `base` right behind the image's
-// `imageSize` bytes, in the padding up to its base.
+// The same with an image mark naming `base`: the image's own, or one put
+// right behind its `imageSize` bytes, in the padding up to its base.
 Bytes RebuiltWithMark(Bytes show, size_t imageSize, int32_t base) {
   show = Rebuilt(std::move(show));
+  if (FindImageMark(show.data(), imageSize).Found) return show;
   ImageMarkBytes mark = EncodeImageMark(base, 0);
   EXPECT_LE(imageSize + ImageMarkSize, static_cast<size_t>(base));
   std::copy(std::begin(mark.Bytes), std::end(mark.Bytes), show.begin() + static_cast<std::ptrdiff_t>(imageSize));
+  return show;
+}
+
+// The same without an image mark, as a build of an image without one makes
+// it: the magic of every mark in the image's `imageSize` bytes broken.
+Bytes RebuiltWithoutMark(Bytes show, size_t imageSize) {
+  show = Rebuilt(std::move(show));
+  for (ImageMark mark; (mark = FindImageMark(show.data(), imageSize)).Found;)
+    show[static_cast<size_t>(mark.Position)] ^= 0xff;
   return show;
 }
 
@@ -601,8 +611,8 @@ const VerdictRow Verdicts[] = {
      },
      2},
     {"UnmarkedImageHeaderZeroedDecoyAppended",
-     [](const std::string& folder, const Bytes& show, size_t, int32_t base) {
-       Bytes bytes = Rebuilt(show);
+     [](const std::string& folder, const Bytes& show, size_t imageSize, int32_t base) {
+       Bytes bytes = RebuiltWithoutMark(show, imageSize);
        bytes.insert(bytes.end(), show.begin() + base, show.end());
        std::fill_n(bytes.begin() + base, HeaderSize, 0);
        WriteFile(folder + "/tolvreen.exe", bytes, 0755);

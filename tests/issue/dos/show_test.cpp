@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "issue/programs/font.h"
-#include "issue/programs/r7bin.h"
+#include "issue/lib/font.h"
+#include "issue/lib/r7bin.h"
 #include "issue/tools/files.h"
 #include "issue/tools/pictures.h"
 #include "tests/issue/sources.h"
