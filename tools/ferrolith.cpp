@@ -197,12 +197,16 @@ const char WebHelp[] =
     "licence and says where its complete source is.\n";
 
 // The targets carried, for --version and --help, one a line:
-// "  dos  (6677-byte launcher image, data file at 9008)".
+// "  dos  (6677-byte launcher image, data file at 9008)", the base as the
+// image's mark says it.
 std::string TargetLines() {
   std::string text;
   for (const LauncherImage& image : EmbeddedImages()) {
+    // The base is the one the image's mark says, which the tool reads.
+    ImageMark mark = FindImageMark(image.Bytes, image.Size);
     text += std::string("  ") + image.Target + "  (" + std::to_string(image.Size) +
-            "-byte launcher image, data file at " + std::to_string(image.Base) + ")\n";
+            "-byte launcher image, data file at " + std::to_string(mark.Found ? mark.Base : image.Base) +
+            (mark.Found ? "" : ", no image mark") + ")\n";
   }
   return text;
 }

@@ -110,6 +110,8 @@ TEST_F(CommandLine, VersionAndHelpNameTheTargetsCarried) {
     EXPECT_EQ(run.Status, 0);
     EXPECT_NE(run.Out.find("\n  posix  ("), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("-byte launcher image, data file at "), std::string::npos) << run.Out;
+    // Every image this project builds says its base in its mark.
+    EXPECT_EQ(run.Out.find(", no image mark)"), std::string::npos) << run.Out;
 #ifdef DOS_SHOW_BUILT
     EXPECT_NE(run.Out.find("\n  dos  ("), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("data file at " + DefaultBaseText + ")"), std::string::npos) << run.Out;
