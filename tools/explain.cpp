@@ -136,7 +136,9 @@ void WriteExplanation(std::ostream& out, const LauncherFile& file, const Verdict
   if (file.Image != nullptr) {
     out << ", read by the " << file.Image->Target << " launcher in front";
   } else if (file.Mark.Found && file.Mark.Base == file.Base) {
-    out << ", read by the launcher in front (target " << int{file.Mark.Target} << ")";
+    out << ", read by the "
+        << (file.MarkedTarget != nullptr ? file.MarkedTarget->Target : "target " + std::to_string(file.Mark.Target))
+        << " launcher in front";
   } else {
     out << "; the launcher in front reads it there only if it was built with base " << file.Base;
   }

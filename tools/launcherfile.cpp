@@ -201,6 +201,9 @@ LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGi
   if (file.Image != nullptr && !baseGiven) file.RequestedBase = base = file.Image->Base;
 
   file.Mark = FindMark(file);
+  for (const LauncherImage& image : images) {
+    if (file.Mark.Found && image.Number == file.Mark.Target) file.MarkedTarget = &image;
+  }
   if (!baseGiven && file.Image == nullptr && file.Mark.Found) file.RequestedBase = base = file.Mark.Base;
   if (!baseGiven && file.Image == nullptr && !file.Mark.Found) {
     base = BaseByTitle(file, images);

@@ -85,8 +85,10 @@ struct LauncherFile {
   // The carried launcher image the file starts with, if any.
   const LauncherImage* Image = nullptr;
   // The image mark of the launcher in front, if it carries one: the base it
-  // reads its data file at and its target's number.
+  // reads its data file at and its target's number; the carried image of
+  // that number, if any.
   ImageMark Mark{};
+  const LauncherImage* MarkedTarget = nullptr;
   // Where the data file is read: --base when given, else the base of the
   // carried image in front, else the base its image mark names (where that
   // launcher reads it, whatever stands there), else 256 bytes before the

@@ -676,6 +676,11 @@ TEST_P(ToolAndRealLauncher, AgreeOnTheFile) {
     RunResult check = RunTool({"check", folder / name});
     EXPECT_EQ(check.Status, c.CheckStatus) << check.Out << check.Err;
     EXPECT_NE((check.Out + check.Err).find(c.CheckSays(base)), std::string::npos) << check.Out << check.Err;
+    // The explanation never ends as if the show ran.
+    RunResult explained = RunTool({"check", "--explain", folder / name});
+    EXPECT_EQ(explained.Status, 1);
+    std::vector<std::string> lines = Lines(explained.Out);
+    if (!lines.empty()) EXPECT_NE(lines.back().rfind("the launcher runs this file to its end", 0), 0u) << explained.Out;
     RunResult run = RunLauncher(launcher, folder.Path(), name);
     EXPECT_EQ(run.Status, c.LauncherStatus) << run.Out;
   }
