@@ -418,24 +418,10 @@ int RunList(int argc, char** argv) {
   bool first = true;
   JsonDocuments documents(json, several);
   return EachFile(operands, read, "list", [&](const LauncherFile& file) {
-    // Each listing is made whole before it is printed, so a file refused
-    // half way leaves no half document.
-    std::ostringstream text;
-    Verdict verdict = Judge(file, true);
-    int64_t work = 0;
-    for (const EntryVerdict& judged : verdict.Entries) work += sha256 && !judged.Outside ? judged.Entry.Size : 0;
-    {
-      // The progress line goes before the listing is printed.
-      Progress progress("hashing " + file.Path, work);
-      if (json) {
-        WriteJson(text, file, verdict, sha256);
-      } else {
-        WriteTable(text, file, verdict, sha256);
-      }
-    }
+    std::string text = Listing(file, json, sha256);
     if (json) documents.Next();
     if (!json && several) std::cout << (first ? "" : "\n") << file.Path << ":\n";
-    std::cout << text.str();
+    std::cout << text;
     first = false;
     return ExitOk;
   }, [&](const std::string& path, const std::string& what) { documents.Failed(path, what); });

@@ -1,6 +1,8 @@
 // The command line: help, version, GNU-style options, usage errors with
 // status 2, file errors with status 1, each as one line on standard error.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,28 @@ TEST_F(CommandLine, ListAndCheckTakeSeveralFilesAndEndWithTheWorstStatus) {
   EXPECT_EQ(list.Err, "ferrolith: " + Dir / "foreign.bin" + ": not a launcher file (no data file found)\n");
   EXPECT_EQ(list.Out.rfind(File + ":\nINDEX", 0), 0u) << list.Out;
   EXPECT_NE(list.Out.find("\n\n" + Dir / "broken/tolvreen.exe" + ":\nINDEX"), std::string::npos) << list.Out;
+}
+
+// The progress line is off the terminal before a listing is printed:
+// whatever was drawn while the members were hashed, the last the terminal
+// got is the line cleared.
+TEST_F(CommandLine, AListingClearsTheProgressLineBeforeItIsPrinted) {
+  WriteFile(File, BuildLauncherFile(DefaultDataFileBase, {{"A", "TXT", Bytes(1 << 20, 'a')}}));
+  int terminal[2];
+  ASSERT_EQ(pipe2(terminal, O_CLOEXEC | O_NONBLOCK), 0);
+  ferrolith::ShowProgress(true, terminal[1], 0);
+  std::string text = ferrolith::Listing(ferrolith::OpenLauncherFile(File, DefaultDataFileBase, false), false, true);
+  ferrolith::ShowProgress(false);
+  close(terminal[1]);
+  std::string drawn;
+  char piece[4096];
+  for (ssize_t n; (n = read(terminal[0], piece, sizeof piece)) > 0;) drawn.append(piece, static_cast<size_t>(n));
+  close(terminal[0]);
+  EXPECT_EQ(drawn.rfind("\rferrolith: hashing " + File + ": ", 0), 0u) << drawn;
+  const std::string cleared = "\r\x1b[K";
+  ASSERT_GE(drawn.size(), cleared.size());
+  EXPECT_EQ(drawn.substr(drawn.size() - cleared.size()), cleared) << drawn;
+  EXPECT_NE(text.find("A.TXT"), std::string::npos) << text;
 }
 
 // The SHA-256 of each member, checked against the standard's examples.
