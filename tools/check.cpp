@@ -392,10 +392,10 @@ std::string NameProblem(const LauncherFile& file) {
          ArchiveName + " when it is there); keep one of them";
 }
 
-Verdict Judge(const LauncherFile& file, bool partial) {
+Verdict Judge(const LauncherFile& file, bool partial, bool renamed) {
   Verdict verdict;
   std::vector<std::string> located;
-  std::string named = NameProblem(file);
+  std::string named = renamed ? "" : NameProblem(file);
   if (!named.empty()) located.push_back("file: name: " + named);
   if (file.Image != nullptr && file.Image->Base != file.Base) {
     located.push_back(std::string("data file: DataFileBase: the ") + file.Image->Target +

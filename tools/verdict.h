@@ -101,10 +101,11 @@ struct Verdict {
 // Judges a located launcher file as its launcher reads it: the header at
 // its base (a wrong Title included), a header cut short, bytes after the
 // last member, a base the caller gave that the image in front does not
-// read, a name the launcher does not open the file under (NameProblem),
-// and, unless `partial`, a member the launcher asks for that the file
-// lacks.
-Verdict Judge(const LauncherFile& file, bool partial);
+// read, a name the launcher does not open the file under (NameProblem,
+// unless `renamed`: the file judged as it is once copied under the
+// launcher's own name), and, unless `partial`, a member the launcher asks
+// for that the file lacks.
+Verdict Judge(const LauncherFile& file, bool partial, bool renamed = false);
 
 }  // namespace ferrolith
 
