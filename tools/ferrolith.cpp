@@ -524,6 +524,9 @@ int RunExtract(int argc, char** argv) {
   if (options.Directory.empty()) Usage("-C needs a directory");
   if (options.ToStdout && operands.size() != 2) Usage("-O writes one member: give FILE and one NAME");
   if (options.ToStdout && directoryGiven) Usage("give -O or -C, not both");
+  // -O's output is the member alone, and -q silences what -v would say.
+  if (options.Verbose && options.ToStdout) Usage("give -O or --verbose, not both");
+  if (options.Verbose && options.Quiet) Usage("give --verbose or --quiet, not both");
   RemoveTemporaryFilesOnSignal();
   // Names written to standard output, or the member itself on the same
   // terminal, would run into the line.
