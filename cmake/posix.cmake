@@ -38,7 +38,8 @@ set(POSIX_PLATFORM_SOURCES
   ${CMAKE_SOURCE_DIR}/platform/posix/process.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/program.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/linux/folder.cpp
-  ${CMAKE_SOURCE_DIR}/platform/posix/linux/image.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/posix/linux/image.cpp
+  ${CMAKE_SOURCE_DIR}/platform/posix/linux/witness.cpp)
 
 # The lean images' code generation and run-time, for every architecture.
 include(${CMAKE_SOURCE_DIR}/cmake/linux.cmake)

@@ -143,7 +143,7 @@ const char ExtractHelp[] =
 const char NewHelp[] =
     "Usage: ferrolith new [--target TARGET] DIR\n"
     "Writes the sample issue into DIR (a new or empty folder) as the start of an\n"
-    "issue of your own: DIR/members/ with its eleven members for TARGET, and\n"
+    "issue of your own: DIR/members/ with its members for TARGET, and\n"
     "beside it what you edit: text.txt (the issue's text) and note.txt (the\n"
     "author's note), both UTF-8, and the pictures chick.png and l3.png. Make the\n"
     "members again with 'ferrolith text' and 'ferrolith picture', then pack them:\n"
@@ -524,6 +524,9 @@ int RunExtract(int argc, char** argv) {
   if (options.Directory.empty()) Usage("-C needs a directory");
   if (options.ToStdout && operands.size() != 2) Usage("-O writes one member: give FILE and one NAME");
   if (options.ToStdout && directoryGiven) Usage("give -O or -C, not both");
+  // -O's output is the member alone, and -q silences what -v would say.
+  if (options.Verbose && options.ToStdout) Usage("give -O or --verbose, not both");
+  if (options.Verbose && options.Quiet) Usage("give --verbose or --quiet, not both");
   RemoveTemporaryFilesOnSignal();
   // Names written to standard output, or the member itself on the same
   // terminal, would run into the line.

@@ -1,7 +1,7 @@
 # The DOS show: build/dos/show/TOLVREEN.EXE, the DOS launcher that
-# ferrolith carries with the issue's eleven members appended at its base.
+# ferrolith carries with the issue's members appended at its base.
 # Included by issue/CMakeLists.txt, whose data members (the pictures and
-# texts) it shares; the seven programs are the DOS builds of
+# texts) it shares; the programs are the DOS builds of
 # issue/programs/.
 set(DOS_SHOW_MEMBERS_DIR ${CMAKE_BINARY_DIR}/dos/show-members)
 set(ISSUE_PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/programs)

@@ -1,8 +1,8 @@
 # The shows of the lean Linux images of other architectures:
 # build/linux-<arch>/show/tolvreen.exe, the image that ferrolith carries as
-# linux-<arch> with the issue's eleven members appended at its base.
+# linux-<arch> with the issue's members appended at its base.
 # Included by issue/CMakeLists.txt, whose data members (the pictures and
-# texts) they share; the seven programs are the POSIX programs built for
+# texts) they share; the programs are the POSIX programs built for
 # the architecture (cmake/linux.cmake's add_cross_program).
 set(ISSUE_PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/programs)
 set(ISSUE_LINUX_CONSOLE ${ISSUE_PROGRAMS}/posix/console.cpp ${ISSUE_PROGRAMS}/output.cpp

@@ -1,7 +1,7 @@
 # The Windows show: build/windows/show/tolvreen.exe, the Windows launcher
-# that ferrolith carries with the issue's eleven members appended at its
+# that ferrolith carries with the issue's members appended at its
 # base. Included by issue/CMakeLists.txt, whose data members (the pictures
-# and texts) it shares; the seven programs are the Windows builds of
+# and texts) it shares; the programs are the Windows builds of
 # issue/programs/, console programs without a C run-time like the launcher.
 set(WINDOWS_SHOW_MEMBERS_DIR ${CMAKE_BINARY_DIR}/windows/show-members)
 set(ISSUE_PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/programs)
