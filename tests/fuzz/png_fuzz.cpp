@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "issue/programs/ilbm.h"
+#include "issue/lib/ilbm.h"
 #include "tools/kit.h"
 #include "tools/launcherfile.h"
 

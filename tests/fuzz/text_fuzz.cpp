@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "issue/programs/pager.h"
+#include "issue/lib/pager.h"
 #include "tools/kit.h"
 #include "tools/launcherfile.h"
 
