@@ -15,7 +15,7 @@
 #   LEAN_LINKER_SCRIPT_<ARCH>    its layout, which includes runtime/linux/image.ld
 #   RUNTIME_BUILD_linux_<ARCH>   the arguments of add_cross_program that
 #                                build a lean program (cmake/cross.cmake)
-#   LIBC_BUILD_<ARCH>            and those that build a program on the C
+#   LIBC_BUILD_linux_<ARCH>      and those that build a program on the C
 #                                library, such as the show's
 # and, for every architecture, LEAN_OPTIONS (C and C++), LEAN_CXX_OPTIONS
 # and LEAN_LINK_OPTIONS.
@@ -117,13 +117,13 @@ foreach(arch ${LEAN_ARCHITECTURES})
 endforeach()
 
 # How add_cross_program builds a program on the C library of a cross
-# architecture, such as the sample issue's POSIX programs: LIBC_BUILD_<ARCH>.
+# architecture, such as the sample issue's POSIX programs: LIBC_BUILD_linux_<ARCH>.
 # It is linked statically, so that it runs wherever the architecture's Linux
 # does, with nothing of that system's libraries at hand (Debian's riscv64 C
 # library has no static position-independent start-up), and small:
 # optimised for size, stripped.
 foreach(arch ${LEAN_ARCHITECTURES})
-  set(LIBC_BUILD_${arch}
+  set(LIBC_BUILD_linux_${arch}
     OPTIONS -I${LEAN_RUNTIME_DIR}/${arch} -Os -fno-exceptions -fno-asynchronous-unwind-tables -ffunction-sections
       -fdata-sections ${WARNINGS}
     LINK_OPTIONS -static -s -Wl,--gc-sections -Wl,--build-id=none)

@@ -1,7 +1,7 @@
 # The show's programs on POSIX: console programs over the terminal
 # (programs/posix/console.cpp) on the C library, unlike the launcher. The
 # host's are built by the host compiler and link issue_core; a cross
-# target's are built by add_cross_program with LIBC_BUILD_<arch>
+# target's are built by add_cross_program with LIBC_BUILD_<runtime>_<arch>
 # (cmake/linux.cmake), the issue's library compiled in. Small: optimised for
 # size and stripped.
 set(ISSUE_PROGRAM_OPTIONS -Os -fno-exceptions -fno-asynchronous-unwind-tables)
@@ -24,6 +24,6 @@ function(add_show_program_posix target row file source)
     add_cross_program(${target} TOOLCHAIN ${TARGET_${row}_toolchain} FOLDER ${TARGET_${row}_folder} OUTPUT ${file}
       SOURCES ${source} ${ISSUE_CONSOLE} ${ISSUE_LIB_DIR}/ilbm.cpp ${ISSUE_LIB_DIR}/pager.cpp
         ${ISSUE_LIB_DIR}/font.cpp
-      DEFINITIONS ${ARGN} ${LIBC_BUILD_${TARGET_${row}_arch}})
+      DEFINITIONS ${ARGN} ${LIBC_BUILD_${TARGET_${row}_runtime}_${TARGET_${row}_arch}})
   endif()
 endfunction()
