@@ -445,16 +445,7 @@ TEST(ToolAndLauncher, ExplainTellsUnderWhichNamesTheLauncherStarts) {
 // behind") in `line`.
 std::vector<std::string> StayingNames(const std::string& line) {
   size_t from = line.rfind("; ") + 2, to = line.find(" stay", from);
-  std::string list = line.substr(from, to - from);
-  std::vector<std::string> names;
-  for (size_t at = 0; at < list.size();) {
-    size_t end = std::min(list.find(", ", at), list.find(" and ", at));
-    names.push_back(list.substr(at, end - at));
-    if (end == std::string::npos) break;
-    at = end + (list.compare(end, 2, ", ") == 0 ? 2 : 5);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return ListedNames(line.substr(from, to - from));
 }
 
 // check --explain says what the real launcher then does: a sound show to
