@@ -46,7 +46,10 @@ try {
     const steady = player.lastSeen === now;
     player.lastSeen = now;
     return steady ? now : false;
-  }, null, {timeout: 30000, polling: 100});
+  }, null, {timeout: 30000, polling: 100}).catch(async (error) => {
+    const status = await page.evaluate(() => document.getElementById("status").textContent);
+    throw new Error("no opening picture (the page says: " + status + "): " + error.message);
+  });
   writeFileSync(join(out, "opening.rgba"), Uint8Array.from((await opening.jsonValue()).split(",").map(Number)));
   await shot();
 
