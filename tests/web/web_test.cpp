@@ -98,6 +98,15 @@ TEST(WebTest, RefusesWhatItCannotPlayAndWritesNothing) {
   }
 }
 
+TEST(WebTest, NeedsAFileAndAnOutput) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"web"}, {"web", DOS_SHOW}, {"web", DOS_SHOW, "a", "b"}}) {
+    RunResult run = Ferrolith(MakeFolder(), args);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err, "ferrolith: web needs FILE and OUT (see 'ferrolith web --help')\n");
+  }
+}
+
 TEST(WebTest, ForceMakesThePageOfADamagedFile) {
   std::string folder = MakeFolder();
   CutShow(folder, 1000);
