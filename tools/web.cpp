@@ -294,7 +294,8 @@ void JudgeLauncherFile(const WebOptions& options, const std::vector<LauncherImag
     throw ToolError(options.File, std::string("a launcher file for ") + file.Image->Target +
                                       ", not for DOS (web plays DOS launcher files: pack with --target dos)");
   }
-  Verdict verdict = Judge(file, false);
+  // The page holds the file under the launcher's own name.
+  Verdict verdict = Judge(file, false, true);
   if (!verdict.Faults.empty() && !options.Force) {
     throw ToolError(options.File, "not sound: " + std::to_string(verdict.Faults.size()) +
                                       (verdict.Faults.size() == 1 ? " problem" : " problems") +
