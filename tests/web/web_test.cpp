@@ -353,6 +353,7 @@ void ExpectTheShow(const std::string& out) {
   EXPECT_EQ(screens::TextScreen(credits).Text(0), ".[k3] " + CreditLines[0]);
   EXPECT_EQ(FolderOnDrive(ReadFileText(out + "/tree.json"), "ISSUE"),
             (std::set<std::string>{"TOLVREEN.EXE", "CAPTURE.COM", "CHICK.LBM", "L3.LBM"}));
+  EXPECT_EQ(ReadFileText(out + "/status.txt"), "the issue has ended: reload the page to start it again");
 }
 
 TEST(WebTest, TheFolderPlaysTheShowOverALocalServer) {
