@@ -273,12 +273,13 @@ class Server {
   pid_t Child = -1;
 };
 
-// Keys typed on the page, as the DOS show test types them ahead: one ends
-// the opening picture; the reader pages on twice, takes the heavy look and
+// Keys typed on the page, as the DOS show test types them ahead, and the
+// arrows: one ends the opening picture; the reader pages on twice, goes two
+// lines down and one up, takes the heavy look and
 // the normal one again, opens the note with n, takes both looks there,
 // goes back with q, opens it with F1 and goes back with Esc, and leaves
 // with q; one more ends the closing picture.
-const char Keys[] = "x,PageDown,PageDown,b,b,n,b,b,q,F1,Escape,q,x";
+const char Keys[] = "x,PageDown,PageDown,ArrowDown,ArrowDown,ArrowUp,b,b,n,b,b,q,F1,Escape,q,x";
 
 // Plays the page at `url` with Keys, what it kept going to `out`.
 void Play(const std::string& url, const std::string& out) {
@@ -328,9 +329,9 @@ void ExpectTheShow(const std::string& out) {
   screens::ExpectPicture(ReadFile(out + "/PIC1.VGA"), Source("l3.ppm"), "l3.ppm");
   EXPECT_FALSE(Exists(out + "/PIC2.VGA")) << "two pictures, no more";
 
-  // Page Down twice; b, b in the reader and in the note loaded the heavy
-  // font and the normal one again (AMB2.COM's font first).
-  screens::ExpectPage(screens::TextScreen(ReadFile(out + "/TXT2.SCR")), 46,
+  // Page Down twice and a line down; b, b in the reader and in the note
+  // loaded the heavy font and the normal one again (AMB2.COM's font first).
+  screens::ExpectPage(screens::TextScreen(ReadFile(out + "/TXT2.SCR")), 47,
                       sources::IssueLines(SHOW_MEMBERS_DIR));
   Bytes normal = ReadFile(out + "/FNT0.BIN"), heavy = ReadFile(out + "/FNT1.BIN");
   EXPECT_EQ(normal, Bytes(&Font.Rows[0][0], &Font.Rows[0][0] + 95 * 16)) << "the issue's own font";
