@@ -70,5 +70,5 @@ set(DOS_PLATFORM_SOURCES
   ${CMAKE_SOURCE_DIR}/platform/dos/process.cpp
   ${CMAKE_SOURCE_DIR}/platform/dos/program.cpp)
 add_dos_program(dos_tolvreen OUTPUT ${CMAKE_BINARY_DIR}/dos/tolvreen.exe
-  SOURCES ${LAUNCHER_SOURCES} ${LAUNCHER_BASE_SOURCE} ${MEMBERSTORE_SOURCES} ${DOS_PLATFORM_SOURCES})
+  SOURCES ${LAUNCHER_SOURCES} ${LAUNCHER_BASE_SOURCE} ${MEMBERSTORE_READ_EACH_SOURCES} ${DOS_PLATFORM_SOURCES})
 carry_launcher_image(dos dos_tolvreen ${CMAKE_BINARY_DIR}/dos/tolvreen.exe DefaultDataFileBase)

@@ -1,0 +1,31 @@
+// How the member store reaches the launcher file: the port's way of reading
+// it, one source per way, which the target's source list picks. Each call
+// (readeach.cpp) opens the file for every extraction and copies through 1024
+// bytes; once (readonce.cpp) opens it at the first extraction, keeps it and
+// its header until the extractions end, and copies in large pieces. The
+// member store's own code (memberstore.cpp) is the same for both.
+#ifndef MEMBERSTORE_ARCHIVE_H
+#define MEMBERSTORE_ARCHIVE_H
+
+#include <stdint.h>
+
+#include "memberstore/countedstring.h"
+#include "memberstore/datafile.h"
+#include "platform/platform.h"
+
+// The launcher file while it is open (memberstore.cpp).
+extern FileHandle ArchiveHandle;
+
+// The transfer buffer of the member copy and its size, the largest piece
+// read at once.
+extern uint8_t CopyBuffer[];
+extern const int32_t CopyBufferSize;
+
+// At the start of an ExtractMember call: whether the launcher file is to
+// be opened and its header read now.
+bool ArchiveToOpen();
+// At the end of an ExtractMember call: whether the launcher file is to be
+// closed now.
+bool ArchiveToClose();
+
+#endif
