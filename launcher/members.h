@@ -44,7 +44,7 @@ inline const char* NameOf(const Request& request) { return FileNames[request.Nam
 // when the program is built.
 enum : int32_t { RequestRoom = 11 };
 
-// The eleven requests, in the order they are written. "Reader.exe" keeps
+// The requests, in the order they are written. "Reader.exe" keeps
 // its capital: the member store upper-cases every request anyway.
 extern const Request Requests[];
 extern const int32_t RequestCount;
@@ -63,6 +63,13 @@ extern const NameList CommonRemovals;
 // writes its file (the same name in any case): "reader.exe" is written by
 // "Reader.exe".
 extern const uint8_t RequestOf[];
+
+// The show the build packs: its members, each the request of that name
+// upper-cased, in the order of its data file's directory, as FileNames
+// indices. The launcher never reads it; the build, the tests and the bench
+// take the show from here (show_members prints it).
+extern const uint8_t ShowDirectory[];
+extern const int32_t ShowDirectoryCount;
 
 // Whether `mode` asks for `request`.
 bool ModeWrites(Mode mode, const Request& request);
