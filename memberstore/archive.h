@@ -1,16 +1,15 @@
 // How the member store reaches the launcher file: the port's way of reading
-// it, one source per way, which the target's source list picks. Each call
-// (readeach.cpp) opens the file for every extraction and copies through 1024
-// bytes; once (readonce.cpp) opens it at the first extraction, keeps it and
-// its header until the extractions end, and copies in large pieces. The
-// member store's own code (memberstore.cpp) is the same for both.
+// it, one source per way, which the target's source list picks. Read afresh
+// (readeach.cpp), the file is opened for every extraction and the members
+// copied through 1024 bytes; read once (readonce.cpp), it is opened at the
+// first extraction and kept, its header with it, until the extractions
+// end, and the members copied in large pieces. The member store's own code
+// (memberstore.cpp) is the same for both.
 #ifndef MEMBERSTORE_ARCHIVE_H
 #define MEMBERSTORE_ARCHIVE_H
 
 #include <stdint.h>
 
-#include "memberstore/countedstring.h"
-#include "memberstore/datafile.h"
 #include "platform/platform.h"
 
 // The launcher file while it is open (memberstore.cpp).
