@@ -17,10 +17,10 @@ extern int32_t DataFileBase;
 
 // Writes every entry that matches `memberName` ("clear.com", in any case)
 // into the working directory under the upper-cased `memberName`; a later
-// match replaces what an earlier one wrote. `archiveName` names the
+// match replaces what an earlier one wrote. `launcherFileName` names the
 // launcher file, the same in every call. Returns whether a file was
 // written: false, having written nothing, when no entry matches.
-bool ExtractMember(const CountedText& archiveName, const CountedText& memberName);
+bool ExtractMember(const CountedText& launcherFileName, const CountedText& memberName);
 
 // Ends the extractions: a launcher file that the port keeps open from one
 // ExtractMember call to the next (POSIX, Windows) is closed. Called once,

@@ -2,7 +2,7 @@
 // read and closed again within each ExtractMember call, the members copied
 // through 1024 bytes. DOS reads it so, where a small buffer leaves the
 // started programs their memory.
-#include "memberstore/archive.h"
+#include "memberstore/filereading.h"
 #include "memberstore/memberstore.h"
 
 // The name CopyBuffer places the buffer where DOS's link script lets it
@@ -10,8 +10,8 @@
 uint8_t CopyBuffer[1024];
 const int32_t CopyBufferSize = sizeof CopyBuffer;
 
-bool ArchiveToOpen() { return true; }
+bool LauncherFileToOpen() { return true; }
 
-bool ArchiveToClose() { return true; }
+bool LauncherFileToClose() { return true; }
 
 void EndExtraction() {}

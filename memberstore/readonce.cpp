@@ -3,7 +3,7 @@
 // end, before any program starts; the members copied in pieces large
 // enough that most take one read and one write. POSIX and Windows read it
 // so.
-#include "memberstore/archive.h"
+#include "memberstore/filereading.h"
 #include "memberstore/memberstore.h"
 
 uint8_t CopyBuffer[128 * 1024];
@@ -12,20 +12,20 @@ const int32_t CopyBufferSize = sizeof CopyBuffer;
 namespace {
 
 // Whether the launcher file is open, its header read.
-bool ArchiveOpen;
+bool LauncherFileOpen;
 
 }  // namespace
 
-bool ArchiveToOpen() {
-  if (ArchiveOpen) return false;
-  ArchiveOpen = true;
+bool LauncherFileToOpen() {
+  if (LauncherFileOpen) return false;
+  LauncherFileOpen = true;
   return true;
 }
 
-bool ArchiveToClose() { return false; }
+bool LauncherFileToClose() { return false; }
 
 void EndExtraction() {
-  if (!ArchiveOpen) return;
-  ArchiveOpen = false;
-  Check(FileClose(ArchiveHandle));
+  if (!LauncherFileOpen) return;
+  LauncherFileOpen = false;
+  Check(FileClose(LauncherFileHandle));
 }

@@ -5,15 +5,15 @@
 // first extraction and kept, its header with it, until the extractions
 // end, and the members copied in large pieces. The member store's own code
 // (memberstore.cpp) is the same for both.
-#ifndef MEMBERSTORE_ARCHIVE_H
-#define MEMBERSTORE_ARCHIVE_H
+#ifndef MEMBERSTORE_FILEREADING_H
+#define MEMBERSTORE_FILEREADING_H
 
 #include <stdint.h>
 
 #include "platform/platform.h"
 
 // The launcher file while it is open (memberstore.cpp).
-extern FileHandle ArchiveHandle;
+extern FileHandle LauncherFileHandle;
 
 // The transfer buffer of the member copy and its size, the largest piece
 // read at once.
@@ -22,9 +22,9 @@ extern const int32_t CopyBufferSize;
 
 // At the start of an ExtractMember call: whether the launcher file is to
 // be opened and its header read now.
-bool ArchiveToOpen();
+bool LauncherFileToOpen();
 // At the end of an ExtractMember call: whether the launcher file is to be
 // closed now.
-bool ArchiveToClose();
+bool LauncherFileToClose();
 
 #endif
