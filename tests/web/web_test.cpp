@@ -98,12 +98,58 @@ TEST(WebTest, RefusesWhatItCannotPlayAndWritesNothing) {
   }
 }
 
+TEST(WebTest, NeedsAFileAndAnOutput) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"web"}, {"web", DOS_SHOW}, {"web", DOS_SHOW, "a", "b"}}) {
+    RunResult run = Ferrolith(MakeFolder(), args);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err, "ferrolith: web needs FILE and OUT (see 'ferrolith web --help')\n");
+  }
+}
+
 TEST(WebTest, ForceMakesThePageOfADamagedFile) {
   std::string folder = MakeFolder();
   CutShow(folder, 1000);
   RunResult run = Ferrolith(folder, {"web", "--force", "--single", "--emulator", EMULATOR_DIR, "cut.exe", "cut.html"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_TRUE(Exists(folder + "/cut.html"));
+}
+
+// Without --emulator the pinned emulator is fetched once, with npm ci from
+// the tool's lockfile, into the cache, and taken from there afterwards. A
+// stand-in npm copies the test's emulator in when it is asked for exactly
+// that, and fails otherwise.
+TEST(WebTest, FetchesThePinnedEmulatorIntoItsCacheOnce) {
+  std::string folder = MakeFolder();
+  mkdir((folder + "/bin").c_str(), 0755);
+  WriteFile(folder + "/bin/npm",
+            std::string("#!/bin/sh\n"
+                        "echo \"$*\" >>\"$NPM_LOG\"\n"
+                        "[ \"$1\" = ci ] && cmp -s package-lock.json \"$PINNED_LOCK\" || exit 1\n"
+                        "mkdir node_modules && cp -r \"$EMULATOR\" node_modules/emulators 2>/dev/null\n"),
+            0755);
+  std::string cache = folder + "/cache/ferrolith/emulators-8.4.2";
+  RunOptions options;
+  options.Environment = {"PATH=" + folder + "/bin:/usr/bin:/bin", "XDG_CACHE_HOME=" + folder + "/cache",
+                         "NPM_LOG=" + folder + "/npm.log", std::string("PINNED_LOCK=") + PINNED_LOCKFILE,
+                         "EMULATOR=" + folder + "/missing"};
+  RunResult failed = Ferrolith(folder, {"web", "-q", DOS_SHOW, "page"}, options);
+  EXPECT_EQ(failed.Status, 1);
+  EXPECT_EQ(failed.Err, "ferrolith: fetching the emulator (npm package emulators 8.4.2) into " + cache +
+                            "\nferrolith: no emulator: npm could not fetch emulators 8.4.2 (give --emulator DIR)\n");
+  EXPECT_EQ(FolderEntries(folder + "/cache/ferrolith"), std::set<std::string>{}) << "nothing half fetched stays";
+
+  options.Environment.back() = std::string("EMULATOR=") + EMULATOR_DIR;
+  RunResult fetched = Ferrolith(folder, {"web", "-q", DOS_SHOW, "page"}, options);
+  EXPECT_EQ(fetched.Status, 0) << fetched.Err;
+  EXPECT_EQ(fetched.Err, "ferrolith: fetching the emulator (npm package emulators 8.4.2) into " + cache + "\n");
+  RunResult cached = Ferrolith(folder, {"web", "-q", "--single", DOS_SHOW, "issue.html"}, options);
+  EXPECT_EQ(cached.Status, 0) << cached.Err;
+  EXPECT_EQ(cached.Err, "");
+  EXPECT_EQ(ReadFileText(folder + "/npm.log"), "ci --ignore-scripts --no-audit --no-fund --loglevel=error\n"
+                                                   "ci --ignore-scripts --no-audit --no-fund --loglevel=error\n")
+      << "npm ci, once for the failure and once for the fetch; never for the cached";
+  EXPECT_EQ(ReadFile(folder + "/page/wdosbox.wasm"), ReadFile(std::string(EMULATOR_DIR) + "/dist/wdosbox.wasm"));
 }
 
 // The folder's files, and what the page says of the emulator and of how
@@ -227,12 +273,13 @@ class Server {
   pid_t Child = -1;
 };
 
-// Keys typed on the page, as the DOS show test types them ahead: one ends
-// the opening picture; the reader pages on twice, takes the heavy look and
+// Keys typed on the page, as the DOS show test types them ahead, and the
+// arrows: one ends the opening picture; the reader pages on twice, goes two
+// lines down and one up, takes the heavy look and
 // the normal one again, opens the note with n, takes both looks there,
 // goes back with q, opens it with F1 and goes back with Esc, and leaves
 // with q; one more ends the closing picture.
-const char Keys[] = "x,PageDown,PageDown,b,b,n,b,b,q,F1,Escape,q,x";
+const char Keys[] = "x,PageDown,PageDown,ArrowDown,ArrowDown,ArrowUp,b,b,n,b,b,q,F1,Escape,q,x";
 
 // Plays the page at `url` with Keys, what it kept going to `out`.
 void Play(const std::string& url, const std::string& out) {
@@ -282,9 +329,9 @@ void ExpectTheShow(const std::string& out) {
   screens::ExpectPicture(ReadFile(out + "/PIC1.VGA"), Source("l3.ppm"), "l3.ppm");
   EXPECT_FALSE(Exists(out + "/PIC2.VGA")) << "two pictures, no more";
 
-  // Page Down twice; b, b in the reader and in the note loaded the heavy
-  // font and the normal one again (AMB2.COM's font first).
-  screens::ExpectPage(screens::TextScreen(ReadFile(out + "/TXT2.SCR")), 46,
+  // Page Down twice and a line down; b, b in the reader and in the note
+  // loaded the heavy font and the normal one again (AMB2.COM's font first).
+  screens::ExpectPage(screens::TextScreen(ReadFile(out + "/TXT2.SCR")), 47,
                       sources::IssueLines(SHOW_MEMBERS_DIR));
   Bytes normal = ReadFile(out + "/FNT0.BIN"), heavy = ReadFile(out + "/FNT1.BIN");
   EXPECT_EQ(normal, Bytes(&Font.Rows[0][0], &Font.Rows[0][0] + 95 * 16)) << "the issue's own font";
@@ -307,6 +354,7 @@ void ExpectTheShow(const std::string& out) {
   EXPECT_EQ(screens::TextScreen(credits).Text(0), ".[k3] " + CreditLines[0]);
   EXPECT_EQ(FolderOnDrive(ReadFileText(out + "/tree.json"), "ISSUE"),
             (std::set<std::string>{"TOLVREEN.EXE", "CAPTURE.COM", "CHICK.LBM", "L3.LBM"}));
+  EXPECT_EQ(ReadFileText(out + "/status.txt"), "the issue has ended: reload the page to start it again");
 }
 
 TEST(WebTest, TheFolderPlaysTheShowOverALocalServer) {
