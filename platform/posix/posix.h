@@ -46,7 +46,9 @@ uintptr_t ImageStart();
 // every signal blocked (the caller blocks them all around the call) and
 // ends on the first signal of `awaited` it takes, the lowest number first
 // of those pending, with that number as its exit status. Returns its id,
-// or -1 with errno set. Linux only (linux/witness.cpp).
+// or -1 with errno set. On Linux the kernel ends it with the launcher
+// (linux/witness.cpp); on the generic path it looks once a second whether
+// the launcher still runs (generic/witness.cpp).
 pid_t StartWitnessProcess(const sigset_t* awaited);
 // Ends the witness, if one runs, and waits until it has gone, so that
 // nothing of the launcher outlives it; no witness runs after it
