@@ -163,10 +163,11 @@ Program Classify(const std::vector<uint8_t>& front, const ReadAt& read) {
     program.Is = Kind::Mz;
     if (count >= 0x40) {
       int64_t pe = static_cast<uint32_t>(GetLe32(bytes + 0x3c));
-      if (pe + 24 <= static_cast<int64_t>(count) && std::memcmp(bytes + pe, "PE\0\0", 4) == 0) {
+      if (pe + 6 <= static_cast<int64_t>(count) && std::memcmp(bytes + pe, "PE\0\0", 4) == 0) {
         program.Is = Kind::Pe;
         program.Machine = GetLe16(bytes + pe + 4);
-        uint16_t characteristics = GetLe16(bytes + pe + 22);
+        // A header cut before its Characteristics marks nothing executable.
+        uint16_t characteristics = pe + 24 <= static_cast<int64_t>(count) ? GetLe16(bytes + pe + 22) : 0;
         program.For = (characteristics & PeDll) != 0                ? Use::Library
                       : (characteristics & PeExecutableImage) == 0 ? Use::Object
                                                                     : Use::Program;

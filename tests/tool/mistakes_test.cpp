@@ -584,7 +584,29 @@ struct VerdictRow {
   std::function<std::string(int32_t base)> CheckSays;
   int LauncherStatus;
   bool ExactNamesOnly = false;  // a fault of names that only a POSIX launcher tells apart
+  // Checks the folder once the launcher has run, when given.
+  std::function<void(const std::string& folder)> After = nullptr;
 };
+
+// `show` with the entry of `name`.`ext` renamed to `name`.`other`: a
+// member the launcher asks for that the data file lacks.
+Bytes WithoutMember(Bytes show, int32_t base, const std::string& name, const std::string& ext,
+                    const std::string& other) {
+  for (int32_t i = 1; i <= MaxMembers; i++) {
+    uint8_t* entry = show.data() + base + EntriesField + EntrySize * (i - 1);
+    if (std::string(entry + EntryNameField + 1, entry + EntryNameField + 1 + entry[EntryNameField]) != name ||
+        std::string(entry + EntryExtField + 1, entry + EntryExtField + 1 + entry[EntryExtField]) != ext)
+      continue;
+    std::copy(other.begin(), other.end(), entry + EntryExtField + 1);
+    return show;
+  }
+  ADD_FAILURE() << "no entry " << name << "." << ext;
+  return show;
+}
+
+// What the user keeps beside a show that lacks TEXT.PAS and EIGHT.EXE.
+const char UserNote[] = "my note";
+const char UserProgram[] = "#!/bin/sh\necho ran > ran.txt\n";
 
 const VerdictRow Verdicts[] = {
     {"MarkedImageHeaderZeroedDecoyAppended",
@@ -642,6 +664,29 @@ const VerdictRow Verdicts[] = {
      },
      2,
      true},
+    // A member that this run did not write is not there: a file of the
+    // user's of its name is neither started nor removed.
+    {"MissingMembersBesideUserFilesOfTheirNames",
+     [](const std::string& folder, const Bytes& show, size_t, int32_t base) {
+       Bytes bytes = WithoutMember(WithoutMember(show, base, "TEXT", "PAS", "PAX"), base, "EIGHT", "EXE", "EXF");
+       WriteFile(folder + "/tolvreen.exe", bytes, 0755);
+       WriteFile(folder + "/text.pas", TextBytes(UserNote), 0644);
+       WriteFile(folder + "/eight.exe", TextBytes(UserProgram), 0755);
+       return std::string("tolvreen.exe");
+     },
+     1,
+     [](int32_t) {
+       return ": members: EIGHT.EXE: missing; the full show asks for it; it is never started, nor a file of that "
+              "name in the folder; the launcher stops with error 2 when it removes it";
+     },
+     2,
+     false,
+     [](const std::string& folder) {
+       EXPECT_EQ(ReadFile(folder + "/text.pas"), TextBytes(UserNote));
+       EXPECT_EQ(ReadFile(folder + "/eight.exe"), TextBytes(UserProgram));
+       struct stat status;
+       EXPECT_NE(stat((folder + "/ran.txt").c_str(), &status), 0) << "the user's eight.exe was started";
+     }},
 };
 
 void PrintTo(const VerdictRow& c, std::ostream* out) { *out << c.Label; }
@@ -678,6 +723,7 @@ TEST_P(ToolAndRealLauncher, AgreeOnTheFile) {
       EXPECT_NE(lines.back().rfind("the launcher runs this file to its end", 0), 0u) << explained.Out;
     RunResult run = RunLauncher(launcher, folder.Path(), name);
     EXPECT_EQ(run.Status, c.LauncherStatus) << run.Out;
+    if (c.After) c.After(folder.Path());
   }
 }
 
