@@ -1,5 +1,5 @@
-# The sample issue as ferrolith carries it for `ferrolith new`: each
-# target's seven programs, the four data members all targets share, and the
+# The sample issue as ferrolith carries it for `ferrolith new` and for
+# the programs a maker's issue leaves to it: each target's seven programs, the four data members all targets share, and the
 # text (its numbers filled in) and the note as written. Embedded by
 # cmake/embed.cmake, as the launcher images are, into the library
 # issue_carried that the tool links.
@@ -18,6 +18,19 @@ if(FERROLITH_WINDOWS)
   list(APPEND carried_systems "windows|${WINDOWS_SHOW_MEMBERS_DIR}")
   list(APPEND carried_targets ${WINDOWS_SHOW_PROGRAM_TARGETS})
 endif()
+# The host's own lean image runs the POSIX programs of the host (embedded
+# once for both names); the lean images of other architectures, theirs.
+if(FERROLITH_LEAN_LAUNCHER)
+  list(APPEND carried_systems "linux-x86-64|${SHOW_MEMBERS_DIR}")
+endif()
+foreach(arch ${LEAN_CROSS_ARCHITECTURES})
+  list(APPEND carried_systems "linux-${arch}|${CMAKE_BINARY_DIR}/linux-${arch}/show-members")
+  foreach(program ${carried_programs})
+    string(REGEX REPLACE "\\..*" "" stem ${program})
+    string(TOLOWER ${stem} stem)
+    list(APPEND carried_targets linux_${arch}_issue_${stem})
+  endforeach()
+endforeach()
 foreach(system ${carried_systems})
   string(REPLACE "|" ";" fields "${system}")
   list(GET fields 0 name)

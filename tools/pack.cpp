@@ -189,6 +189,8 @@ const LauncherImage* CarriedImage(const Input& input, const std::vector<Launcher
 
 }  // namespace
 
+size_t TypingDistance(const std::string& a, const std::string& b) { return EditDistance(a, b); }
+
 PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& images, std::ostream& errors) {
   if (options.HaveBanner && options.Banner.size() > BannerCapacity) {
     throw ToolError("", "banner is " + std::to_string(options.Banner.size()) + " characters, longer than 255",
@@ -345,6 +347,7 @@ PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& im
     if (fstat(directory.Get(), &folderStatus) != 0) throw ToolError(folder, std::strerror(errno));
     std::vector<std::string> endangered;
     std::vector<std::string> replaced;  // the names in the folder said to be the show's
+    std::vector<std::string> leftByShow;
     if (DIR* listing = opendir(folder.c_str())) {
       while (const dirent* entry = readdir(listing)) {
         std::string upper = UpperAscii(entry->d_name);
@@ -360,9 +363,14 @@ PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& im
         }
         replaced.push_back(entry->d_name);
         bool removed = OnList(FullShowRemovals, upper) || OnList(CommonRemovals, upper);
-        endangered.push_back((folder == "." ? "" : folder + "/") + entry->d_name +
-                             (removed ? ": the show, run there, would replace it and then delete it"
-                                      : ": the show, run there, would replace it"));
+        // Beside a launcher file, a picture the show leaves is one that a
+        // run of it left there.
+        std::string path = (folder == "." ? "" : folder + "/") + entry->d_name;
+        if (!removed && outputThere) leftByShow.push_back(path);
+        endangered.push_back(path + (removed ? ": the show, run there, would replace it and then delete it"
+                                             : !outputThere ? ": the show, run there, would replace it"
+                                                            : ": a picture left by a run of the show there, which "
+                                                              "the next run replaces"));
       }
       closedir(listing);
     }
@@ -375,6 +383,12 @@ PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& im
     }
     if (!endangered.empty()) {
       for (const std::string& line : endangered) Say(errors, "", line);
+      if (leftByShow.size() == endangered.size()) {
+        std::string names;
+        for (const std::string& path : leftByShow) names += " " + path;
+        throw ToolError(options.Output, "not written: the show's pictures from its last run are there; remove them "
+                                        "(rm" + names + ") or give --force to replace them");
+      }
       throw ToolError(options.Output, "not written: the show would replace or delete files in its folder; pack "
                                       "into a folder of its own" + std::string(ForceWrites));
     }
@@ -393,6 +407,7 @@ PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& im
       foreign++;
     }
     if (foreign > 0) {
+      if (!options.ForeignHint.empty()) Say(errors, "", options.ForeignHint);
       throw ToolError(options.Output, "not written: " + std::to_string(foreign) +
                                           (foreign == 1 ? " program it starts is" : " programs it starts are") +
                                           " not for " + target + ForceWrites);
