@@ -39,6 +39,11 @@ struct Mistake {
 };
 
 const char Refused[] = "ferrolith: ../out/tolvreen.exe: not written: ";
+// Where the programs for the launcher's system come from, after programs
+// for another are refused.
+const char PosixProgramsHint[] =
+    "ferrolith: the posix programs: leave these out, and pack takes the carried ones; or put your own for posix in "
+    "posix/ (ferrolith pack --target posix DIR packs a folder's files and those of DIR/posix/)";
 const char Harm[] =
     "the show would replace or delete files in its folder; pack into a folder of its own (--force writes it "
     "anyway)";
@@ -100,20 +105,20 @@ const Mistake Mistakes[] = {
      1,
      {"ferrolith: EIGHT.EXE: is a DOS program (MZ executable), which the posix launcher cannot start; it "
       "starts an ELF program for ",
-      Refused + std::string("1 program it starts is not for the posix launcher (--force writes it anyway)")}},
+      PosixProgramsHint, Refused + std::string("1 program it starts is not for the posix launcher (--force writes it anyway)")}},
     {"WindowsProgramBehindThePosixLauncher",
      [](const std::string& dir) { Put(dir + "/members/82.EXE", PeProgram()); },
      {"-o", "../out/tolvreen.exe", AllMembers},
      1,
      {"ferrolith: 82.EXE: is a Windows program (PE) for x86-64, which the posix launcher cannot start",
-      Refused}},
+      PosixProgramsHint, Refused}},
     {"TextForAProgram",
      [](const std::string& dir) { Put(dir + "/members/READER.EXE", "echo hello\n"); },
      {"-o", "../out/tolvreen.exe", AllMembers},
      1,
      {"ferrolith: READER.EXE: is neither an ELF, PE or MZ program nor a #! script, which the posix launcher "
       "cannot start",
-      Refused}},
+      PosixProgramsHint, Refused}},
     {"ScriptForAProgram",
      [](const std::string& dir) { Put(dir + "/members/EIGHT.EXE", "#!/bin/sh\necho eight\n"); },
      {"-o", "../out/tolvreen.exe", AllMembers},
@@ -232,7 +237,7 @@ TEST(PackMistakeOtherTargets, PosixProgramsBehindAnotherLauncher) {
     RunResult run = RunProgram(dir / "members", argv, {.NoInput = true, .CaptureErrors = true});
     EXPECT_EQ(run.Status, 1) << target;
     std::vector<std::string> lines = Lines(run.Err);
-    ASSERT_EQ(lines.size(), 4u) << run.Err;
+    ASSERT_EQ(lines.size(), 5u) << run.Err;
     const char* const programs[] = {"READER.EXE", "EIGHT.EXE", "82.EXE"};
     for (size_t i = 0; i < 3; i++) {
       EXPECT_EQ(lines[i].rfind(std::string("ferrolith: ") + programs[i] + ": is an ELF program for ", 0), 0u)
@@ -241,7 +246,11 @@ TEST(PackMistakeOtherTargets, PosixProgramsBehindAnotherLauncher) {
                 std::string::npos)
           << lines[i];
     }
-    EXPECT_EQ(lines[3], Refused + std::string("3 programs it starts are not for the ") + target +
+    // Where the target's own programs come from.
+    EXPECT_EQ(lines[3], "ferrolith: the " + target + " programs: leave these out, and pack takes the carried ones; or put "
+                        "your own for " + target + " in " + target + "/ (ferrolith pack --target " + target +
+                        " DIR packs a folder's files and those of DIR/" + target + "/)");
+    EXPECT_EQ(lines[4], Refused + std::string("3 programs it starts are not for the ") + target +
                             " launcher (--force writes it anyway)");
     EXPECT_EQ(DirectoryNames(dir / "out"), std::vector<std::string>{});
   }
