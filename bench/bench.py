@@ -11,7 +11,7 @@ resident set of the measured process alone, at its exit).
 
 Usage: bench.py WORK --report FILE --picture FILE --image NAME=PATH:BASE...
                 --ferrolith PATH --driver PATH --peakrss PATH --exit0 PATH
-                [--dos PATH] [--dos-map PATH] [--windows PATH]
+                --show-members PATH [--dos PATH] [--dos-map PATH] [--windows PATH]
                 [--windows-report FILE] [--sized NAME=PATH:BASE...]
                 [--commit ID] [--rounds N]
                 [--big MIB...] [--big-rounds N] [--tool-mib N]
@@ -29,22 +29,10 @@ import subprocess
 import sys
 import time
 
-MEMBERS = [("READER.EXE", 12195), ("EIGHT.EXE", 13505), ("82.EXE", 13425), ("R7.BIN", 59280),
-           ("CHICK.LBM", 61902), ("L3.LBM", 8128), ("CLEAR.COM", 2240), ("THICK.COM", 2756),
-           ("AMB2.COM", 5539), ("NORMAL.COM", 3096), ("TEXT.PAS", 1430)]
-PROGRAMS = ["EIGHT.EXE", "READER.EXE", "82.EXE"]
-REMOVED = ["EIGHT.EXE", "82.EXE", "READER.EXE", "TEXT.PAS", "CLEAR.COM", "THICK.COM", "NORMAL.COM",
-           "AMB2.COM", "R7.BIN"]
+from figures import CROWDS, load_show
+import report
+
 SFX7 = "/usr/lib/p7zip/7zCon.sfx"
-CROWDS = (1000, 10000)
-# What the launcher and the tool are asked to reach: for a time ratio the
-# most it may be, for a throughput ratio the least.
-TARGET_BARE = 1.25
-TARGET_PEER = 0.45
-TARGET_CROWD = {1000: 1.10, 10000: 1.15}
-TARGET_BIG = 0.9
-TARGET_PACK, TARGET_EXTRACT, TARGET_SHA = 1.25, 1.25, 1.10
-TARGET_RSS_KIB = 512
 
 
 def write_random(path, count, seed):
@@ -163,25 +151,6 @@ def rounds(contenders, count, warmup=3):
                 c.times.append(elapsed)
 
 
-def per_round(a, b):
-    """a's time divided by b's, round by round."""
-    return [x / y for x, y in zip(a.times, b.times)]
-
-
-def ratio(a, b):
-    """The median over the rounds of a's time divided by b's in that round."""
-    return statistics.median(per_round(a, b))
-
-
-def ms(c):
-    return statistics.median(c.times) / 1e6
-
-
-def quartiles(values):
-    q = statistics.quantiles(values, n=4)
-    return q[0], q[2]
-
-
 class Work:
     """What the measurements make: the contenders of each group, and what
     the report needs from the command line."""
@@ -209,12 +178,12 @@ class Work:
 
 
 def make_members(w):
-    """The eleven members at the sizes of the issue's data file: the
+    """The show's members at the sizes of the issue's data file: the
     programs one program that ends at once, padded with zeros; the rest
     random."""
     os.makedirs(w.members)
     exit0 = open(w.args.exit0, "rb").read()
-    for name, size in MEMBERS:
+    for name, size in w.show_members:
         path = os.path.join(w.members, name)
         if name.endswith((".EXE", ".COM")):
             open(path, "wb").write(exit0 + bytes(size - len(exit0)))
@@ -229,7 +198,7 @@ def crowd(folder, count):
 
 
 def full_show(w):
-    names = [n for n, _ in MEMBERS]
+    names = [n for n, _ in w.show_members]
     show = []
     for name, image, base in w.images:
         empty = w.folder(f"ours-{name}")
@@ -266,7 +235,7 @@ def full_show(w):
     for n in names:
         shutil.copy2(os.path.join(w.members, n), staging)
     with open(os.path.join(staging, "show.sh"), "w") as f:
-        f.write("#!/bin/sh\n" + "; ".join("./" + p for p in PROGRAMS) + "\nrm -f " + " ".join(REMOVED) +
+        f.write("#!/bin/sh\n" + "; ".join("./" + p for p in w.show_started) + "\nrm -f " + " ".join(w.show_removed) +
                 " show.sh\n")
     os.chmod(os.path.join(staging, "show.sh"), 0o755)
     makeself = w.folder("makeself")
@@ -458,6 +427,7 @@ def main():
                         "architectures)")
     parser.add_argument("--commit", default="")
     parser.add_argument("--ferrolith", required=True)
+    parser.add_argument("--show-members", required=True, help="the build's show_members, which lists the show")
     parser.add_argument("--driver", required=True)
     parser.add_argument("--peakrss", required=True)
     parser.add_argument("--exit0", required=True)
@@ -484,8 +454,11 @@ def main():
             w = pickle.load(f)
         if not hasattr(w, "processes"):
             processes(w)
+        if not hasattr(w, "show_members"):
+            load_show(w, args.show_members)
     else:
         w = Work(args)
+        load_show(w, os.path.abspath(args.show_members))
         shutil.rmtree(w.work, ignore_errors=True)
         os.makedirs(w.work)
         w.load_before = os.getloadavg()
@@ -500,7 +473,6 @@ def main():
         w.finished = datetime.datetime.now(datetime.timezone.utc)
         with open(measured, "wb") as f:
             pickle.dump(w, f)
-    import report
     report.write(w, os.path.abspath(args.report), os.path.abspath(args.picture))
 
 

@@ -32,6 +32,10 @@ const Request Requests[] = {
 
 const int32_t RequestCount = CountOf(Requests);
 
+const uint8_t ShowDirectory[] = {Reader, Eight, EightyTwo, R7, Chick, L3, Clear, Thick, Amb2, Normal, Text};
+const int32_t ShowDirectoryCount = CountOf(ShowDirectory);
+static_assert(CountOf(ShowDirectory) == CountOf(Requests), "the show packs one member for each request");
+
 const NameList FullShowPrograms = List(Eight, Reader, EightyTwo);
 const NameList ReaderOnlyPrograms = List(Reader);
 const NameList FullShowRemovals = List(Eight, EightyTwo);

@@ -40,7 +40,7 @@ struct Request {
 
 inline const char* NameOf(const Request& request) { return FileNames[request.Name]; }
 
-// The eleven requests, in the order they are written. "Reader.exe" keeps
+// The requests, in the order they are written. "Reader.exe" keeps
 // its capital: the member store upper-cases every request anyway.
 extern const Request Requests[];
 extern const int32_t RequestCount;
@@ -54,6 +54,13 @@ extern const NameList ReaderOnlyPrograms;
 // alone. The two pictures are on neither list and stay.
 extern const NameList FullShowRemovals;
 extern const NameList CommonRemovals;
+
+// The show the build packs: its members, each the request of that name
+// upper-cased, in the order of its data file's directory, as FileNames
+// indices. The launcher never reads it; the build, the tests and the bench
+// take the show from here (show_members prints it).
+extern const uint8_t ShowDirectory[];
+extern const int32_t ShowDirectoryCount;
 
 // Whether `mode` asks for `request`.
 bool ModeWrites(Mode mode, const Request& request);

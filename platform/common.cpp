@@ -20,7 +20,7 @@ int32_t FileReadExact(FileHandle handle, uint8_t* buffer, int32_t count) {
 
 int32_t FormatFailureLine(char* line, uint32_t error, uint16_t segment, uint16_t offset) {
   char* out = line;
-  for (const char* head = "Runtime error "; *head;) *out++ = *head++;
+  for (const char* head = FailureLineHead; *head;) *out++ = *head++;
   // A number above 999 is written whole: cut to three digits it would name
   // another error.
   int digits = 3;
@@ -31,7 +31,7 @@ int32_t FormatFailureLine(char* line, uint32_t error, uint16_t segment, uint16_t
   }
   out += digits;
   // The place fills the zeros of the tail, four hexadecimal digits each.
-  const char* tail = " at 0000:0000.\r\n";
+  const char* tail = FailureLineTail;
   uint32_t place = static_cast<uint32_t>(segment) << 16 | offset;
   for (int i = 0; tail[i] != 0; i++) {
     char c = tail[i];

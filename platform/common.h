@@ -8,9 +8,21 @@
 
 #include <stdint.h>
 
-// The longest failure line: "Runtime error " and ten digits, " at ",
-// "SSSS:OOOO", "." and CR LF.
-enum : int32_t { FailureLineCapacity = 40 };
+// The failure line's wording: FailureLineHead, the error number, then
+// FailureLineTail with its zeros replaced by the place's digits.
+inline constexpr const char* FailureLineHead = "Runtime error ";
+inline constexpr const char* FailureLineTail = " at 0000:0000.\r\n";
+
+// The number of characters of `text` before its zero.
+constexpr int32_t WordingLength(const char* text) {
+  int32_t length = 0;
+  while (text[length] != 0) length++;
+  return length;
+}
+
+// The longest failure line: the wording around a number of ten digits, the
+// most an error number has.
+enum : int32_t { FailureLineCapacity = WordingLength(FailureLineHead) + 10 + WordingLength(FailureLineTail) };
 
 // Writes the failure line "Runtime error NNN at SSSS:OOOO." CR LF into
 // `line` (FailureLineCapacity bytes) and returns its length. The number has

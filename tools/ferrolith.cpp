@@ -25,6 +25,7 @@
 #include "tools/kit.h"
 #include "tools/output.h"
 #include "tools/progress.h"
+#include "tools/web.h"
 
 using namespace ferrolith;
 
@@ -50,6 +51,7 @@ const char Help[] =
     "  picture  write a picture (an IFF PBM .LBM) from a PNG file\n"
     "  release  pack an issue folder for every target, each checked, with\n"
     "           SHA256SUMS\n"
+    "  web      write a web page that plays a DOS launcher file in the browser\n"
     "\n"
     "  -h, --help     show this text ('ferrolith COMMAND --help' for a command)\n"
     "      --version  show the version and the targets carried\n"
@@ -208,19 +210,45 @@ const char PictureHelp[] =
     "  -h, --help             show this text\n";
 
 const char ReleaseHelp[] =
-    "Usage: ferrolith release [--force] [-q] ISSUEDIR OUT\n"
+    "Usage: ferrolith release [--force] [--no-web | --emulator DIR] [-q] ISSUEDIR OUT\n"
     "Packs the issue folder ISSUEDIR (as 'ferrolith new' makes it: its members in\n"
     "ISSUEDIR/members/, the programs of your own for a target in\n"
     "ISSUEDIR/members/TARGET/) for every target this ferrolith carries programs\n"
     "for, the carried programs standing in for those you did not write:\n"
     "OUT/TARGET/tolvreen.exe each, judged as 'ferrolith check' judges it, and\n"
-    "OUT/SHA256SUMS of them all (for 'sha256sum -c' in OUT). Ends with a line for\n"
-    "each target. Refused as pack refuses; nothing more is written after the first\n"
+    "OUT/SHA256SUMS of them all (for 'sha256sum -c' in OUT), and OUT/web/, the web\n"
+    "page that plays the DOS one (as 'ferrolith web' writes it). Ends with a line\n"
+    "for each. Refused as pack refuses; nothing more is written after the first\n"
     "refusal.\n"
     "  -f, --force            write despite pack's refusals (see 'ferrolith pack\n"
     "                         --help')\n"
+    "      --emulator DIR     the web page's emulator from DIR (see 'ferrolith web\n"
+    "                         --help')\n"
+    "      --no-web           no web page\n"
     "  -q, --quiet            no notes and no closing lines\n"
     "  -h, --help             show this text\n";
+
+const char WebHelp[] =
+    "Usage: ferrolith web [--single] [--notice] [--emulator DIR] [--force] FILE OUT\n"
+    "Writes a web page that plays the DOS launcher file FILE in DOSBox compiled to\n"
+    "WebAssembly (the npm package emulators), offline: the folder OUT (index.html,\n"
+    "the player, the emulator's files, FILE as TOLVREEN.EXE, dosbox.conf, the\n"
+    "emulator's licence and where its source is) for a static server, or with\n"
+    "--single the one HTML file OUT, which plays when opened from disk too. The\n"
+    "page starts the launcher as TOLVREEN.EXE in its own folder and takes the\n"
+    "keyboard. Refused: a FILE that is not a DOS launcher file, one that check\n"
+    "finds unsound (unless --force), an OUT folder that is not empty (unless\n"
+    "--force).\n"
+    "      --single           one self-contained HTML file\n"
+    "      --notice           start the launcher with \"/(C)\": the notice first\n"
+    "      --emulator DIR     the emulator's files from DIR: the folder of the npm\n"
+    "                         package emulators (or its dist/); without it, the\n"
+    "                         pinned version that npm fetches into the cache\n"
+    "  -f, --force            make the page of an unsound FILE; replace OUT\n"
+    "  -q, --quiet            no closing line\n"
+    "  -h, --help             show this text\n"
+    "Publishing the page passes on the emulator (GPL-2.0): the page carries its\n"
+    "licence and says where its complete source is.\n";
 
 // The targets carried, for --version and --help, one a line:
 // "  dos  (6677-byte launcher image, data file at 9008)".
@@ -285,7 +313,10 @@ int32_t ParseBase(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
-enum : int { OptBase = 256, OptBanner, OptLauncher, OptJson, OptVersion, OptPartial, OptSha256, OptExplain };
+enum : int {
+  OptBase = 256, OptBanner, OptLauncher, OptJson, OptVersion, OptPartial, OptSha256, OptExplain, OptSingle, OptNotice,
+  OptEmulator
+};
 
 // Runs getopt_long over a command's arguments (GNU style: options and
 // operands in any order, "--" ends the options, "--opt=value" and
@@ -581,6 +612,9 @@ int RunExtract(int argc, char** argv) {
   if (options.Directory.empty()) Usage("-C needs a directory");
   if (options.ToStdout && operands.size() != 2) Usage("-O writes one member: give FILE and one NAME");
   if (options.ToStdout && directoryGiven) Usage("give -O or -C, not both");
+  // -O's output is the member alone, and -q silences what -v would say.
+  if (options.Verbose && options.ToStdout) Usage("give -O or --verbose, not both");
+  if (options.Verbose && options.Quiet) Usage("give --verbose or --quiet, not both");
   RemoveTemporaryFilesOnSignal();
   // Names written to standard output, or the member itself on the same
   // terminal, would run into the line.
@@ -688,16 +722,22 @@ int RunText(int argc, char** argv) { return RunConvert(argc, argv, true); }
 int RunPicture(int argc, char** argv) { return RunConvert(argc, argv, false); }
 
 int RunRelease(int argc, char** argv) {
+  enum : int { OptNoWeb = 400, OptReleaseEmulator };
   static const option longOptions[] = {{"force", no_argument, nullptr, 'f'},
                                        {"quiet", no_argument, nullptr, 'q'},
+                                       {"no-web", no_argument, nullptr, OptNoWeb},
+                                       {"emulator", required_argument, nullptr, OptReleaseEmulator},
                                        {"help", no_argument, nullptr, 'h'},
                                        {nullptr, 0, nullptr, 0}};
   ReleaseOptions options;
-  bool help = false;
+  bool help = false, web = true;
+  std::string emulator;
   std::vector<std::string> operands =
-      ParseOptions(argc, argv, "fqh", longOptions, [&](int c, const std::string&) {
+      ParseOptions(argc, argv, "fqh", longOptions, [&](int c, const std::string& v) {
         if (c == 'f') options.Force = true;
         if (c == 'q') options.Quiet = true;
+        if (c == OptNoWeb) web = false;
+        if (c == OptReleaseEmulator) emulator = v;
         if (c == 'h') help = true;
       });
   if (help) {
@@ -709,8 +749,62 @@ int RunRelease(int argc, char** argv) {
   ShowProgress(isatty(2) && !options.Quiet);
   std::vector<std::string> lines =
       Release(operands[0], operands[1], options, EmbeddedImages(), CarriedMembers(), std::cerr, std::cerr);
+  // The web page: OUT/web/, playing the DOS release.
+  std::string dos = operands[1] + "/dos/tolvreen.exe";
+  struct stat status;
+  if (web && stat(dos.c_str(), &status) == 0) {
+    WebOptions page;
+    page.File = dos;
+    page.Output = operands[1] + "/web";
+    page.Emulator = emulator;
+    page.Force = true;  // a page of an earlier release is replaced
+    WebResult written;
+    try {
+      written = WriteWebPage(page, EmbeddedImages(), std::cerr);
+    } catch (const ToolError& error) {
+      throw ToolError(error.File, std::string(error.what()) + " (release --no-web leaves the web page out)",
+                      error.Status);
+    }
+    lines.push_back(page.Output + ": a page folder playing " + dos + " in emulators " + written.Version);
+  }
   if (!options.Quiet) {
     for (const std::string& line : lines) std::cout << line << "\n";
+  }
+  return ExitOk;
+}
+
+int RunWeb(int argc, char** argv) {
+  static const option longOptions[] = {{"single", no_argument, nullptr, OptSingle},
+                                       {"notice", no_argument, nullptr, OptNotice},
+                                       {"emulator", required_argument, nullptr, OptEmulator},
+                                       {"force", no_argument, nullptr, 'f'},
+                                       {"quiet", no_argument, nullptr, 'q'},
+                                       {"help", no_argument, nullptr, 'h'},
+                                       {nullptr, 0, nullptr, 0}};
+  WebOptions options;
+  bool help = false, quiet = false;
+  std::vector<std::string> operands =
+      ParseOptions(argc, argv, "fqh", longOptions, [&](int c, const std::string& v) {
+        if (c == OptSingle) options.Single = true;
+        if (c == OptNotice) options.Notice = true;
+        if (c == OptEmulator) options.Emulator = v;
+        if (c == 'f') options.Force = true;
+        if (c == 'q') quiet = true;
+        if (c == 'h') help = true;
+      });
+  if (help) {
+    std::cout << WebHelp << "The pinned emulator: emulators " << PinnedEmulatorVersion << ", cached in "
+              << EmulatorCache() << "\n";
+    return ExitOk;
+  }
+  if (operands.size() != 2) Usage("web needs FILE and OUT");
+  options.File = operands[0];
+  options.Output = operands[1];
+  RemoveTemporaryFilesOnSignal();
+  WebResult written = WriteWebPage(options, EmbeddedImages(), std::cerr);
+  if (!quiet) {
+    std::cout << options.Output << ": " << (options.Single ? "a page of one file" : "a page folder") << " playing "
+              << options.File << " in emulators " << written.Version << ", " << written.Size << " bytes\n";
   }
   return ExitOk;
 }
@@ -725,6 +819,7 @@ const Command Commands[] = {
     {"pack", PackHelp, RunPack},       {"list", ListHelp, RunList},     {"check", CheckHelp, RunCheck},
     {"extract", ExtractHelp, RunExtract}, {"new", NewHelp, RunNew},     {"text", TextHelp, RunText},
     {"picture", PictureHelp, RunPicture}, {"release", ReleaseHelp, RunRelease},
+    {"web", WebHelp, RunWeb},
 };
 
 const Command* FindCommand(const std::string& name) {

@@ -336,8 +336,6 @@ std::vector<std::string> Release(const std::string& issue, const std::string& ou
                     std::to_string(packed.Size) + " bytes, sound" +
                     (taken.Names.empty() ? "" : "; the carried " + target + " programs " + Joined(taken.Names)));
   }
-  // The web page, OUT/web/, is written here once ferrolith has its web
-  // command: call its page writer with `members` and Within(out, "web").
   if (sums.empty()) throw ToolError(issue, "nothing released: this ferrolith carries no programs for its targets");
   std::string text;
   for (const std::string& sum : sums) text += sum;

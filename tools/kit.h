@@ -127,7 +127,8 @@ std::vector<uint8_t> NoteText(const std::string& utf8, const std::string& shown,
                               std::ostream* errors = nullptr);
 
 // UTF-8 text as `charset` with LF line ends, refused as TextRecords
-// refuses; and code page 437 text (its upper half) as UTF-8.
+// refuses; and code page 437 text as UTF-8, each byte but printable ASCII,
+// NUL and the layout's own (tab, line feed, carriage return) as its glyph.
 std::string Cp437FromUtf8(const std::string& utf8, const std::string& shown, Charset charset = Charset::Text,
                           const TextOptions& options = {}, std::ostream* errors = nullptr);
 std::string Utf8FromCp437(const std::string& text);

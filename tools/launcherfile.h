@@ -37,14 +37,28 @@ struct ToolError : std::runtime_error {
   int Status;
 };
 
-// A launcher image: the executable a data file is appended to. `Target`
-// names the system it runs on ("posix", "dos"), `Base` is the data file
-// base it was built with: the position at which it reads its data file.
+// The kind of executable a launcher image is, and so the kind it starts.
+enum class ExecutableKind : uint8_t { Elf, Pe, Mz, Other };
+
+// A launcher image: the executable a data file is appended to. `Target` is
+// what `pack --target` calls it ("posix", "dos"), `Base` the data file base
+// it was built with: the position at which it reads its data file. The rest
+// is what its row of the build's target table (cmake/targets.cmake)
+// declares: the row's name and number, which the image's mark carries too,
+// the system it runs on, its kind of executable and, for ELF and PE, its
+// machine (0 for any), and whether the folder it runs in ignores case
+// always (DOS, Windows) or as its file system does.
 struct LauncherImage {
   const char* Target;
   int32_t Base;
   const uint8_t* Bytes;
   size_t Size;
+  const char* Row;
+  uint8_t Number;
+  const char* System;
+  ExecutableKind Kind;
+  uint16_t Machine;
+  bool FoldsCase;
 };
 
 // An open file descriptor, closed when it goes.

@@ -125,16 +125,24 @@ std::vector<uint8_t> Front(int fd, int64_t size) {
   return bytes;
 }
 
+// The kind and machine that a carried image's row declares.
+Program Declared(const LauncherImage& image) {
+  const Kind kinds[] = {Kind::Elf, Kind::Pe, Kind::Mz, Kind::Other};
+  return Program{kinds[static_cast<int>(image.Kind)], image.Machine};
+}
+
 // Whether a launcher `image` can start `program`, and what it starts, in
-// words; an image of no kind the tool knows starts anything.
+// words; an image of no kind the tool knows starts anything, one of no
+// machine (0) a program for any.
 bool Starts(const Program& image, const Program& program, std::string* wanted) {
+  bool machine = image.Machine == 0 || program.Machine == image.Machine;
   switch (image.Is) {
     case Kind::Elf:
       *wanted = "an ELF program for " + MachineName(Kind::Elf, image.Machine) + " or a #! script";
-      return (program.Is == Kind::Elf && program.Machine == image.Machine) || program.Is == Kind::Script;
+      return (program.Is == Kind::Elf && machine) || program.Is == Kind::Script;
     case Kind::Pe:
       *wanted = "a Windows program (PE) for " + MachineName(Kind::Pe, image.Machine);
-      return program.Is == Kind::Pe && program.Machine == image.Machine;
+      return program.Is == Kind::Pe && machine;
     case Kind::Mz:
       // DOS starts a raw image named .EXE as a .COM, so only what it can
       // plainly not run is refused.
@@ -334,15 +342,17 @@ PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& im
                       "the launcher opens itself only as tolvreen.exe (in any case), so as " + name +
                           " it stops with Runtime error 002" + ForceWrites);
     }
-    Program launcherKind = options.Image != nullptr ? Classify(image->Bytes, image->Size)
-                                                    : [&] {
-                                                        std::vector<uint8_t> front = Front(launcher.File.Get(), launcher.Size);
-                                                        return Classify(front.data(), front.size());
-                                                      }();
+    // A carried image is what its row declares; only another is judged by
+    // its first bytes.
+    Program launcherKind = image != nullptr ? Declared(*image) : [&] {
+      std::vector<uint8_t> front = Front(launcher.File.Get(), launcher.Size);
+      return Classify(front.data(), front.size());
+    }();
     // Run where it was written, the show writes its members into this
     // folder and removes most of them again. The POSIX launcher writes the
     // upper-case name alone, which reaches a file in other case only where
     // the folder's file system ignores case; DOS and Windows always do.
+    bool foldsCase = image != nullptr ? image->FoldsCase : launcherKind.Is != Kind::Elf;
     struct stat folderStatus;
     if (fstat(directory.Get(), &folderStatus) != 0) throw ToolError(folder, std::strerror(errno));
     std::vector<std::string> endangered;
@@ -355,7 +365,7 @@ PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& im
         for (const AskedMember& a : AskedMembers()) written = written || a.Name == upper;
         if (!written) continue;
         struct stat found, upperFound;
-        if (launcherKind.Is == Kind::Elf && upper != entry->d_name &&
+        if (!foldsCase && upper != entry->d_name &&
             (fstatat(directory.Get(), entry->d_name, &found, AT_SYMLINK_NOFOLLOW) != 0 ||
              fstatat(directory.Get(), upper.c_str(), &upperFound, AT_SYMLINK_NOFOLLOW) != 0 ||
              !SameFile(found, upperFound))) {

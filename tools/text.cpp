@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "issue/programs/pager.h"
+#include "issue/lib/pager.h"
 #include "issue/tools/records.h"
-#include "platform/codepage.h"
+#include "codepage/codepage.h"
 #include "tools/launcherfile.h"
 #include "tools/kit.h"
 
@@ -336,7 +336,9 @@ std::string Utf8FromCp437(const std::string& text) {
   std::string out;
   for (char c : text) {
     uint8_t byte = static_cast<uint8_t>(c);
-    if (byte < 128) {
+    // Printable ASCII and the layout's own bytes stand for themselves; every
+    // other byte is its glyph, which Cp437FromUtf8 takes back to it.
+    if ((byte >= 32 && byte < 127) || LayoutByte(byte) || byte == 0) {
       out += c;
       continue;
     }

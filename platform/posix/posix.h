@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <stdint.h>
+#include <sys/types.h>
 
 // The program's number for an errno value (see errors.cpp).
 int32_t ErrorFromErrno(int error);
@@ -35,6 +36,18 @@ int32_t FindInOtherCase(char* name);
 // failure line count from here, so they do not move when the image is
 // loaded at another address. Linux only (linux/image.cpp).
 uintptr_t ImageStart();
+// Starts the stop-request witness: a child process of the launcher's
+// process group, which holds the launcher's files no longer than the
+// launcher, as it ends with it, however the launcher ends. It starts with
+// every signal blocked (the caller blocks them all around the call) and
+// ends on the first signal of `awaited` it takes, the lowest number first
+// of those pending, with that number as its exit status. Returns its id,
+// or -1 with errno set. Linux only (linux/witness.cpp).
+pid_t StartWitnessProcess(const sigset_t* awaited);
+// Ends the witness, if one runs, and waits until it has gone, so that
+// nothing of the launcher outlives it; no witness runs after it
+// (program.cpp).
+void EndWitness();
 // Forgets the files this run created, as at the start of a run (for tests
 // that run the file layer several times in one process).
 void ForgetCreatedNames();

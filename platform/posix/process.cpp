@@ -25,6 +25,7 @@ char FailureLine[FailureLineCapacity];
                                      static_cast<uint16_t>(place >> 16), static_cast<uint16_t>(place));
   (void)!write(STDOUT_FILENO, FailureLine, static_cast<size_t>(length));
   ConsoleRestore();
+  EndWitness();
   _exit(error & 255);
 }
 
@@ -39,6 +40,7 @@ __attribute__((noinline)) void Check(int32_t error) {
 void ProcessExit(int32_t status) {
   Check(ConsoleFlush());
   ConsoleRestore();
+  EndWitness();
   // Asked to end while a program ran: the signal has its default action
   // again since the program ended, and ends the process as it would have
   // without the launcher's wait, so that its parent sees it. Without a

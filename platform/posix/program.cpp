@@ -1,6 +1,5 @@
 // Starting a carried program and waiting for it, on POSIX systems.
 #include <errno.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,6 +26,9 @@ sigset_t Defaults;
 siginfo_t Ended;
 pid_t Child;
 struct sigaction RunAction;
+// Every signal, and the launcher's mask, while the witness starts; the
+// signals the witness waits for.
+sigset_t All, Held, Awaited;
 
 // The program that runs while the launcher waits; 0 at every other time.
 volatile sig_atomic_t RunningProgram;
@@ -35,34 +37,27 @@ volatile sig_atomic_t RunningProgram;
 // whole process group (kill -PGID, a shell passing on its terminal's
 // hangup), which holds the program too: then the program has it already,
 // and must not get it a second time. Which way it came shows in the
-// witness: a process of the group, forked once the first program has
-// started, that does nothing but wait, and that SIGTERM, SIGHUP and
-// SIGVTALRM, the launcher's question, end (their default actions). A
-// request sent to the group reaches it with the launcher's copy, before the
-// launcher can ask: the witness ends on the request, as the kernel takes
-// the lower number first when both wait for it, or else on the question.
-// Either way the answer takes no longer than it takes the witness to end.
-// A hangup of the terminal the launcher leads reaches the launcher alone
-// and is passed on.
-pid_t Witness, Launcher;
+// witness: a process of the group, started before the first program, that
+// does nothing but wait for SIGTERM, SIGHUP and SIGVTALRM, the launcher's
+// question, and ends on the first it takes (linux/witness.cpp). A request
+// sent to the group reaches it with the launcher's copy, before the
+// launcher can ask: the witness ends on the request, as it takes the lower
+// number first when both wait for it, or else on the question. A hangup of
+// the terminal the launcher leads reaches the launcher alone and is passed
+// on. Where no witness could be started (the user's processes at their
+// limit), no request is passed on: one sent to the group has reached the
+// program, and one sent to the launcher alone ends it once the program has
+// ended. The witness lives as long as the launcher, which ends it on every
+// way out (EndWitness).
+enum : pid_t { NoWitness = -1 };
+pid_t Witness;
 siginfo_t WitnessEnd;
 
-// Whether the witness ended on `signal`, asked as above; it is reaped then
-// (a run has one witness to ask). A witness already gone, or one that has
-// not ended after some 5 s (a machine too loaded to run it), tells
-// nothing: the request is passed on.
+// Whether the witness ended on `signal`, asked as above; it is gone then
+// (a run has one witness to ask).
 bool WitnessSaw(int signal) {
-  if (Witness > 0) kill(Witness, SIGVTALRM);
-  for (int i = 0; Witness > 0 && i < 5000; i++) {
-    WitnessEnd.si_pid = 0;
-    waitid(P_PID, static_cast<id_t>(Witness), &WitnessEnd, WEXITED | WNOHANG);
-    if (WitnessEnd.si_pid == Witness) {
-      Witness = 0;
-      return WitnessEnd.si_status == signal;
-    }
-    poll(nullptr, 0, 1);
-  }
-  return false;
+  EndWitness();
+  return WitnessEnd.si_status == signal;
 }
 
 // Whether the running program was given its request: one is enough.
@@ -76,44 +71,43 @@ void PassOn(int signal) {
   StopSignal = signal;
   if (RunningProgram > 0 && !Answered) {
     Answered = 1;
-    if (!WitnessSaw(signal)) kill(RunningProgram, signal);
+    // Witness is never 0 here: it is started before the program.
+    if (Witness > 0 && !WitnessSaw(signal)) kill(RunningProgram, signal);
   }
   errno = savedErrno;
 }
 
-// Starts the witness, once a run, as the first program has started (the
-// fork then holds up no program's start: forked before it, the witness
-// cost a show a fifth of its time); without one, every request is passed
-// on. A request sent to the group between the program's start and the
-// fork reaches no witness, and is passed on a second time. The witness
-// holds none of the launcher's files, so that nothing waits on it for the
-// end of a pipe, and it ends on a request sent to the group, when the
-// launcher asks it, or once the launcher is gone. One for each program,
-// each waited for as it went, cost a show more than all its file work.
+// Starts the witness, once a run, before the first program, so that a
+// request to the group at any time a program runs reaches it too. It waits
+// for the requests the launcher takes, not for one that stays ignored (a
+// hangup under nohup), and for the question. Every signal is held across
+// the start, so that the witness starts with all of them blocked, and what
+// reaches the launcher meanwhile waits for the start to be done.
 void StartWitness() {
-  if (Witness > 0) return;
-  Launcher = getpid();
-  // Held across the fork, with the other signals the launcher changes
-  // (Defaults, just given to the program): what reaches the witness before
-  // it has its own actions waits for them, and what reaches the launcher
-  // meanwhile waits for the fork to be done.
-  sigaddset(&Defaults, SIGVTALRM);
-  sigprocmask(SIG_BLOCK, &Defaults, nullptr);
-  Witness = fork();
-  if (Witness == 0) {
-    // The signals' own default actions, so that the kernel ends the witness
-    // on the first it takes; Ctrl-C and Ctrl-\ stay ignored.
-    RunAction.sa_handler = SIG_DFL;
-    sigaction(SIGTERM, &RunAction, nullptr);
-    sigaction(SIGHUP, &RunAction, nullptr);
-    sigaction(SIGVTALRM, &RunAction, nullptr);
-    sigprocmask(SIG_UNBLOCK, &Defaults, nullptr);
-    for (int fd = 0; fd < 3; fd++) close(fd);
-    while (kill(Launcher, 0) == 0) poll(nullptr, 0, 1000);
-    _exit(0);
-  }
-  sigprocmask(SIG_UNBLOCK, &Defaults, nullptr);
+  if (Witness != 0) return;
+  sigemptyset(&Awaited);
+  sigaddset(&Awaited, SIGVTALRM);
+  if (RestoresSignal(SIGHUP)) sigaddset(&Awaited, SIGHUP);
+  if (RestoresSignal(SIGTERM)) sigaddset(&Awaited, SIGTERM);
+  sigfillset(&All);
+  sigprocmask(SIG_SETMASK, &All, &Held);
+  Witness = StartWitnessProcess(&Awaited);
+  if (Witness < 0) Witness = NoWitness;
+  sigprocmask(SIG_SETMASK, &Held, nullptr);
 }
+
+}  // namespace
+
+// The question ends it as surely as SIGKILL would, and unlike SIGKILL it
+// ends only the witness where a checker of memory use runs it as a thread.
+void EndWitness() {
+  if (Witness <= 0) return;
+  kill(Witness, SIGVTALRM);
+  waitid(P_PID, static_cast<id_t>(Witness), &WitnessEnd, WEXITED);
+  Witness = NoWitness;
+}
+
+namespace {
 
 // While a program runs, as system() does, Ctrl-C and Ctrl-\ reach it and
 // not the launcher, which goes on when it ends; a request to end is passed
@@ -154,10 +148,17 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF);
   // A request that came before the program starts leaves it unstarted.
   bool stopped = StopSignal != 0;
-  int spawnError = stopped ? 0 : posix_spawn(&Child, ProgramPath, nullptr, &Attributes, ProgramArguments, environ);
+  int spawnError = 0;
+  if (!stopped) StartWitness();
+  // At the limit of processes the witness may have taken the place the
+  // program needs: the program comes first.
+  for (bool again = !stopped; again;) {
+    spawnError = posix_spawn(&Child, ProgramPath, nullptr, &Attributes, ProgramArguments, environ);
+    again = spawnError == EAGAIN && Witness > 0;
+    if (again) EndWitness();
+  }
   posix_spawnattr_destroy(&Attributes);
   if (!stopped && spawnError == 0) {
-    StartWitness();
     // A request that came while the program was being started is answered
     // here; one after it, by PassOn.
     RunningProgram = Child;

@@ -6,9 +6,9 @@
    Not among them: open, access and unlink, which the table does not have;
    each architecture's stubs make them of openat (56), faccessat (48) and
    unlinkat (35) from the working directory (AT_FDCWD, -100), moving the
-   arguments up by one, and fork of clone (220) with SIGCHLD alone; poll is
-   made of ppoll in generic.c. Nor waitid (95), the system call of that name
-   without a usage record: the stubs clear its fifth argument. */
+   arguments up by one; poll is made of ppoll in generic.c. Nor waitid (95), the system call of that name
+   without a usage record: the stubs clear its fifth argument; nor
+   sigwaitinfo, rt_sigtimedwait (137) without a time limit. */
 #ifndef RUNTIME_LINUX_GENERIC_H
 #define RUNTIME_LINUX_GENERIC_H
 
@@ -22,6 +22,8 @@
   CALL(getdents64, 61)      \
   CALL(fstatat, 79)         \
   CALL(getpid, 172)         \
+  CALL(getppid, 173)        \
+  CALL(prctl, 167)          \
   CALL(kill, 129)           \
   CALL(ppoll, 73)
 

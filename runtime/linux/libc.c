@@ -5,11 +5,11 @@
    compiled against the system's headers unchanged; this file provides the
    definitions behind them, on every architecture. What differs between
    them lives in <architecture>/: the system-call stubs (read, write and the
-   other plain calls, in arch.c), the entry, the clone that starts a
-   program, the kernel's record of a signal action (arch.h); the calls of
+   other plain calls, in arch.c), the entry, clone, the kernel's record of a signal action (arch.h); the calls of
    the generic system-call table of arm64 and riscv64 are listed once in
    generic.h. Linked only into the lean images, and optimised with the
    program; what only the compiler calls is in start.c and memory.c. */
+#define _GNU_SOURCE /* clone and its flags */
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -125,6 +125,11 @@ int sigemptyset(sigset_t* set) {
   return 0;
 }
 
+int sigfillset(sigset_t* set) {
+  memset(set, 0xFF, sizeof *set);
+  return 0;
+}
+
 /* The platform adds only signals that exist. */
 int sigaddset(sigset_t* set, int signal) {
   set->__val[0] |= SignalBit(signal);
@@ -191,9 +196,10 @@ int posix_spawn(pid_t* child, const char* path, const posix_spawn_file_actions_t
     spawn.Defaults = attributes->__sd.__val[0];
   uint64_t all = ~(uint64_t)0;
   KernelMask(SIG_SETMASK, &all, &spawn.Mask);
-  long id = LinuxSpawnClone(ChildStack + sizeof ChildStack, SpawnChild, &spawn);
+  /* The caller waits until the child runs the program or ends. */
+  int id = clone(SpawnChild, ChildStack + sizeof ChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &spawn);
   KernelMask(SIG_SETMASK, &spawn.Mask, 0);
-  if (id < 0) return (int)-id;
+  if (id < 0) return ErrorNumber;
   if (spawn.Error != 0) {
     /* The child ended without running the program: collect it. */
     while (SystemCall4(SYS_wait4, id, 0, 0, 0) == -EINTR) {

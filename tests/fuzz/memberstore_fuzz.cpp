@@ -117,7 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (outcome.Exited) Fail("ExtractMember ended the process");
   if (Fake.Files[Archive] != file) Fail("the launcher file changed");
 
-  CountedText upper = UpperCaseName(member);
+  MemberRequest made;
+  MakeRequest(member, &made);
+  const CountedText& upper = made.Upper;
   std::string output(reinterpret_cast<const char*>(upper.Chars), upper.Length);
   for (const auto& [name, bytes] : Fake.Files) {
     if (name != Archive && name != output) Fail("a file other than the request was written");

@@ -25,9 +25,7 @@ bool LeftOut(const LauncherRunner& runner, const std::string& row) {
   return true;
 }
 
-enum Mode { FullShow, ReaderOnly };
-
-// The members each mode writes, in the order of the directory.
+// The members each mode (launcher/members.h) writes, in the order of the directory.
 std::set<std::string> Written(Mode mode) {
   if (mode == FullShow) return std::set<std::string>(ShowOrder.begin(), ShowOrder.end());
   return {"READER.EXE", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM", "TEXT.PAS", "R7.BIN"};

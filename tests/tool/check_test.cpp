@@ -8,6 +8,7 @@
 
 #include "memberstore/datafile.h"
 #include "tests/support/datafile.h"
+#include "tests/support/show.h"
 #include "tests/tool/support.h"
 
 namespace {
@@ -221,12 +222,10 @@ void PrintTo(const ShowSet& c, std::ostream* out) { *out << c.Label; }
 class ShowMembers : public testing::TestWithParam<ShowSet> {
  protected:
   void SetUp() override {
-    const char* const show[] = {"READER.EXE", "EIGHT.EXE", "82.EXE",   "R7.BIN",     "CHICK.LBM", "L3.LBM",
-                                "CLEAR.COM",  "THICK.COM", "AMB2.COM", "NORMAL.COM", "TEXT.PAS"};
     ASSERT_EQ(mkdir((Dir / "members").c_str(), 0755), 0);
     WriteFile(Dir / "image", Bytes(500, 'L'));
     uint8_t seed = 1;
-    for (const char* name : show) {
+    for (const std::string& name : ShowOrder) {
       bool leftOut = false;
       for (const std::string& out : GetParam().LeftOut) leftOut = leftOut || out == name;
       if (leftOut) continue;
@@ -301,19 +300,25 @@ INSTANTIATE_TEST_SUITE_P(Table, ShowMembers, testing::ValuesIn(ShowSets),
 // case) is missing to it, whatever the directory shows.
 TEST(Check, AMemberInLowerCaseIsMissingToTheLauncher) {
   TempDir dir;
-  std::vector<TestMember> members = {
-      {"READER", "EXE", Bytes(1)}, {"EIGHT", "EXE", Bytes(1)}, {"82", "EXE", Bytes(1)},
-      {"R7", "BIN", Bytes(1)},     {"CHICK", "LBM", Bytes(1)}, {"L3", "LBM", Bytes(1)},
-      {"CLEAR", "COM", Bytes(1)},  {"THICK", "COM", Bytes(1)}, {"AMB2", "COM", Bytes(1)},
-      {"NORMAL", "COM", Bytes(1)}, {"text", "PAS", Bytes(1)}};
+  // The show, with TEXT.PAS's name in lower case.
+  std::vector<TestMember> members;
+  size_t text = 0;
+  for (const std::string& file : ShowOrder) {
+    size_t dot = file.find('.');
+    members.push_back({file.substr(0, dot), file.substr(dot + 1), Bytes(1)});
+    if (file == "TEXT.PAS") {
+      members.back().Name = "text";
+      text = members.size();
+    }
+  }
   WriteFile(dir / "issue.exe", BuildLauncherFile(Base, members));
   RunResult run = RunTool({"check", dir / "issue.exe"});
   EXPECT_EQ(run.Status, 1);
   std::vector<std::string> lines = Lines(run.Out);
   ASSERT_EQ(lines.size(), 3u) << run.Out;
   EXPECT_EQ(lines[0],
-            dir / "issue.exe" +
-                ": entry 11: Name: \"text\" has lower-case letters, so the launcher can never find it");
+            dir / "issue.exe" + ": entry " + std::to_string(text) +
+                ": Name: \"text\" has lower-case letters, so the launcher can never find it");
   EXPECT_EQ(lines[1],
             dir / "issue.exe" + ": members: TEXT.PAS: missing; both modes ask for it; " + StopsAtRemoval);
 }

@@ -9,17 +9,15 @@
 #include <functional>
 
 #include "memberstore/datafile.h"
+#include "tests/support/show.h"
 #include "tests/tool/support.h"
 
 namespace {
 
-const char* const ShowNames[] = {"READER.EXE", "EIGHT.EXE", "82.EXE",   "R7.BIN",     "CHICK.LBM", "L3.LBM",
-                                 "CLEAR.COM",  "THICK.COM", "AMB2.COM", "NORMAL.COM", "TEXT.PAS"};
-
 // The show's members, copied into `folder`.
 void CopyShowMembers(const std::string& folder) {
   mkdir(folder.c_str(), 0755);
-  for (const char* name : ShowNames) {
+  for (const std::string& name : ShowOrder) {
     WriteFile(folder + "/" + name, ReadFile(std::string(SHOW_MEMBERS_DIR) + "/" + name), 0755);
   }
 }
@@ -50,7 +48,7 @@ const char Harm[] =
 
 std::vector<std::string> ReplacedInMembers() {
   std::vector<std::string> lines;
-  std::vector<std::string> names(std::begin(ShowNames), std::end(ShowNames));
+  std::vector<std::string> names = ShowOrder;
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     bool picture = name == "CHICK.LBM" || name == "L3.LBM";
@@ -233,7 +231,7 @@ TEST(PackMistakeOtherTargets, PosixProgramsBehindAnotherLauncher) {
     CopyShowMembers(dir / "members");
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
     std::vector<std::string> argv = {FERROLITH_PATH, "pack", "--target", target, "-o", "../out/tolvreen.exe"};
-    for (const char* name : ShowNames) argv.push_back(name);
+    for (const std::string& name : ShowOrder) argv.push_back(name);
     RunResult run = RunProgram(dir / "members", argv, {.NoInput = true, .CaptureErrors = true});
     EXPECT_EQ(run.Status, 1) << target;
     std::vector<std::string> lines = Lines(run.Err);
@@ -269,7 +267,7 @@ TEST(PackMistakeOtherTargets, AFileInOtherCaseIsTheShowsWhereNamesIgnoreCase) {
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
     Put(dir / "out/text.pas", "my note");
     std::vector<std::string> argv = {FERROLITH_PATH, "pack", "-q", "--target", target, "-o", "../out/tolvreen.exe"};
-    for (const char* name : ShowNames) argv.push_back(name);
+    for (const std::string& name : ShowOrder) argv.push_back(name);
     RunResult run = RunProgram(dir / "members", argv, {.NoInput = true, .CaptureErrors = true});
     if (std::string(target) != "posix") {
       EXPECT_EQ(run.Status, 1);

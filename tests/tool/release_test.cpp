@@ -6,6 +6,7 @@
 // DOS in DOSBox; each reader prints the maker's title.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,7 +49,13 @@ class Release : public testing::Test {
     WriteFile(issue + "/text.txt", std::string(Title) + "\n\n" + ReadFileText(issue + "/text.txt"));
     RunResult text = RunTool({"text", "--replace", issue + "/text.txt", "-o", issue + "/members/R7.BIN"});
     ASSERT_EQ(text.Status, 0) << text.Err;
-    Released = new RunResult(RunTool({"release", issue, *Dir / "out"}));
+    std::vector<std::string> release = {"release", issue, *Dir / "out"};
+#ifdef EMULATOR_DIR
+    release.insert(release.begin() + 1, {"--emulator", EMULATOR_DIR});
+#else
+    release.insert(release.begin() + 1, "--no-web");
+#endif
+    Released = new RunResult(RunTool(release));
   }
   static void TearDownTestSuite() {
     delete Released;
@@ -66,8 +73,19 @@ TEST_F(Release, WritesEveryTargetJudgedAndSummed) {
   ASSERT_EQ(Released->Status, 0) << Released->Err;
   std::vector<std::string> targets = Targets();
   std::vector<std::string> lines = Lines(Released->Out);
-  ASSERT_EQ(lines.size(), targets.size()) << Released->Out;
   std::vector<std::string> names = {"SHA256SUMS"};
+#ifdef EMULATOR_DIR
+  // The web page plays the DOS release.
+  ASSERT_EQ(lines.size(), targets.size() + 1) << Released->Out;
+  EXPECT_EQ(lines.back().rfind(*Dir / "out/web: a page folder playing " + Out("dos") + "/tolvreen.exe in emulators ", 0),
+            0u)
+      << lines.back();
+  EXPECT_EQ(ReadFile(*Dir / "out/web/TOLVREEN.EXE"), ReadFile(Out("dos") + "/tolvreen.exe"));
+  EXPECT_TRUE(fs::exists(*Dir / "out/web/index.html"));
+  names.push_back("web");
+  lines.pop_back();
+#endif
+  ASSERT_EQ(lines.size(), targets.size()) << Released->Out;
   for (size_t i = 0; i < targets.size(); i++) {
     SCOPED_TRACE(targets[i]);
     names.push_back(targets[i]);

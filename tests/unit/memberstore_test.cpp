@@ -191,9 +191,10 @@ TEST_F(MemberStore, ReadsOnlyTheMembersBytes) {
 
 TEST_F(MemberStore, UpperCasesOnlyAsciiLetters) {
   CountedText s = TextOf("aZz09.\x81\x82~`{");
-  CountedText u = UpperCaseName(s);
-  EXPECT_TRUE(Equal(u, TextOf("AZZ09.\x81\x82~`{")));
-  EXPECT_EQ(u.Length, s.Length);
+  MemberRequest request;
+  MakeRequest(s, &request);
+  EXPECT_TRUE(Equal(request.Upper, TextOf("AZZ09.\x81\x82~`{")));
+  EXPECT_EQ(request.Upper.Length, s.Length);
 }
 
 struct FailureCase {

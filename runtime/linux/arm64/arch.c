@@ -1,5 +1,5 @@
 /* The lean run-time's code for Linux on arm64 that C cannot say: the
-   entry, the system-call stubs and the clone that starts a program. */
+   entry and the system-call stubs, clone among them. */
 #include "arch.h"
 #include "runtime/linux/generic.h"
 
@@ -50,19 +50,17 @@ __asm__(
     "  mov x2, #0\n"
     "  mov x8, #35\n"
     "  b 1f\n"
-    ".globl fork\n.type fork,%function\nfork:\n"
-    "  mov x0, #17\n" /* SIGCHLD */
-    "  mov x1, #0\n"
+    ".globl sigwaitinfo\n.type sigwaitinfo,%function\nsigwaitinfo:\n"
     "  mov x2, #0\n"
-    "  mov x3, #0\n"
-    "  mov x4, #0\n"
-    "  mov x8, #220\n"
+    "  mov x3, #8\n"
+    "  mov x8, #137\n" /* rt_sigtimedwait */
     "  b 1f\n"
     ".globl waitid\n.type waitid,%function\nwaitid:\n"
     "  mov x4, #0\n"
     "  mov x8, #95\n"
     "1:\n"
     "  svc #0\n"
+    "3:\n"
     "  cmn x0, #4095\n"
     "  b.hs 2f\n"
     "  ret\n"
@@ -72,26 +70,22 @@ __asm__(
     "  str w0, [x1, :lo12:ErrorNumber]\n"
     "  mov x0, #-1\n"
     "  ret\n"
-    ".popsection\n");
-
-__asm__(
-    ".pushsection .text.LinuxSpawnClone,\"ax\",%progbits\n"
-    ".globl LinuxSpawnClone\n.hidden LinuxSpawnClone\n"
-    "LinuxSpawnClone:\n"
-    "  stp x1, x2, [x0, #-16]!\n"       /* run and its argument on the new stack */
-    "  mov x1, x0\n"
-    "  mov x0, #0x4111\n"               /* CLONE_VM | CLONE_VFORK | SIGCHLD */
+    /* clone(run, stack, flags, argument): run and its argument on the new
+       stack; the parent joins the tail, the child calls run and ends with
+       its result (exit: this process alone, where it shares the memory). */
+    ".globl clone\n.type clone,%function\nclone:\n"
+    "  stp x0, x3, [x1, #-16]!\n"
+    "  mov x0, x2\n"
     "  mov x2, #0\n"
     "  mov x3, #0\n"
     "  mov x4, #0\n"
-    "  mov x8, #220\n"                  /* clone */
+    "  mov x8, #220\n"
     "  svc #0\n"
-    "  cbnz x0, 1f\n"
+    "  cbnz x0, 3b\n"
     "  ldp x1, x0, [sp], #16\n"
     "  blr x1\n"
-    "  mov x8, #93\n"                   /* exit: this thread of the shared memory only */
+    "  mov x8, #93\n"
     "  svc #0\n"
-    "1:\n"
-    "  ret\n"
     ".popsection\n");
+
 /* clang-format on */

@@ -1,5 +1,5 @@
 /* The lean run-time's code for Linux on riscv64 that C cannot say: the
-   entry, the system-call stubs and the clone that starts a program. */
+   entry and the system-call stubs, clone among them. */
 #include "arch.h"
 #include "runtime/linux/generic.h"
 
@@ -50,19 +50,17 @@ __asm__(
     "  li a2, 0\n"
     "  li a7, 35\n"
     "  j 1f\n"
-    ".globl fork\n.type fork,@function\nfork:\n"
-    "  li a0, 17\n" /* SIGCHLD */
-    "  li a1, 0\n"
+    ".globl sigwaitinfo\n.type sigwaitinfo,@function\nsigwaitinfo:\n"
     "  li a2, 0\n"
-    "  li a3, 0\n"
-    "  li a4, 0\n"
-    "  li a7, 220\n"
+    "  li a3, 8\n"
+    "  li a7, 137\n" /* rt_sigtimedwait */
     "  j 1f\n"
     ".globl waitid\n.type waitid,@function\nwaitid:\n"
     "  li a4, 0\n"
     "  li a7, 95\n"
     "1:\n"
     "  ecall\n"
+    "3:\n"
     "  li t0, -4096\n"
     "  bgtu a0, t0, 2f\n"
     "  ret\n"
@@ -72,30 +70,26 @@ __asm__(
     "  sw a0, 0(t0)\n"
     "  li a0, -1\n"
     "  ret\n"
-    ".popsection\n");
-
-__asm__(
-    ".pushsection .text.LinuxSpawnClone,\"ax\",@progbits\n"
-    ".globl LinuxSpawnClone\n.hidden LinuxSpawnClone\n"
-    "LinuxSpawnClone:\n"
-    "  addi a0, a0, -16\n"               /* run and its argument on the new stack */
-    "  sd a1, 0(a0)\n"
-    "  sd a2, 8(a0)\n"
-    "  mv a1, a0\n"
-    "  li a0, 0x4111\n"                  /* CLONE_VM | CLONE_VFORK | SIGCHLD */
+    /* clone(run, stack, flags, argument): run and its argument on the new
+       stack; the parent joins the tail, the child calls run and ends with
+       its result (exit: this process alone, where it shares the memory). */
+    ".globl clone\n.type clone,@function\nclone:\n"
+    "  addi a1, a1, -16\n"
+    "  sd a0, 0(a1)\n"
+    "  sd a3, 8(a1)\n"
+    "  mv a0, a2\n"
     "  li a2, 0\n"
     "  li a3, 0\n"
     "  li a4, 0\n"
-    "  li a7, 220\n"                     /* clone */
+    "  li a7, 220\n"
     "  ecall\n"
-    "  bnez a0, 1f\n"
+    "  bnez a0, 3b\n"
     "  ld t0, 0(sp)\n"
     "  ld a0, 8(sp)\n"
     "  addi sp, sp, 16\n"
     "  jalr t0\n"
-    "  li a7, 93\n"                      /* exit: this thread of the shared memory only */
+    "  li a7, 93\n"
     "  ecall\n"
-    "1:\n"
-    "  ret\n"
     ".popsection\n");
+
 /* clang-format on */

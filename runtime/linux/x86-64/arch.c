@@ -1,6 +1,6 @@
 /* The lean run-time's code for Linux on x86-64 that C cannot say: the
    entry, the system-call stubs, the return from a signal handler, the
-   clone that starts a program, and the memory functions the compiler
+   clone that starts a process, and the memory functions the compiler
    calls, as the string instructions. */
 #include <stddef.h>
 
@@ -31,7 +31,8 @@ __asm__(
    The arguments arrive in the registers the kernel reads them from; open
    and fcntl pass their optional third argument on as it came (the kernel
    ignores it where the flags or the command take none). waitid is the
-   system call of that name without a usage record. */
+   system call of that name without a usage record, sigwaitinfo
+   rt_sigtimedwait without a time limit. */
 #define WRAPPER(name, number) \
   ".globl " #name "\n.type " #name ",@function\n" #name ":\n  mov $" #number ", %eax\n  jmp 1f\n"
 /* clang-format off */
@@ -50,14 +51,22 @@ __asm__(
     WRAPPER(getdents64, 217)
     WRAPPER(fstatat, 262)
     WRAPPER(getpid, 39)
-    WRAPPER(fork, 57)
+    WRAPPER(getppid, 110)
+    WRAPPER(prctl, 157)
     WRAPPER(kill, 62)
+    ".globl sigwaitinfo\n.type sigwaitinfo,@function\nsigwaitinfo:\n"
+    "  xor %edx, %edx\n"
+    "  push $8\n"
+    "  pop %rcx\n"
+    "  mov $128, %eax\n" /* rt_sigtimedwait */
+    "  jmp 1f\n"
     ".globl waitid\n.type waitid,@function\nwaitid:\n"
     "  xor %r8d, %r8d\n"
     "  mov $247, %eax\n"
     "1:\n"
     "  mov %rcx, %r10\n"
     "  syscall\n"
+    "3:\n"
     "  cmp $-4095, %rax\n"
     "  jae 2f\n"
     "  ret\n"
@@ -66,6 +75,27 @@ __asm__(
     "  mov %eax, ErrorNumber(%rip)\n"
     "  or $-1, %rax\n"
     "  ret\n"
+    /* clone(run, stack, flags, argument): run and its argument on the new
+       stack; the parent joins the tail, the child calls run and ends with
+       its result (exit: this process alone, where it shares the memory). */
+    ".globl clone\n.type clone,@function\nclone:\n"
+    "  mov %rdi, -16(%rsi)\n"
+    "  mov %rcx, -8(%rsi)\n"
+    "  sub $16, %rsi\n"
+    "  mov %edx, %edi\n"
+    "  xor %edx, %edx\n"
+    "  xor %r10d, %r10d\n"
+    "  xor %r8d, %r8d\n"
+    "  mov $56, %eax\n"
+    "  syscall\n"
+    "  test %rax, %rax\n"
+    "  jnz 3b\n"
+    "  pop %rax\n"
+    "  pop %rdi\n"
+    "  call *%rax\n"
+    "  mov %eax, %edi\n"
+    "  mov $60, %eax\n"
+    "  syscall\n"
     ".popsection\n");
 /* clang-format on */
 
@@ -80,32 +110,6 @@ __asm__(
     ".popsection\n");
 /* clang-format on */
 
-/* clang-format off */
-__asm__(
-    ".pushsection .text.LinuxSpawnClone,\"ax\",@progbits\n"
-    ".globl LinuxSpawnClone\n.hidden LinuxSpawnClone\n"
-    "LinuxSpawnClone:\n"
-    "  mov %rsi, -16(%rdi)\n"           /* run and its argument on the new stack */
-    "  mov %rdx, -8(%rdi)\n"
-    "  lea -16(%rdi), %rsi\n"
-    "  mov $0x4111, %edi\n"             /* CLONE_VM | CLONE_VFORK | SIGCHLD */
-    "  xor %edx, %edx\n"
-    "  xor %r10d, %r10d\n"
-    "  xor %r8d, %r8d\n"
-    "  mov $56, %eax\n"                 /* clone */
-    "  syscall\n"
-    "  test %rax, %rax\n"
-    "  jnz 1f\n"
-    "  pop %rax\n"
-    "  pop %rdi\n"
-    "  call *%rax\n"
-    "  mov %eax, %edi\n"
-    "  mov $60, %eax\n"                 /* exit: this thread of the shared memory only */
-    "  syscall\n"
-    "1:\n"
-    "  ret\n"
-    ".popsection\n");
-/* clang-format on */
 
 void* memcpy(void* target, const void* source, size_t count) {
   void* result = target;
