@@ -45,7 +45,7 @@ mkdir "$work/issue"
 for name in "${order[@]}"; do
   case $name in *.EXE | *.COM) ;; *) cp "$members/$name" "$work/issue/" ;; esac
 done
-"$tool" release -q "$work/issue" "$work/release"
+"$tool" release -q --no-web "$work/issue" "$work/release"
 (cd "$work/release" && sha256sum --quiet -c SHA256SUMS)
 for show in "$@"; do
   IFS=: read -r target programs file image <<<"$show"

@@ -60,7 +60,7 @@ grep -q 'Ça commence ici, à côté du café.' out/reader.txt
 
 # The same folder released for every target at once: each sound, summed,
 # and the POSIX one's reader shows the maker's text.
-"$tool" release issue release >release.txt
+"$tool" release --no-web issue release >release.txt
 (cd release && sha256sum --quiet -c SHA256SUMS)
 for file in release/*/tolvreen.exe; do "$tool" check -q "$file" >/dev/null; done
 [ "$(wc -l <release.txt)" -eq "$(ls release/*/tolvreen.exe | wc -l)" ]
