@@ -106,8 +106,9 @@ struct TextOptions {
 
 // What a text becomes: the DOS character set (code page 437) of the issue's
 // text and note, its glyphs for the control bytes included except those of
-// the layout's own bytes (tab, line feed, carriage return); or printable
-// ASCII, all that the picture programs write of a picture's words.
+// the layout's own bytes (tab, line feed, carriage return); or, for a
+// picture's words, that set without any control byte, which the picture
+// programs write as a blank.
 enum class Charset { Text, Words };
 
 // The reader's text (R7.BIN) from UTF-8 text: long lines wrapped between
@@ -147,7 +148,7 @@ struct PictureOptions {
   std::string Title;
   bool HaveWords = false;
   std::vector<std::string> Words;
-  // Characters outside printable ASCII as their nearest plain form.
+  // Characters the words cannot hold as their nearest plain form.
   bool Replace = false;
 };
 
@@ -155,9 +156,9 @@ struct PictureOptions {
 // colours) from the PNG file `png`: pixel for pixel, its annotation the
 // title and the words. Another size or more colours is refused with what
 // the programs take and a command line that converts; words the programs
-// cannot write or keep (outside printable ASCII, over AnnotationCapacity,
-// a file over PictureFileCapacity) are refused, each fault said on
-// `errors` as TextRecords says them.
+// cannot write or keep (outside code page 437 or a control byte's glyph,
+// over AnnotationCapacity, a file over PictureFileCapacity) are refused,
+// each fault said on `errors` as TextRecords says them.
 std::string PictureFromPng(const std::string& png, const std::string& shown, const PictureOptions& options = {},
                            std::ostream* errors = nullptr);
 

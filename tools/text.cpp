@@ -68,15 +68,16 @@ std::string Hex(uint32_t u) {
   return digits;
 }
 
-// Whether a byte may stand in the output: printable ASCII for a picture's
-// words, for a text anything but the control bytes that are not glyphs.
+// Whether a byte may stand in the output: for a text anything but the
+// control bytes that are not glyphs; for a picture's words no control byte
+// at all, since the picture programs write those as blanks.
 bool Allowed(uint8_t c, Charset charset) {
-  if (charset == Charset::Words) return c >= 32 && c < 127;
+  if (charset == Charset::Words) return c >= 32 && c != 127;
   return c != 0 && !LayoutByte(c);
 }
 
 // glibc's transliteration: the nearest plain form of a character in code
-// page 437 or in ASCII, as `iconv -t CP437//TRANSLIT` gives it. It is
+// page 437, as `iconv -t CP437//TRANSLIT` gives it. It is
 // looked up under the C.UTF-8 locale, whose tables know the letters with
 // strokes (ø to o) that the plain C locale does not.
 class Transliteration {
@@ -84,7 +85,7 @@ class Transliteration {
   explicit Transliteration(Charset charset) {
     Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
     locale_t old = Locale != static_cast<locale_t>(0) ? uselocale(Locale) : static_cast<locale_t>(0);
-    Converter = iconv_open(charset == Charset::Words ? "ASCII//TRANSLIT" : "CP437//TRANSLIT", "UTF-8");
+    Converter = iconv_open("CP437//TRANSLIT", "UTF-8");
     if (old != static_cast<locale_t>(0)) uselocale(old);
     Set = charset;
   }
@@ -172,11 +173,12 @@ struct Line {
   int Number = 0;
 };
 
-// Splits UTF-8 text into lines (LF or CR LF) of code page 437 (or of
-// printable ASCII, for a picture's words). Blanks and tabs stay; every
-// other control character, and every character the output lacks or that
-// stands for a byte of the layout, is a fault, unless `replace` finds it a
-// plain form. Sets `terminated` when the last line has its line end.
+// Splits UTF-8 text into lines (LF or CR LF) of code page 437 (without
+// its control bytes, for a picture's words). Blanks, and in a text tabs,
+// stay; every other control character, and every character the output
+// lacks or that stands for a byte of the layout, is a fault, unless
+// `replace` finds it a plain form. Sets `terminated` when the last line has
+// its line end.
 std::vector<Line> Decode(const std::string& utf8, Charset charset, bool replace, Faults& faults, bool* terminated) {
   static const Cp437Inverse inverse;
   Transliteration plain(charset);
@@ -230,8 +232,8 @@ std::vector<Line> Decode(const std::string& utf8, Charset charset, bool replace,
       column++;
       continue;
     }
-    uint8_t c = charset == Charset::Text ? inverse.Find(u) : 0;
-    if (c != 0) {
+    uint8_t c = inverse.Find(u);
+    if (c != 0 && Allowed(c, charset)) {
       line.Bytes.push_back(static_cast<char>(c));
       column++;
       continue;
@@ -246,8 +248,9 @@ std::vector<Line> Decode(const std::string& utf8, Charset charset, bool replace,
       if (layout != 0) {
         what += " is the DOS character set's glyph for byte " + std::to_string(layout) + ", which the text takes as " +
                 LayoutName(layout);
-      } else if (charset == Charset::Words) {
-        what += " is not printable ASCII, all that the picture programs write of a picture's words";
+      } else if (c != 0) {
+        what += " is the DOS character set's glyph for byte " + std::to_string(c) +
+                ", which the picture programs write as a blank";
       } else {
         what += " is not in the DOS character set (code page 437)";
       }

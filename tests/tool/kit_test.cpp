@@ -137,11 +137,12 @@ TEST(MakersCommands, RefuseWithTheirReasonAndWriteNothing) {
       {"a picture with transparent pixels", picture(320, 200, [](int x, int) { return x < 10 ? 0x00000000u : 0xFFFFFFFFu; }),
        {"picture", "in.png", "-o", "OUT"}, {"in.png: the picture is 320 x 200 with transparent pixels;"}, 1},
       {"words the picture programs cannot write", picture(320, 200, opaque),
-       {"picture", "--title", "Le caf\xC3\xA9", "--words", "\xE2\x98\x83", "in.png", "-o", "OUT"},
-       {"in.png (its title and words): line 1, column 7: '\xC3\xA9' (U+00E9) is not printable ASCII, all that the "
-        "picture programs write of a picture's words; --replace writes e",
-        "in.png (its title and words): line 2, column 1: '\xE2\x98\x83' (U+2603) is not printable ASCII",
-        "in.png (its title and words): not written: 2 faults; --replace writes the nearest plain form of 1 of them"},
+       {"picture", "--title", "Le caf\xC3\xA9 \xE2\x98\xBA", "--words", "\xE2\x98\x83 \xE2\x80\x94", "in.png", "-o", "OUT"},
+       {"in.png (its title and words): line 1, column 9: '\xE2\x98\xBA' (U+263A) is the DOS character set's glyph "
+        "for byte 1, which the picture programs write as a blank",
+        "in.png (its title and words): line 2, column 1: '\xE2\x98\x83' (U+2603) " + notInCp437,
+        "in.png (its title and words): line 2, column 3: '\xE2\x80\x94' (U+2014) " + notInCp437 + "; --replace writes --",
+        "in.png (its title and words): not written: 3 faults; --replace writes the nearest plain form of 2 of them"},
        1},
       {"words longer than the picture programs keep", picture(320, 200, opaque),
        {"picture", "--title", "A title", "--words", Repeat("words ", 85), "in.png", "-o", "OUT"},
@@ -312,7 +313,7 @@ TEST(MakersCommands, PictureTakesItsTitleAndWordsFromTheOptionsOrTheDescription)
        carried.substr(0, carried.find('\n')) + "\nOne\nTwo\nThree"},
       {"no words", {"--words", ""}, carried.substr(0, carried.find('\n'))},
       {"plain forms", {"--replace", "--title", "Caf\xC3\xA9 \xE2\x80\x9C" "noir\xE2\x80\x9D", "--words", ""},
-       "Cafe \"noir\""},
+       "Caf\x82 \"noir\""},
       {"as much as the programs keep", {"--title", std::string(511, 't'), "--words", ""}, std::string(511, 't')},
   };
   for (const Case& c : cases) {
