@@ -1,7 +1,9 @@
 // What the launcher asks of its data file: the members it writes, the
-// programs it starts and the files it removes, in each mode. The launch
-// sequence follows these tables; the host tool reads the same tables to
-// refuse a data file that lacks a member the launcher needs.
+// programs it starts and the files it removes, in each mode, and the texts
+// around them (its own file's name, the waiting line, the status line's
+// prefix). The launch sequence follows these tables; the host tool reads
+// the same tables to refuse a data file that lacks a member the launcher
+// needs, and to replay the sequence in words.
 //
 // The tables give names as indices into one table of names rather than as
 // pointers, so that a position-independent image relocates none of them.
@@ -54,6 +56,24 @@ extern const NameList ReaderOnlyPrograms;
 // alone. The two pictures are on neither list and stay.
 extern const NameList FullShowRemovals;
 extern const NameList CommonRemovals;
+
+// The name under which the launcher opens its own file, in the working
+// directory.
+extern const char ArchiveName[];
+
+// The waiting line's text, written behind the status line's prefix before
+// the first member is written.
+extern const char WaitingLine[];
+
+// The status line's prefix: its pieces, each in its colour of the
+// console's palette, in order.
+enum : int32_t { LightGrey = 7, White = 15 };
+struct PrefixPiece {
+  uint8_t Colour;
+  char Text[3];
+};
+enum : int32_t { PrefixPieceCount = 4 };
+extern const PrefixPiece StatusPrefix[PrefixPieceCount];
 
 // The show the build packs: its members, each the request of that name
 // upper-cased, in the order of its data file's directory, as FileNames

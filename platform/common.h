@@ -1,6 +1,7 @@
 // The platform's portable parts, which every target builds the same way
 // from its own calls (common.cpp), and which the in-memory platform of the
-// tests links as well: the failure line and the walk over the command tail.
+// tests links as well: the failure line (failureline.cpp, which the host
+// tool links to quote it) and the walk over the command tail.
 // FileReadExact, CommandArgCount and CommandFirstArg, declared in
 // platform.h, are built here too.
 #ifndef PLATFORM_COMMON_H

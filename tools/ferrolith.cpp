@@ -252,12 +252,16 @@ const char WebHelp[] =
     "licence and says where its complete source is.\n";
 
 // The targets carried, for --version and --help, one a line:
-// "  dos  (6677-byte launcher image, data file at 9008)".
+// "  dos  (6677-byte launcher image, data file at 9008)", the base as the
+// image's mark says it.
 std::string TargetLines() {
   std::string text;
   for (const LauncherImage& image : EmbeddedImages()) {
+    // The base is the one the image's mark says, which the tool reads.
+    ImageMark mark = FindImageMark(image.Bytes, image.Size);
     text += std::string("  ") + image.Target + "  (" + std::to_string(image.Size) +
-            "-byte launcher image, data file at " + std::to_string(image.Base) + ")\n";
+            "-byte launcher image, data file at " + std::to_string(mark.Found ? mark.Base : image.Base) +
+            (mark.Found ? "" : ", no image mark") + ")\n";
   }
   return text;
 }
@@ -408,7 +412,7 @@ int RunPack(int argc, char** argv) {
                              (folder == "." ? target : folder + "/" + target) + "/)");
     }
   }
-  if (options.Image != nullptr) options.ForeignHint = ForeignProgramsHint(target, folder);
+  if (options.Image != nullptr && !quiet) options.ForeignHint = ForeignProgramsHint(*options.Image, options.Files, folder);
   ShowProgress(isatty(2) && !quiet);
   PackResult packed = Pack(options, EmbeddedImages(), std::cerr);
   if (!quiet) {
@@ -503,21 +507,10 @@ int RunList(int argc, char** argv) {
   bool first = true;
   JsonDocuments documents(json, several);
   return EachFile(operands, read, "list", [&](const LauncherFile& file) {
-    // Each listing is made whole before it is printed, so a file refused
-    // half way leaves no half document.
-    std::ostringstream text;
-    Verdict verdict = Judge(file, true);
-    int64_t work = 0;
-    for (const EntryVerdict& judged : verdict.Entries) work += sha256 && !judged.Outside ? judged.Entry.Size : 0;
-    Progress progress("hashing " + file.Path, work);
-    if (json) {
-      WriteJson(text, file, verdict, sha256);
-    } else {
-      WriteTable(text, file, verdict, sha256);
-    }
+    std::string text = Listing(file, json, sha256);
     if (json) documents.Next();
     if (!json && several) std::cout << (first ? "" : "\n") << file.Path << ":\n";
-    std::cout << text.str();
+    std::cout << text;
     first = false;
     return ExitOk;
   }, [&](const std::string& path, const std::string& what) { documents.Failed(path, what); });
@@ -560,6 +553,9 @@ int RunCheck(int argc, char** argv) {
     const std::string& path = file.Path;
     Verdict verdict = Judge(file, partial);
     ProgressAdvance(file.FileSize);
+    // The progress line goes before this file's lines are printed; it comes
+    // back for the next file.
+    ProgressClear();
     const std::vector<std::string>& found = verdict.Faults;
     if (json) {
       documents.Next();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/members.h"
 #include "tools/kit.h"
 #include "tools/launcherfile.h"
 #include "tools/output.h"
@@ -324,7 +325,7 @@ std::vector<std::string> Release(const std::string& issue, const std::string& ou
     pack.Files = MemberFiles({members}, target, targets);
     CarriedPrograms taken(pack.Files, target, carried);
     pack.Files.insert(pack.Files.end(), taken.Paths.begin(), taken.Paths.end());
-    pack.ForeignHint = ForeignProgramsHint(target, members);
+    if (!options.Quiet) pack.ForeignHint = ForeignProgramsHint(image, pack.Files, members);
     PackResult packed = Pack(pack, images, errors);
     // The tool's own check, as `check` judges it.
     LauncherFile file = OpenLauncherFile(pack.Output, packed.Base, false, images);
@@ -347,7 +348,24 @@ std::vector<std::string> Release(const std::string& issue, const std::string& ou
   return lines;
 }
 
-std::string ForeignProgramsHint(const std::string& target, const std::string& folder) {
+std::string ForeignProgramsHint(const LauncherImage& image, const std::vector<std::string>& files,
+                                const std::string& folder) {
+  if (image.Size < 2 || image.Bytes[0] != 'M' || image.Bytes[1] != 'Z') return "";
+  bool posix = false;
+  for (const std::string& file : files) {
+    std::string name = UpperAscii(BaseName(file));
+    bool started = false;
+    for (const NameList* list : {&FullShowPrograms, &ReaderOnlyPrograms}) {
+      for (int32_t i = 0; i < list->Count; i++) started = started || UpperAscii(NameOf(*list, i)) == name;
+    }
+    if (!started) continue;
+    char front[4] = {};
+    Descriptor program(open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (program.Get() < 0 || read(program.Get(), front, sizeof front) < 2) continue;
+    posix = posix || std::memcmp(front, "\x7F" "ELF", 4) == 0 || std::memcmp(front, "#!", 2) == 0;
+  }
+  if (!posix) return "";
+  const std::string target = image.Target;
   return "the " + target + " programs: leave these out, and pack takes the carried ones; or put your own for " +
          target + " in " + Within(folder.empty() ? "DIR" : folder, target) + "/ (ferrolith pack --target " + target +
          " DIR packs a folder's files and those of DIR/" + target + "/)";

@@ -77,10 +77,12 @@ class CarriedPrograms {
   std::string Folder;
 };
 
-// What pack says after refusing programs that are not for `target`: where
-// the target's programs come from. `folder` names the members' folder
-// ("" when unknown).
-std::string ForeignProgramsHint(const std::string& target, const std::string& folder);
+// What pack says after refusing POSIX programs (ELF programs, #! scripts)
+// among `files` behind the DOS or the Windows launcher `image`: where that
+// target's programs come from; "" for any other set. `folder` names the
+// members' folder ("" when unknown).
+std::string ForeignProgramsHint(const LauncherImage& image, const std::vector<std::string>& files,
+                                const std::string& folder);
 
 struct ReleaseOptions {
   bool Force = false;

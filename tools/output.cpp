@@ -141,6 +141,8 @@ void MadeFiles::Add(const std::string& relative, bool folder) {
   MadeCount = MadeCount + 1;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 std::string BaseName(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -171,9 +171,15 @@ Emulator CachedEmulator(std::ostream& notes) {
       throw ToolError("", std::string("no emulator: npm could not fetch emulators ") + PinnedEmulatorVersion +
                               " (give --emulator DIR)");
     }
-    fs::remove_all(cache, error);
-    fs::rename(temporary, cache, error);
-    if (error) throw ToolError(cache, "cannot rename the fetched emulator into place: " + error.message());
+    // Another ferrolith may have fetched it meanwhile: its copy stays.
+    if (fs::exists(package / "dist" / "wdosbox.wasm", error)) {
+      fs::remove_all(temporary, error);
+    } else {
+      fs::remove_all(cache, error);
+      fs::create_directories(fs::path(cache).parent_path(), error);
+      fs::rename(temporary, cache, error);
+      if (error) throw ToolError(cache, "cannot rename the fetched emulator into place: " + error.message());
+    }
   }
   Emulator emulator = ReadEmulator(package.string());
   if (emulator.Version != PinnedEmulatorVersion) {
@@ -288,7 +294,8 @@ void JudgeLauncherFile(const WebOptions& options, const std::vector<LauncherImag
     throw ToolError(options.File, std::string("a launcher file for ") + file.Image->Target +
                                       ", not for DOS (web plays DOS launcher files: pack with --target dos)");
   }
-  Verdict verdict = Judge(file, false);
+  // The page holds the file under the launcher's own name.
+  Verdict verdict = Judge(file, false, true);
   if (!verdict.Faults.empty() && !options.Force) {
     throw ToolError(options.File, "not sound: " + std::to_string(verdict.Faults.size()) +
                                       (verdict.Faults.size() == 1 ? " problem" : " problems") +

@@ -29,10 +29,6 @@ std::vector<uint8_t> Fixture(const std::string& name) {
   return bytes;
 }
 
-bool IsStarted(const std::string& file) {
-  return file == "READER.EXE" || file == "EIGHT.EXE" || file == "82.EXE";
-}
-
 // One start as a witness logged it: its name and the files it found.
 struct Start {
   std::string Program;

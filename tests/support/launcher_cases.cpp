@@ -13,10 +13,6 @@ bool Contains(const std::vector<std::string>& list, const std::string& name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-bool IsStarted(const std::string& file) {
-  return file == "EIGHT.EXE" || file == "READER.EXE" || file == "82.EXE";
-}
-
 // The reason the runner leaves the row out, or nothing.
 bool LeftOut(const LauncherRunner& runner, const std::string& row) {
   auto it = runner.LeftOut.find(row);

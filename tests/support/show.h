@@ -13,17 +13,35 @@
 #include "launcher/members.h"
 #include "memberstore/membername.h"
 
+// The file name the member store writes the request `name` under.
+inline std::string MemberFile(const char* name) {
+  std::string file = name;
+  for (char& c : file) c = static_cast<char>(UpperCaseLetter(static_cast<uint8_t>(c)));
+  return file;
+}
+
 // The members in the order of the directory, each under the name the member
 // store writes it under.
 inline const std::vector<std::string> ShowOrder = [] {
   std::vector<std::string> order;
-  for (int32_t i = 0; i < ShowDirectoryCount; i++) {
-    std::string file = FileNames[ShowDirectory[i]];
-    for (char& c : file) c = static_cast<char>(UpperCaseLetter(static_cast<uint8_t>(c)));
-    order.push_back(file);
-  }
+  for (int32_t i = 0; i < ShowDirectoryCount; i++) order.push_back(MemberFile(FileNames[ShowDirectory[i]]));
   return order;
 }();
+
+// The members a full show starts, in the order it starts them.
+inline const std::vector<std::string> ShowStarted = [] {
+  std::vector<std::string> started;
+  for (int32_t i = 0; i < FullShowPrograms.Count; i++) started.push_back(MemberFile(NameOf(FullShowPrograms, i)));
+  return started;
+}();
+
+// Whether a full show starts the member `file`.
+inline bool IsStarted(const std::string& file) {
+  for (const std::string& started : ShowStarted) {
+    if (started == file) return true;
+  }
+  return false;
+}
 
 // The members that are programs (.EXE and .COM, as the build packs them):
 // the three the launcher starts and the reader's four helpers.

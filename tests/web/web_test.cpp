@@ -106,6 +106,43 @@ TEST(WebTest, ForceMakesThePageOfADamagedFile) {
   EXPECT_TRUE(Exists(folder + "/cut.html"));
 }
 
+// Without --emulator the pinned emulator is fetched once, with npm ci from
+// the tool's lockfile, into the cache, and taken from there afterwards. A
+// stand-in npm copies the test's emulator in when it is asked for exactly
+// that, and fails otherwise.
+TEST(WebTest, FetchesThePinnedEmulatorIntoItsCacheOnce) {
+  std::string folder = MakeFolder();
+  mkdir((folder + "/bin").c_str(), 0755);
+  WriteFile(folder + "/bin/npm",
+            std::string("#!/bin/sh\n"
+                        "echo \"$*\" >>\"$NPM_LOG\"\n"
+                        "[ \"$1\" = ci ] && cmp -s package-lock.json \"$PINNED_LOCK\" || exit 1\n"
+                        "mkdir node_modules && cp -r \"$EMULATOR\" node_modules/emulators 2>/dev/null\n"),
+            0755);
+  std::string cache = folder + "/cache/ferrolith/emulators-8.4.2";
+  RunOptions options;
+  options.Environment = {"PATH=" + folder + "/bin:/usr/bin:/bin", "XDG_CACHE_HOME=" + folder + "/cache",
+                         "NPM_LOG=" + folder + "/npm.log", std::string("PINNED_LOCK=") + PINNED_LOCKFILE,
+                         "EMULATOR=" + folder + "/missing"};
+  RunResult failed = Ferrolith(folder, {"web", "-q", DOS_SHOW, "page"}, options);
+  EXPECT_EQ(failed.Status, 1);
+  EXPECT_EQ(failed.Err, "ferrolith: fetching the emulator (npm package emulators 8.4.2) into " + cache +
+                            "\nferrolith: no emulator: npm could not fetch emulators 8.4.2 (give --emulator DIR)\n");
+  EXPECT_EQ(FolderEntries(folder + "/cache/ferrolith"), std::set<std::string>{}) << "nothing half fetched stays";
+
+  options.Environment.back() = std::string("EMULATOR=") + EMULATOR_DIR;
+  RunResult fetched = Ferrolith(folder, {"web", "-q", DOS_SHOW, "page"}, options);
+  EXPECT_EQ(fetched.Status, 0) << fetched.Err;
+  EXPECT_EQ(fetched.Err, "ferrolith: fetching the emulator (npm package emulators 8.4.2) into " + cache + "\n");
+  RunResult cached = Ferrolith(folder, {"web", "-q", "--single", DOS_SHOW, "issue.html"}, options);
+  EXPECT_EQ(cached.Status, 0) << cached.Err;
+  EXPECT_EQ(cached.Err, "");
+  EXPECT_EQ(ReadFileText(folder + "/npm.log"), "ci --ignore-scripts --no-audit --no-fund --loglevel=error\n"
+                                                   "ci --ignore-scripts --no-audit --no-fund --loglevel=error\n")
+      << "npm ci, once for the failure and once for the fetch; never for the cached";
+  EXPECT_EQ(ReadFile(folder + "/page/wdosbox.wasm"), ReadFile(std::string(EMULATOR_DIR) + "/dist/wdosbox.wasm"));
+}
+
 // The folder's files, and what the page says of the emulator and of how
 // it starts the launcher.
 TEST(WebTest, TheFolderCarriesTheEmulatorItsLicenceAndWhereItsSourceIs) {
