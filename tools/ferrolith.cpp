@@ -404,10 +404,11 @@ int RunPack(int argc, char** argv) {
   options.Files = MemberFiles(options.Files, target, TargetList());
   std::unique_ptr<CarriedPrograms> taken;
   if (options.Image != nullptr && !options.Partial) {
-    taken.reset(new CarriedPrograms(options.Files, target, CarriedMembers()));
+    std::string programs = ProgramsTarget(*options.Image, EmbeddedImages(), CarriedMembers());
+    taken.reset(new CarriedPrograms(options.Files, programs, CarriedMembers()));
     options.Files.insert(options.Files.end(), taken->Paths.begin(), taken->Paths.end());
     if (!quiet && !taken->Names.empty()) {
-      Say(std::cerr, "", "took the carried " + target + " programs " + JoinedNames(taken->Names) +
+      Say(std::cerr, "", "took the carried " + programs + " programs " + JoinedNames(taken->Names) +
                              " (programs of your own for " + target + " go in " +
                              (folder == "." ? target : folder + "/" + target) + "/)");
     }

@@ -256,6 +256,19 @@ std::vector<std::string> MemberFiles(const std::vector<std::string>& operands, c
   return files;
 }
 
+std::string ProgramsTarget(const LauncherImage& image, const std::vector<LauncherImage>& images,
+                           const std::vector<CarriedMember>& carried) {
+  std::vector<std::string> targets = ProgramTargets(carried);
+  auto has = [&](const std::string& t) { return std::find(targets.begin(), targets.end(), t) != targets.end(); };
+  if (has(image.Target)) return image.Target;
+  for (const LauncherImage& other : images) {
+    if (has(other.Target) && other.Size == image.Size && std::equal(image.Bytes, image.Bytes + image.Size, other.Bytes)) {
+      return other.Target;
+    }
+  }
+  return "";
+}
+
 CarriedPrograms::CarriedPrograms(const std::vector<std::string>& files, const std::string& target,
                                  const std::vector<CarriedMember>& carried) {
   std::vector<std::string> given, unasked;
@@ -302,7 +315,6 @@ std::vector<std::string> Release(const std::string& issue, const std::string& ou
   if (!IsFolder(members)) throw ToolError(issue, "is not a folder: release takes an issue folder, as new makes it");
   std::vector<std::string> targets;
   for (const LauncherImage& image : images) targets.push_back(image.Target);
-  std::vector<std::string> carriedTargets = ProgramTargets(carried);
   if (mkdir(out.c_str(), 0777) != 0 && errno != EEXIST) throw ToolError(out, std::strerror(errno));
   if (!IsFolder(out)) throw ToolError(out, "exists and is not a folder");
 
@@ -310,8 +322,8 @@ std::vector<std::string> Release(const std::string& issue, const std::string& ou
   for (const LauncherImage& image : images) {
     std::string target = image.Target;
     bool own = IsFolder(Within(members, target));
-    bool programs = std::find(carriedTargets.begin(), carriedTargets.end(), target) != carriedTargets.end();
-    if (!own && !programs) {
+    std::string programs = ProgramsTarget(image, images, carried);
+    if (!own && programs.empty()) {
       left.push_back(target);
       continue;
     }
@@ -323,7 +335,7 @@ std::vector<std::string> Release(const std::string& issue, const std::string& ou
     pack.Force = options.Force;
     pack.Quiet = options.Quiet;
     pack.Files = MemberFiles({members}, target, targets);
-    CarriedPrograms taken(pack.Files, target, carried);
+    CarriedPrograms taken(pack.Files, programs, carried);
     pack.Files.insert(pack.Files.end(), taken.Paths.begin(), taken.Paths.end());
     if (!options.Quiet) pack.ForeignHint = ForeignProgramsHint(image, pack.Files, members);
     PackResult packed = Pack(pack, images, errors);
@@ -335,7 +347,7 @@ std::vector<std::string> Release(const std::string& issue, const std::string& ou
     sums.push_back(FileSha256(file) + "  " + target + "/tolvreen.exe\n");
     lines.push_back(pack.Output + ": " + target + " launcher, " + std::to_string(packed.Members) + " members, " +
                     std::to_string(packed.Size) + " bytes, sound" +
-                    (taken.Names.empty() ? "" : "; the carried " + target + " programs " + Joined(taken.Names)));
+                    (taken.Names.empty() ? "" : "; the carried " + programs + " programs " + Joined(taken.Names)));
   }
   if (sums.empty()) throw ToolError(issue, "nothing released: this ferrolith carries no programs for its targets");
   std::string text;

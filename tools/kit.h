@@ -58,6 +58,12 @@ std::string NewIssue(const std::string& directory, const std::string& target,
 std::vector<std::string> MemberFiles(const std::vector<std::string>& operands, const std::string& target,
                                      const std::vector<std::string>& targets);
 
+// The target whose carried programs run behind `image`: its own, or where
+// it carries none, those of an image of the same bytes (the host's lean
+// image is carried as posix and as linux-x86-64); "" for none.
+std::string ProgramsTarget(const LauncherImage& image, const std::vector<LauncherImage>& images,
+                           const std::vector<CarriedMember>& carried);
+
 // The programs for `target` that ferrolith carries and `files` lack,
 // written into a temporary folder of their own for a pack (removed with
 // the object, and by the cleanup signals). None is taken where a member

@@ -130,7 +130,8 @@ Use ElfUse(const std::vector<uint8_t>& front, const ReadAt& read) {
     if (kind != PtDynamic) continue;
     uint64_t offset = wide ? ph.Get(at + 8, 8) : ph.Get(at + 4, 4);
     uint64_t size = wide ? ph.Get(at + 32, 8) : ph.Get(at + 16, 4);
-    std::vector<uint8_t> dynamic = read(static_cast<int64_t>(offset), static_cast<size_t>(std::min<uint64_t>(size, 1 << 16)));
+    std::vector<uint8_t> dynamic =
+        read(static_cast<int64_t>(offset), static_cast<size_t>(std::min<uint64_t>(size, 1 << 16)));
     ElfReader dyn{dynamic, elf.Big};
     size_t width = wide ? 8 : 4;
     for (size_t d = 0; d + 2 * width <= dynamic.size(); d += 2 * width) {

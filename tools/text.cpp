@@ -216,7 +216,9 @@ std::vector<Line> Decode(const std::string& utf8, Charset charset, bool replace,
     static const uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
     if (!valid || u < Least[length] || (u >= 0xD800 && u < 0xE000) || u > 0x10FFFF) {
       faults.Add(line.Number, column, "byte 0x" + Hex(first).substr(2) + " is not UTF-8; save the text as UTF-8");
-      at++;
+      // A whole sequence of the wrong value (an overlong form, a surrogate)
+      // is one fault; a broken one ends at its first byte.
+      at += valid ? static_cast<size_t>(length) : 1;
       column++;
       continue;
     }

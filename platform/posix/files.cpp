@@ -11,8 +11,8 @@
 // as TOLVREEN.EXE) looks for the name in other case, and only when the exact
 // name is not there: one read of the folder (FindInOtherCase).
 //
-// Only POSIX calls are made here; the folder read is Linux's
-// (linux/folder.cpp).
+// Only POSIX calls are made here; the folder read is the system's own
+// (linux/folder.cpp) or the generic one (generic/folder.cpp).
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -38,8 +38,6 @@ bool Created;
 // What the last fstat or fstatat found.
 struct stat Status;
 
-uint8_t LowerAscii(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
-
 // No write permission (Status, of `name`): what DOS calls a read-only file. A file without any
 // write bit counts as read-only even for a user whom the system would let
 // write it anyway.
@@ -62,11 +60,6 @@ mode_t ModeForName(const char* name) {
 }
 
 }  // namespace
-
-void CopyName(char* target, const char* source) {
-  while ((*target++ = *source++) != 0) {
-  }
-}
 
 int32_t FindEntry(const uint8_t* name, int32_t length, char* found) {
   if (length >= NameSize) return ErrorPathNotFound;
@@ -138,13 +131,6 @@ void ReadFollow(FileHandle handle, uint32_t position) {
 }
 
 }  // namespace
-
-bool SameIgnoringCase(const char* a, const char* b) {
-  for (;; a++, b++) {
-    if (LowerAscii(static_cast<uint8_t>(*a)) != LowerAscii(static_cast<uint8_t>(*b))) return false;
-    if (*a == 0) return true;
-  }
-}
 
 void ForgetCreatedNames() { CreatedCount = 0; }
 

@@ -317,7 +317,8 @@ TEST(PackMistakeOtherTargets, ADllIsNoProgramOfTheWindowsLauncher) {
   EXPECT_EQ(run.Err,
             "ferrolith: 82.EXE: is a Windows DLL (PE) for x86-64, which the windows launcher cannot start; it starts "
             "a Windows program (PE) for x86-64\n" +
-                std::string(Refused) + "1 program it starts is not for the windows launcher (--force writes it anyway)\n");
+                std::string(Refused) +
+                "1 program it starts is not for the windows launcher (--force writes it anyway)\n");
   EXPECT_EQ(DirectoryNames(dir / "out"), std::vector<std::string>{});
 }
 #endif
@@ -450,16 +451,7 @@ TEST(ToolAndLauncher, ExplainTellsUnderWhichNamesTheLauncherStarts) {
 // behind") in `line`.
 std::vector<std::string> StayingNames(const std::string& line) {
   size_t from = line.rfind("; ") + 2, to = line.find(" stay", from);
-  std::string list = line.substr(from, to - from);
-  std::vector<std::string> names;
-  for (size_t at = 0; at < list.size();) {
-    size_t end = std::min(list.find(", ", at), list.find(" and ", at));
-    names.push_back(list.substr(at, end - at));
-    if (end == std::string::npos) break;
-    at = end + (list.compare(end, 2, ", ") == 0 ? 2 : 5);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return ListedNames(line.substr(from, to - from));
 }
 
 // check --explain says what the real launcher then does: a sound show to
@@ -679,11 +671,16 @@ TEST_P(ToolAndRealLauncher, AgreeOnTheFile) {
     RunResult check = RunTool({"check", folder / name});
     EXPECT_EQ(check.Status, c.CheckStatus) << check.Out << check.Err;
     EXPECT_NE((check.Out + check.Err).find(c.CheckSays(base)), std::string::npos) << check.Out << check.Err;
-    // The explanation never ends as if the show ran.
+    // The JSON verdict agrees, and the explanation never ends as if the
+    // show ran.
+    RunResult json = RunTool({"check", "--json", folder / name});
+    EXPECT_EQ(json.Status, 1);
+    EXPECT_EQ(json.Out.find("\"sound\": true"), std::string::npos) << json.Out;
     RunResult explained = RunTool({"check", "--explain", folder / name});
     EXPECT_EQ(explained.Status, 1);
     std::vector<std::string> lines = Lines(explained.Out);
-    if (!lines.empty()) EXPECT_NE(lines.back().rfind("the launcher runs this file to its end", 0), 0u) << explained.Out;
+    if (!lines.empty())
+      EXPECT_NE(lines.back().rfind("the launcher runs this file to its end", 0), 0u) << explained.Out;
     RunResult run = RunLauncher(launcher, folder.Path(), name);
     EXPECT_EQ(run.Status, c.LauncherStatus) << run.Out;
   }

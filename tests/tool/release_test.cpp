@@ -91,7 +91,9 @@ TEST_F(Release, WritesEveryTargetJudgedAndSummed) {
     names.push_back(targets[i]);
     std::string file = Out(targets[i]) + "/tolvreen.exe";
     EXPECT_EQ(lines[i].rfind(file + ": " + targets[i] + " launcher, 11 members, ", 0), 0u) << lines[i];
-    EXPECT_NE(lines[i].find(" bytes, sound; the carried " + targets[i] + " programs "), std::string::npos) << lines[i];
+    // The host's lean image (linux-x86-64) runs the programs carried as posix.
+    std::string programs = targets[i] == "linux-x86-64" ? "posix" : targets[i];
+    EXPECT_NE(lines[i].find(" bytes, sound; the carried " + programs + " programs "), std::string::npos) << lines[i];
     EXPECT_EQ(DirectoryNames(Out(targets[i])), std::vector<std::string>{"tolvreen.exe"});
     RunResult check = RunTool({"check", file});
     EXPECT_EQ(check.Status, 0) << check.Out;

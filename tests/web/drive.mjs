@@ -7,8 +7,9 @@
 // playwright's keyboard knows: x, PageDown, Escape, F1, ...) on the page,
 // waits until the emulator's drive C: holds the file WAITFOR, then copies
 // every file of C:\ out of the emulator into OUT and writes OUT/tree.json
-// (what drive C: holds then) and OUT/outside.txt (every request the page made
-// to anything but itself, a line each). A screenshot of each stage goes to
+// (what drive C: holds then), OUT/outside.txt (every request the page made
+// to anything but itself, a line each) and OUT/status.txt (what the page
+// says then). A screenshot of each stage goes to
 // OUT/stage-N.png. Exits 0 when all that was done.
 import { chromium } from "playwright-core";
 import { writeFileSync } from "node:fs";
@@ -46,7 +47,10 @@ try {
     const steady = player.lastSeen === now;
     player.lastSeen = now;
     return steady ? now : false;
-  }, null, {timeout: 30000, polling: 100});
+  }, null, {timeout: 30000, polling: 100}).catch(async (error) => {
+    const status = await page.evaluate(() => document.getElementById("status").textContent);
+    throw new Error("no opening picture (the page says: " + status + "): " + error.message);
+  });
   writeFileSync(join(out, "opening.rgba"), Uint8Array.from((await opening.jsonValue()).split(",").map(Number)));
   await shot();
 
@@ -66,7 +70,8 @@ try {
     await page.waitForTimeout(250);
     tree = await listing();
   }
-  await page.waitForTimeout(500);
+  // The page says when the show is over; what it says is kept below.
+  await page.waitForFunction(() => window.ferrolithPlayer.state === "ended", null, {timeout: 10000}).catch(() => {});
   await shot();
   tree = await listing();
   writeFileSync(join(out, "tree.json"), JSON.stringify(tree));
@@ -78,6 +83,7 @@ try {
     writeFileSync(join(out, node.name), Uint8Array.from(bytes));
   }
   writeFileSync(join(out, "outside.txt"), outside.map((line) => line + "\n").join(""));
+  writeFileSync(join(out, "status.txt"), await page.evaluate(() => document.getElementById("status").textContent));
 } finally {
   await browser.close();
 }

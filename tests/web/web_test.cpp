@@ -98,6 +98,15 @@ TEST(WebTest, RefusesWhatItCannotPlayAndWritesNothing) {
   }
 }
 
+TEST(WebTest, NeedsAFileAndAnOutput) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"web"}, {"web", DOS_SHOW}, {"web", DOS_SHOW, "a", "b"}}) {
+    RunResult run = Ferrolith(MakeFolder(), args);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err, "ferrolith: web needs FILE and OUT (see 'ferrolith web --help')\n");
+  }
+}
+
 TEST(WebTest, ForceMakesThePageOfADamagedFile) {
   std::string folder = MakeFolder();
   CutShow(folder, 1000);
@@ -264,12 +273,13 @@ class Server {
   pid_t Child = -1;
 };
 
-// Keys typed on the page, as the DOS show test types them ahead: one ends
-// the opening picture; the reader pages on twice, takes the heavy look and
+// Keys typed on the page, as the DOS show test types them ahead, and the
+// arrows: one ends the opening picture; the reader pages on twice, goes two
+// lines down and one up, takes the heavy look and
 // the normal one again, opens the note with n, takes both looks there,
 // goes back with q, opens it with F1 and goes back with Esc, and leaves
 // with q; one more ends the closing picture.
-const char Keys[] = "x,PageDown,PageDown,b,b,n,b,b,q,F1,Escape,q,x";
+const char Keys[] = "x,PageDown,PageDown,ArrowDown,ArrowDown,ArrowUp,b,b,n,b,b,q,F1,Escape,q,x";
 
 // Plays the page at `url` with Keys, what it kept going to `out`.
 void Play(const std::string& url, const std::string& out) {
@@ -319,9 +329,9 @@ void ExpectTheShow(const std::string& out) {
   screens::ExpectPicture(ReadFile(out + "/PIC1.VGA"), Source("l3.ppm"), "l3.ppm");
   EXPECT_FALSE(Exists(out + "/PIC2.VGA")) << "two pictures, no more";
 
-  // Page Down twice; b, b in the reader and in the note loaded the heavy
-  // font and the normal one again (AMB2.COM's font first).
-  screens::ExpectPage(screens::TextScreen(ReadFile(out + "/TXT2.SCR")), 46,
+  // Page Down twice and a line down; b, b in the reader and in the note
+  // loaded the heavy font and the normal one again (AMB2.COM's font first).
+  screens::ExpectPage(screens::TextScreen(ReadFile(out + "/TXT2.SCR")), 47,
                       sources::IssueLines(SHOW_MEMBERS_DIR));
   Bytes normal = ReadFile(out + "/FNT0.BIN"), heavy = ReadFile(out + "/FNT1.BIN");
   EXPECT_EQ(normal, Bytes(&Font.Rows[0][0], &Font.Rows[0][0] + 95 * 16)) << "the issue's own font";
@@ -344,6 +354,7 @@ void ExpectTheShow(const std::string& out) {
   EXPECT_EQ(screens::TextScreen(credits).Text(0), ".[k3] " + CreditLines[0]);
   EXPECT_EQ(FolderOnDrive(ReadFileText(out + "/tree.json"), "ISSUE"),
             (std::set<std::string>{"TOLVREEN.EXE", "CAPTURE.COM", "CHICK.LBM", "L3.LBM"}));
+  EXPECT_EQ(ReadFileText(out + "/status.txt"), "the issue has ended: reload the page to start it again");
 }
 
 TEST(WebTest, TheFolderPlaysTheShowOverALocalServer) {
