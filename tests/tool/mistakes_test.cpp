@@ -38,6 +38,7 @@ struct Mistake {
 };
 
 const char Refused[] = "ferrolith: ../out/tolvreen.exe: not written: ";
+
 const char Harm[] =
     "the show would replace or delete files in its folder; pack into a folder of its own (--force writes it "
     "anyway)";
@@ -277,7 +278,7 @@ TEST(PackMistakeOtherTargets, PosixProgramsBehindAnotherLauncher) {
     RunResult run = RunProgram(dir / "members", argv, {.NoInput = true, .CaptureErrors = true});
     EXPECT_EQ(run.Status, 1) << target;
     std::vector<std::string> lines = Lines(run.Err);
-    ASSERT_EQ(lines.size(), 4u) << run.Err;
+    ASSERT_EQ(lines.size(), 5u) << run.Err;
     const char* const programs[] = {"READER.EXE", "EIGHT.EXE", "82.EXE"};
     for (size_t i = 0; i < 3; i++) {
       EXPECT_EQ(lines[i].rfind(std::string("ferrolith: ") + programs[i] + ": is an ELF program for ", 0), 0u)
@@ -286,7 +287,11 @@ TEST(PackMistakeOtherTargets, PosixProgramsBehindAnotherLauncher) {
                 std::string::npos)
           << lines[i];
     }
-    EXPECT_EQ(lines[3], Refused + std::string("3 programs it starts are not for the ") + target +
+    // Where the target's own programs come from.
+    EXPECT_EQ(lines[3], "ferrolith: the " + target + " programs: leave these out, and pack takes the carried ones; or put "
+                        "your own for " + target + " in " + target + "/ (ferrolith pack --target " + target +
+                        " DIR packs a folder's files and those of DIR/" + target + "/)");
+    EXPECT_EQ(lines[4], Refused + std::string("3 programs it starts are not for the ") + target +
                             " launcher (--force writes it anyway)");
     EXPECT_EQ(DirectoryNames(dir / "out"), std::vector<std::string>{});
   }
