@@ -384,6 +384,21 @@ PagerKey KeyForCharacter(uint32_t character) {
   return KeyOther;
 }
 
+PagerKey BiosKey(uint16_t code) {
+  uint8_t character = static_cast<uint8_t>(code);
+  if (character != 0 && character != 0xE0) return TypedKey(character);
+  switch (code >> 8) {
+    case 0x48: return KeyUp;
+    case 0x50: return KeyDown;
+    case 0x49: return KeyPageUp;
+    case 0x51: return KeyPageDown;
+    case 0x47: return KeyHome;
+    case 0x4F: return KeyEnd;
+    case 0x3B: return KeyNote;  // F1
+  }
+  return KeyOther;
+}
+
 PagerAction PagerApply(Pager* pager, TextSource text, PagerKey key) {
   if (key >= KeyTyped) key = KeyForCharacter(static_cast<uint32_t>(key - KeyTyped));
   int32_t top = pager->Top;

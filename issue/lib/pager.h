@@ -119,6 +119,14 @@ PagerKey TypedKey(uint32_t c);
 // Home, End, F1) each console decodes itself.
 PagerKey KeyForCharacter(uint32_t character);
 
+// The key a PC keyboard code stands for, as the BIOS gives it (INT 16h:
+// scan code << 8 | character): a code with a character (anything but 0
+// and 0xE0) is that character, as TypedKey, so the keypad's digits under
+// Num Lock, which come with the scan codes of the keys they move by
+// otherwise, are digits; a code without one is the key its scan code
+// names (the arrows, Page Up / Down, Home, End, F1), or KeyOther.
+PagerKey BiosKey(uint16_t code);
+
 enum PagerAction : int32_t {
   ActionNone,    // nothing changes
   ActionRedraw,  // the page moved

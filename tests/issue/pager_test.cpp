@@ -539,3 +539,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReaderCase>& test) { return test.param.name; });
 
 }  // namespace
+
+// The PC keyboard's codes: a character is that character, whatever scan
+// code comes with it (the keypad's digits under Num Lock come with the
+// arrows' scan codes); without one (0, or 0xE0 for the grey keys) the
+// scan code names the key.
+TEST(PagerTest, BiosKeys) {
+  struct {
+    uint16_t code;
+    PagerKey key;
+  } cases[] = {
+      {0x4800, KeyUp},       {0x48E0, KeyUp},        {0x5000, KeyDown},         {0x4900, KeyPageUp},
+      {0x5100, KeyPageDown}, {0x4700, KeyHome},      {0x4F00, KeyEnd},          {0x4FE0, KeyEnd},
+      {0x3B00, KeyNote},     {0x3C00, KeyOther},     {0x0000, KeyOther},        {0x4737, TypedKey('7')},
+      {0x4838, TypedKey('8')}, {0x4939, TypedKey('9')}, {0x4F31, TypedKey('1')}, {0x5032, TypedKey('2')},
+      {0x5133, TypedKey('3')}, {0x1C0D, TypedKey('\r')}, {0x011B, TypedKey(27)},  {0x1071, TypedKey('q')},
+      {0x0E08, TypedKey(8)},   {0x35E0, KeyOther},      {0x4882, KeyOther},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BiosKey(c.code), c.key) << std::hex << c.code;
+}
