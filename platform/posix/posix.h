@@ -38,7 +38,7 @@ int32_t FindInOtherCase(char* name);
 uintptr_t ImageStart();
 // Starts the stop-request witness: a child process of the launcher's
 // process group, which holds the launcher's files no longer than the
-// launcher, as it ends with it, however the launcher ends. It starts with
+// launcher, as the kernel ends it with the launcher. It starts with
 // every signal blocked (the caller blocks them all around the call) and
 // ends on the first signal of `awaited` it takes, the lowest number first
 // of those pending, with that number as its exit status. Returns its id,

@@ -1,5 +1,7 @@
 #include "tests/support/launcher_cases.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <iostream>
 
@@ -229,6 +231,10 @@ void CheckTailCases(const LauncherRunner& runner) {
     SCOPED_TRACE(runner.Target + ": " + c.Name + " (" + testing::PrintToString(c.Tail) + ")");
     EXPECT_EQ(o.Status, 0);
     EXPECT_FALSE(o.Failure.Found);
+    // Nothing of the launcher runs on after the credits.
+    if (o.WriteOpenError) {
+      EXPECT_EQ(*o.WriteOpenError, 0) << strerror(*o.WriteOpenError);
+    }
     // Written before the first start, started in order, removed after the
     // last; the pictures stay.
     std::vector<std::string> log = c.Chosen == FullShow ? AllThree : std::vector<std::string>{"reader"};
@@ -284,6 +290,10 @@ void CheckFailureCases(const LauncherRunner& runner) {
     SCOPED_TRACE(runner.Target + ": " + c.Name);
     EXPECT_EQ(o.Status, c.Error) << "128 + N: ended by signal N";
     EXPECT_EQ(o.Log, c.Log);
+    // Nor after the failure line.
+    if (o.WriteOpenError) {
+      EXPECT_EQ(*o.WriteOpenError, 0) << strerror(*o.WriteOpenError);
+    }
     EXPECT_EQ(Names(o.Left), c.Left);
     // What stays is as it was written: the planted file untouched, the
     // members whole, the one cut short a beginning of its bytes.

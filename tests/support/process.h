@@ -26,6 +26,12 @@ struct RunOptions {
   std::vector<std::string> Environment = {};  // added NAME=VALUE entries
   std::vector<std::string> Unset = {};        // NAMEs taken out of the environment
   bool PlainUser = false;                     // as the plain user (below) when the tests run as root
+  // Root only: as a user of its own (ProcessLimitUid, which runs nothing
+  // else) whose processes may be this many at most (RLIMIT_NPROC).
+  int ProcessLimit = -1;
+  // Signals ignored as it starts, as nohup leaves SIGHUP and a shell a
+  // background job's SIGINT and SIGQUIT.
+  std::vector<int> Ignored = {};
   int DeadlineSeconds = 20;
   // Called once the program has started (no pseudo-terminal), with its
   // process id. The program then leads a process group of its own, so a
@@ -41,6 +47,9 @@ struct RunResult {
   std::string Out;  // standard output (or the terminal's output)
   std::string Err;  // standard error, with CaptureErrors
 };
+
+// The user of a run with a ProcessLimit.
+inline constexpr uid_t ProcessLimitUid = 64999;
 
 // Root passes every permission check, so what a user meets (EACCES, a
 // read-only file or folder) is tried as a plain user: nobody, when the
