@@ -356,6 +356,9 @@ TEST(PosixLauncher, AConsoleThatCannotBeWrittenStopsWhereItIsWritten) {
     int Error;
   } cases[] = {
       {"a closed pipe", {}, {.NoInput = true, .ClosedOutput = true}, ErrorFromErrno(EPIPE)},
+      // Closed as the launcher starts: a console that cannot take a line.
+      {"closed", {}, {.NoInput = true, .CloseOutput = true}, ErrorFromErrno(EBADF)},
+      {"closed, with the Notice asked for", {"/(C)"}, {.NoInput = true, .CloseOutput = true}, ErrorFromErrno(EBADF)},
       {"the Notice on a full device",
        {"/(C)"},
        {.NoInput = true, .OutputFile = "/dev/full"},

@@ -213,6 +213,7 @@ RunResult RunProgram(const std::string& folder, const std::vector<std::string>& 
         dup2(closed[1], 1);
         close(closed[1]);
       }
+      if (options.CloseOutput) close(1);
       if (options.CloseInput) {
         close(0);
       } else if (options.NoInput) {

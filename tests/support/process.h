@@ -16,6 +16,7 @@ struct RunOptions {
   std::string Input = "";                     // standard input; ignored with NoInput
   bool NoInput = false;                       // standard input at end (/dev/null)
   bool CloseInput = false;                    // standard input closed (no pseudo-terminal)
+  bool CloseOutput = false;                   // standard output closed (no pseudo-terminal)
   bool Terminal = false;                      // output (and input) on a pseudo-terminal
   int Columns = 80, Rows = 25;                // the pseudo-terminal's size
   int PixelsAcross = 0, PixelsDown = 0;       // its size in pixels, as it tells it (0: not told)
