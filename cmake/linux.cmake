@@ -162,8 +162,11 @@ endfunction()
 # linux-<arch>.
 function(add_lean_launcher arch)
   set(image ${CMAKE_BINARY_DIR}/linux-${arch}/tolvreen)
+  # The lean images' witness, whichever the host's image has.
+  set(platform ${POSIX_PLATFORM_SOURCES})
+  list(REMOVE_ITEM platform ${PORTABLE_WITNESS_SOURCE} ${LEAN_WITNESS_SOURCE})
   add_lean_program(linux_${arch}_tolvreen ARCH ${arch} OUTPUT ${image}
-    SOURCES ${LAUNCHER_SOURCES} ${LAUNCHER_BASE_SOURCE} ${MEMBERSTORE_SOURCES} ${POSIX_PLATFORM_SOURCES})
+    SOURCES ${LAUNCHER_SOURCES} ${LAUNCHER_BASE_SOURCE} ${MEMBERSTORE_SOURCES} ${platform} ${LEAN_WITNESS_SOURCE})
   carry_launcher_image(linux-${arch} linux_${arch}_tolvreen ${image} DefaultDataFileBase)
 endfunction()
 

@@ -38,8 +38,11 @@ set(POSIX_PLATFORM_SOURCES
   ${CMAKE_SOURCE_DIR}/platform/posix/process.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/program.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/linux/folder.cpp
-  ${CMAKE_SOURCE_DIR}/platform/posix/linux/image.cpp
-  ${CMAKE_SOURCE_DIR}/platform/posix/linux/witness.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/posix/linux/image.cpp)
+# The stop-request witness: the lean images' clone, the portable image's
+# fork; POSIX_PLATFORM_SOURCES holds the host's image's.
+set(LEAN_WITNESS_SOURCE ${CMAKE_SOURCE_DIR}/platform/posix/linux/witness.cpp)
+set(PORTABLE_WITNESS_SOURCE ${CMAKE_SOURCE_DIR}/platform/posix/witness.cpp)
 
 # The lean images' code generation and run-time, for every architecture.
 include(${CMAKE_SOURCE_DIR}/cmake/linux.cmake)
@@ -53,6 +56,7 @@ endforeach()
 if(FERROLITH_LEAN_LAUNCHER)
   set(POSIX_BASE DefaultDataFileBase)
   set(POSIX_BASE_SOURCE ${LAUNCHER_BASE_SOURCE})
+  list(APPEND POSIX_PLATFORM_SOURCES ${LEAN_WITNESS_SOURCE})
   # The lean image on x86-64, built with the host compiler.
   set(LAUNCHER_COMPILE_OPTIONS ${LEAN_OPTIONS} ${LEAN_OPTIONS_x86-64})
   foreach(option ${LEAN_CXX_OPTIONS})
@@ -69,13 +73,14 @@ if(FERROLITH_LEAN_LAUNCHER)
 else()
   set(POSIX_BASE PortableDataFileBase)
   set(POSIX_BASE_SOURCE ${CMAKE_SOURCE_DIR}/launcher/portablebase.cpp)
+  list(APPEND POSIX_PLATFORM_SOURCES ${PORTABLE_WITNESS_SOURCE})
   # The portable image: small code, optimised across its sources at link
   # time as the lean one is. Both links say -g0 again after the build
   # type's flags: asked for debug information, the link-time optimiser
   # makes other, longer code.
-  list(APPEND LAUNCHER_COMPILE_OPTIONS -Os -flto -D_FORTIFY_SOURCE=2 -fno-plt)
+  list(APPEND LAUNCHER_COMPILE_OPTIONS -Oz -flto -D_FORTIFY_SOURCE=2 -fno-plt)
   set(LAUNCHER_LINK_OPTIONS
-    -Os -g0 -flto -pie -Wl,-z,relro,-z,now -Wl,--gc-sections -Wl,-z,noseparate-code -Wl,--as-needed
+    -Oz -g0 -flto -pie -Wl,-z,relro,-z,now -Wl,--gc-sections -Wl,-z,noseparate-code -Wl,--as-needed
     -Wl,--hash-style=gnu -Wl,--build-id=none -Wl,-z,pack-relative-relocs -fno-plt -s)
 endif()
 

@@ -37,12 +37,13 @@ int32_t FindInOtherCase(char* name);
 // loaded at another address. Linux only (linux/image.cpp).
 uintptr_t ImageStart();
 // Starts the stop-request witness: a child process of the launcher's
-// process group, which holds the launcher's files no longer than the
-// launcher, as the kernel ends it with the launcher. It starts with
-// every signal blocked (the caller blocks them all around the call) and
-// ends on the first signal of `awaited` it takes, the lowest number first
-// of those pending, with that number as its exit status. Returns its id,
-// or -1 with errno set. Linux only (linux/witness.cpp).
+// process group that ends with the launcher, before the launcher has
+// changed the actions of the requests it takes. It ends on the first signal
+// of `awaited` that reaches it, the lowest number first of those pending,
+// with that signal as its status (si_status), and on neither SIGINT nor
+// SIGQUIT. Returns its id, or -1 with errno set. The lean Linux images'
+// shares the launcher's memory (linux/witness.cpp), the portable image's
+// is a fork (witness.cpp).
 pid_t StartWitnessProcess(const sigset_t* awaited);
 // Ends the witness, if one runs, and waits until it has gone, so that
 // nothing of the launcher outlives it; no witness runs after it

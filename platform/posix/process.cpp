@@ -71,15 +71,8 @@ int main(int argc, char** argv) {
   ignore.sa_handler = SIG_IGN;
   for (int signal = 1; signal < 32; signal++) {
     if ((changed >> signal & 1) == 0) continue;
-    sigaction(signal, nullptr, &old);
-    if (old.sa_handler != SIG_IGN) {
-      SignalsToRestore |= 1u << signal;
-      if (signal != SIGXFSZ && signal != SIGPIPE) continue;
-    }
-    // One ignored already is ignored again, so that an emulator that runs
-    // the image with handlers of its own knows it, and its programs
-    // inherit it.
-    sigaction(signal, &ignore, nullptr);
+    sigaction(signal, signal == SIGXFSZ || signal == SIGPIPE ? &ignore : nullptr, &old);
+    if (old.sa_handler != SIG_IGN) SignalsToRestore |= 1u << signal;
   }
   LauncherMain();
   ProcessExit(0);

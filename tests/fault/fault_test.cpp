@@ -403,8 +403,10 @@ TEST_P(StopTest, ReachesTheProgramOnce) {
   const StopCase& c = GetParam();
   if (c.AtProcessLimit && geteuid() != 0) GTEST_SKIP() << "a user of its own needs root";
 #ifdef BINFMT_HANDLER
-  // The emulator's own threads count against the limit.
-  if (c.AtProcessLimit) GTEST_SKIP() << "left out under " << BINFMT_HANDLER;
+  // The emulator's own threads count against the limit, and it gives the
+  // signals ignored as it starts handlers of its own, which the programs
+  // then find at their default actions.
+  if (c.AtProcessLimit || c.IgnoredFirst != 0) GTEST_SKIP() << "left out under " << BINFMT_HANDLER;
 #endif
   std::string ready = Root + "/ready", got = Root + "/got", saved = Root + "/saved", pause = Root + "/pause";
   ASSERT_EQ(mkfifo(pause.c_str(), 0666), 0);

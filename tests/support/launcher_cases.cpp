@@ -335,7 +335,7 @@ void CheckFailureCases(const LauncherRunner& runner) {
 }
 
 void CheckLeftOutRowsExist(const LauncherRunner& runner) {
-  std::set<std::string> rows = {"the switch takes one line"};
+  std::set<std::string> rows = {"the switch takes one line", "the signals of a parent that ignores some"};
   for (const TailCase& c : TailCases) rows.insert(c.Name);
   for (const FailureCase& c : FailureCases()) rows.insert(c.Name);
   for (auto& [row, reason] : runner.LeftOut) EXPECT_EQ(rows.count(row), 1u) << runner.Target << ": " << row;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <sstream>
 
 #include "tests/support/files.h"
@@ -131,6 +132,11 @@ void CheckProgramSignalActions(const LauncherRunner& runner) {
   // shell's background job leave ignored.
   const std::string probe = "#!/bin/sh\nexec grep -E '^Sig(Ign|Cgt|Blk)' /proc/self/status > signals.txt\n";
   for (const std::vector<int>& ignored : {std::vector<int>{}, std::vector<int>{SIGHUP, SIGINT, SIGQUIT}}) {
+    if (!ignored.empty() && runner.LeftOut.count(IgnoringParentRow)) {
+      std::cout << "[ left out ] " << runner.Target << ": \"" << IgnoringParentRow
+                << "\": " << runner.LeftOut.at(IgnoringParentRow) << "\n";
+      continue;
+    }
     SCOPED_TRACE(ignored.empty() ? "nothing ignored" : "SIGHUP, SIGINT and SIGQUIT ignored");
     RunOptions options = {.NoInput = true, .Ignored = ignored};
     std::string direct = MakeFolder();
