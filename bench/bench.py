@@ -9,13 +9,13 @@ it comes from this run) and the picture of the ratios beside it.
 Peak memory is measured apart, untimed, by bench/peakrss (the peak
 resident set of the measured process alone, at its exit). The show's
 targets against its floors are taken again with the benchmark, and so
-every contender it starts, pinned to one CPU and to two; the 1 GiB member
-against cat once more from a cold page cache (as root: each run after the
-caches are dropped).
+every contender it starts, pinned to one CPU and to two; the largest
+member against cat once more from a cold page cache (as root: each run
+after the caches are dropped).
 
 Usage: bench.py WORK --report FILE --picture FILE --image NAME=PATH:BASE...
                 --ferrolith PATH --driver PATH --floor PATH --peakrss PATH --exit0 PATH
-                [--dos PATH] [--dos-map PATH] [--windows PATH]
+                --show-members PATH [--dos PATH] [--dos-map PATH] [--windows PATH]
                 [--windows-report FILE] [--sized NAME=PATH:BASE...]
                 [--commit ID] [--rounds N]
                 [--big MIB...] [--big-rounds N] [--tool-mib N]
@@ -34,26 +34,10 @@ import subprocess
 import sys
 import time
 
-MEMBERS = [("READER.EXE", 12195), ("EIGHT.EXE", 13505), ("82.EXE", 13425), ("R7.BIN", 59280),
-           ("CHICK.LBM", 61902), ("L3.LBM", 8128), ("CLEAR.COM", 2240), ("THICK.COM", 2756),
-           ("AMB2.COM", 5539), ("NORMAL.COM", 3096), ("TEXT.PAS", 1430)]
-PROGRAMS = ["EIGHT.EXE", "READER.EXE", "82.EXE"]
-REMOVED = ["EIGHT.EXE", "82.EXE", "READER.EXE", "TEXT.PAS", "CLEAR.COM", "THICK.COM", "NORMAL.COM",
-           "AMB2.COM", "R7.BIN"]
+from figures import COLD_ROUNDS, CROWDS, load_show
+import report
+
 SFX7 = "/usr/lib/p7zip/7zCon.sfx"
-CROWDS = (1000, 10000)
-# What the launcher and the tool are asked to reach: for a time ratio the
-# most it may be, for a throughput ratio the least.
-TARGET_BARE = 1.20
-TARGET_FLOOR = 1.10
-TARGET_PEER = 0.45
-TARGET_CROWD = {1000: 1.10, 10000: 1.15}
-TARGET_BIG = 1.0
-TARGET_PACK, TARGET_EXTRACT, TARGET_SHA = 1.25, 1.25, 1.10
-TARGET_RSS_KIB = 256
-TARGET_IMAGE_BYTES = 9008
-# The rounds from a cold page cache: each reads 1 GiB from the disk.
-COLD_ROUNDS = 5
 
 
 def write_random(path, count, seed):
@@ -188,25 +172,6 @@ def pinned_cpus(count):
     return set(sorted(os.sched_getaffinity(0))[-count:])
 
 
-def per_round(a, b):
-    """a's time divided by b's, round by round."""
-    return [x / y for x, y in zip(a.times, b.times)]
-
-
-def ratio(a, b):
-    """The median over the rounds of a's time divided by b's in that round."""
-    return statistics.median(per_round(a, b))
-
-
-def ms(c):
-    return statistics.median(c.times) / 1e6
-
-
-def quartiles(values):
-    q = statistics.quantiles(values, n=4)
-    return q[0], q[2]
-
-
 class Work:
     """What the measurements make: the contenders of each group, and what
     the report needs from the command line."""
@@ -236,12 +201,12 @@ class Work:
 
 
 def make_members(w):
-    """The eleven members at the sizes of the issue's data file: the
+    """The show's members at the sizes of the issue's data file: the
     programs one program that ends at once, padded with zeros; the rest
     random."""
     os.makedirs(w.members)
     exit0 = open(w.args.exit0, "rb").read()
-    for name, size in MEMBERS:
+    for name, size in w.show_members:
         path = os.path.join(w.members, name)
         if name.endswith((".EXE", ".COM")):
             open(path, "wb").write(exit0 + bytes(size - len(exit0)))
@@ -256,7 +221,7 @@ def crowd(folder, count):
 
 
 def full_show(w):
-    names = [n for n, _ in MEMBERS]
+    names = [n for n, _ in w.show_members]
     show = []
     for name, image, base in w.images:
         empty = w.folder(f"ours-{name}")
@@ -293,7 +258,7 @@ def full_show(w):
     for n in names:
         shutil.copy2(os.path.join(w.members, n), staging)
     with open(os.path.join(staging, "show.sh"), "w") as f:
-        f.write("#!/bin/sh\n" + "; ".join("./" + p for p in PROGRAMS) + "\nrm -f " + " ".join(REMOVED) +
+        f.write("#!/bin/sh\n" + "; ".join("./" + p for p in w.show_started) + "\nrm -f " + " ".join(w.show_removed) +
                 " show.sh\n")
     os.chmod(os.path.join(staging, "show.sh"), 0o755)
     makeself = w.folder("makeself")
@@ -410,9 +375,8 @@ def large_members(w):
             c.measure_peak(w.peakrss, 1)
         w.big.append((mib, group))
         if mib == max(w.args.big) and os.geteuid() == 0:
-            # The largest member: the lean launcher and cat from a cold cache,
-            # each run after the
-            # caches are dropped.
+            # The largest member: the lean launcher and cat from a cold
+            # cache, each run after the caches are dropped.
             print(f"== one member of {mib} MiB, cold", file=sys.stderr)
             cold = [Contender(c.name, c.folder, c.argv, out=c.out, made=c.made, ok=c.ok, stdin=c.stdin)
                     for c in group if c.name in (f"ours-{w.lean}", "cat")]
@@ -525,6 +489,7 @@ def main():
                         "architectures)")
     parser.add_argument("--commit", default="")
     parser.add_argument("--ferrolith", required=True)
+    parser.add_argument("--show-members", required=True, help="the build's show_members, which lists the show")
     parser.add_argument("--driver", required=True)
     parser.add_argument("--floor", required=True)
     parser.add_argument("--peakrss", required=True)
@@ -552,8 +517,11 @@ def main():
             w = pickle.load(f)
         if not hasattr(w, "processes"):
             processes(w)
+        if not hasattr(w, "show_members"):
+            load_show(w, args.show_members)
     else:
         w = Work(args)
+        load_show(w, os.path.abspath(args.show_members))
         shutil.rmtree(w.work, ignore_errors=True)
         os.makedirs(w.work)
         w.load_before = os.getloadavg()
@@ -568,7 +536,6 @@ def main():
         w.finished = datetime.datetime.now(datetime.timezone.utc)
         with open(measured, "wb") as f:
             pickle.dump(w, f)
-    import report
     report.write(w, os.path.abspath(args.report), os.path.abspath(args.picture))
 
 

@@ -1,12 +1,12 @@
 /* What a self-extracting peer needs around it to give the show, at the
    least cost: runs the extractor given (or none), then starts the show's
-   three programs one after another, waiting for each, and deletes the nine
-   files the show deletes, all without a shell. It is the fair lower bound
-   for a peer, and with --bare the bare start of the three programs that
-   every show pays.
+   programs one after another, waiting for each, and deletes the files the
+   show deletes, all without a shell. It is the fair lower bound for a
+   peer, and with --bare the bare start of the programs that every show
+   pays.
 
    More modes measure what a target rests on, not a peer: --files creates
-   the eleven members' names (empty) and removes the nine the show removes,
+   the members' names (empty) and removes those the show removes,
    the show's file operations on the folder alone; --scan reads
    the working folder once with getdents64, what one look for names that
    differ only in case costs, and --none only starts and ends, its twin
@@ -31,11 +31,9 @@
 
 extern char** environ;
 
-static const char* const Programs[] = {"./EIGHT.EXE", "./READER.EXE", "./82.EXE"};
-static const char* const Members[] = {"READER.EXE", "EIGHT.EXE", "82.EXE",    "R7.BIN",     "CHICK.LBM", "L3.LBM",
-                                      "CLEAR.COM",  "THICK.COM", "AMB2.COM", "NORMAL.COM", "TEXT.PAS"};
-static const char* const Removed[] = {"EIGHT.EXE", "82.EXE",     "READER.EXE", "TEXT.PAS", "CLEAR.COM",
-                                      "THICK.COM", "NORMAL.COM", "AMB2.COM",   "R7.BIN"};
+/* The show's lists, Programs (each "./NAME"), Members and Removed, which
+   bench/run.sh writes from the build's show_members. */
+#include "show.h"
 
 /* Starts argv[0] and waits for it; its status, or -1. */
 static int Run(char* const argv[]) {

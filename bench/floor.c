@@ -63,9 +63,10 @@ static int Executable(const char* name) {
 }
 
 static char Buffer[1 << 20];
-static const char* const Programs[] = {"./EIGHT.EXE", "./READER.EXE", "./82.EXE"};
-static const char* const Removed[] = {"EIGHT.EXE", "82.EXE",     "READER.EXE", "TEXT.PAS", "CLEAR.COM",
-                                      "THICK.COM", "NORMAL.COM", "AMB2.COM",   "R7.BIN"};
+/* The show's lists, Programs (each "./NAME") and Removed, which
+   bench/run.sh writes from the launcher's own (Members is unused here: the
+   members come with their positions on the command line). */
+#include "show.h"
 static const char Line[] = "done\n";
 
 __attribute__((used)) void FloorMain(long* stack) {

@@ -6,9 +6,17 @@ import platform
 import statistics
 import subprocess
 
-from bench import (COLD_ROUNDS, CROWDS, MEMBERS, PROGRAMS, TARGET_BARE, TARGET_BIG, TARGET_CROWD, TARGET_EXTRACT,
-                   TARGET_FLOOR, TARGET_IMAGE_BYTES, TARGET_PACK, TARGET_PEER, TARGET_RSS_KIB, TARGET_SHA, per_round,
-                   ratio, ms, quartiles)
+from figures import (COLD_ROUNDS, CROWDS, TARGET_BARE, TARGET_BIG, TARGET_CROWD, TARGET_EXTRACT, TARGET_FLOOR,
+                     TARGET_IMAGE_BYTES, TARGET_PACK, TARGET_PEER, TARGET_RSS_KIB, TARGET_SHA, per_round, ratio, ms,
+                     quartiles)
+
+
+def words(n, capital=False):
+    """`n` in words, as the report's text counts the show's files."""
+    names = ["no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven",
+             "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"]
+    word = names[n] if n < len(names) else str(n)
+    return word[0].upper() + word[1:] if capital else word
 
 
 def cpu_model():
@@ -80,6 +88,8 @@ plot "{data}" using 5:1:3:7:ytic(2) with xerrorbars pt 7 ps 0.6 lc rgb "#555555"
 
 
 def write(w, report_path, picture_path):
+    members, started, removed = dict(w.show_members), w.show_started, w.show_removed
+    programs = [name for name in members if name.endswith((".EXE", ".COM"))]
     a = w.args
     show = {c.name: c for c in w.show}
     lean, portable = w.images[0][0], (w.images[1][0] if len(w.images) > 1 else None)
@@ -172,7 +182,7 @@ def write(w, report_path, picture_path):
     put("|---|---:|---:|---|---|")
     r_bare = ratio(ours, bare)
     started = (f"the launcher starts {w.processes} processes in a show (`strace -f`), the bare start "
-               f"{len(PROGRAMS)}" if w.processes is not None else "")
+               f"{len(w.show_started)}" if w.processes is not None else "")
     for cpus, what in ((1, "pinned to one CPU"), (2, "on two CPUs")):
         g = pinned[cpus]
         r = ratio(g[f"ours-{lean}"], g["floor"])
@@ -192,7 +202,7 @@ def write(w, report_path, picture_path):
         f_crowd = statistics.median(crowd_floor(n))
         put(f"| show in a folder of {n} other files against an empty one | <= {TARGET_CROWD[n]}x | {r:.2f}x | "
             f"{verdict(r <= TARGET_CROWD[n])} | {f_crowd:.2f}x: the bare start of the programs and the show's "
-            f"file operations (the eleven names created, nine removed, by `driver --files`) in that folder "
+            f"file operations (the {words(len(members))} names created, {words(len(removed))} removed, by `driver --files`) in that folder "
             f"against both in an empty one |")
     for mib, group in w.big:
         g = {c.name: c for c in group}
@@ -231,16 +241,18 @@ def write(w, report_path, picture_path):
     put("")
 
     put("## Full show\n")
-    put("Eleven members at the sizes of the issue's data file (READER.EXE "
-        f"{dict(MEMBERS)['READER.EXE']} bytes ... TEXT.PAS {dict(MEMBERS)['TEXT.PAS']} bytes), three programs started, nine files removed. "
-        "The seven programs are one small x86-64 program that exits at once (`bench/exit0.asm`), padded to "
+    first, last = w.show_members[0], w.show_members[-1]
+    put(f"{words(len(members), True)} members at the sizes of the issue's data file ({first[0]} "
+        f"{first[1]} bytes ... {last[0]} {last[1]} bytes), {words(len(started))} programs started, "
+        f"{words(len(removed))} files removed. "
+        f"The {words(len(programs))} programs are one small x86-64 program that exits at once (`bench/exit0.asm`), padded to "
         "each member's size; the pictures and texts are random bytes. Contenders: `ours-*`, the launcher file "
         "from `ferrolith pack` behind each POSIX image; `crowdedN-*`, the same in a folder that also holds N "
-        "other (empty) files; `bare`, `bench/driver.c --bare`, which only starts the three programs one after "
+        f"other (empty) files; `bare`, `bench/driver.c --bare`, which only starts the {words(len(started))} programs one after "
         "another with the members already in place, the start every show pays (`bare-crowdedN` the same in a "
         "folder of N other files); `unzipsfx` (a stored zip behind it) and `7zCon.sfx` (a stored 7z archive), "
-        "each run by `bench/driver.c`, which starts the extractor, then the three programs, and deletes the "
-        "nine files, all without a shell, the least a peer needs around it; `makeself` "
+        f"each run by `bench/driver.c`, which starts the extractor, then the {words(len(started))} programs, and deletes the "
+        f"{words(len(removed))} files, all without a shell, the least a peer needs around it; `makeself` "
         "(`--nocomp --nomd5 --nocrc --current`), whose start-up script runs the programs and deletes the "
         "files. Each contender is first checked to leave exactly the two pictures, byte for byte. Every run "
         "is started by `posix_spawn` from the benchmark itself, standard input from /dev/null and standard "
@@ -261,12 +273,13 @@ def write(w, report_path, picture_path):
             f"{statistics.median(c.rss)} |")
     put("")
     own = statistics.median(o - b for o, b in zip(ours.times, bare.times)) / 1e6
-    put(f"- The launcher's own work (its start, reading its file, writing eleven members, nine removals) adds "
+    put(f"- The launcher's own work (its start, reading its file, writing {words(len(members))} members, "
+        f"{words(len(removed))} removals) adds "
         f"{own:.2f} ms per show to the {ms(bare):.2f} ms of the bare start.")
     if w.processes is not None:
         put(f"- The lean launcher starts {w.processes} processes in a full show (fork, vfork and clone calls "
-            f"counted by `strace -f`, untimed), where the bare start starts {len(PROGRAMS)}: "
-            + (f"{w.processes - len(PROGRAMS)} besides the programs." if w.processes > len(PROGRAMS)
+            f"counted by `strace -f`, untimed), where the bare start starts {len(started)}: "
+            + (f"{w.processes - len(started)} besides the programs." if w.processes > len(started)
                else "the programs alone."))
     for p in peers:
         extra = statistics.median(x - b for x, b in zip(p.times, bare.times)) / 1e6

@@ -35,7 +35,7 @@ done
 
 echo "== building" >&2
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DFERROLITH_TESTS=OFF >/dev/null
-cmake --build build-bench -j4 --target tolvreen ferrolith dos_tolvreen >/dev/null
+cmake --build build-bench -j4 --target tolvreen ferrolith dos_tolvreen show_members >/dev/null
 # The base of a build's image for a target, as its ferrolith lists it:
 # "  posix  (8584-byte launcher image, data file at 9008)".
 base() { "$1/ferrolith" --version | sed -n "s/^  $2  (.*data file at \([0-9]*\))\$/\1/p"; }
@@ -62,8 +62,16 @@ cmake --build build-bench-libc -j4 --target tolvreen ferrolith >/dev/null
 
 mkdir -p "$work"
 nasm -f bin -o "$work/exit0" bench/exit0.asm
-cc -O2 -o "$work/driver" bench/driver.c
-cc -O2 -static -nostdlib -nostartfiles -fno-stack-protector -no-pie -o "$work/floor" bench/floor.c
+# The show's lists for the driver, as C arrays: each "static const char*
+# const NAME[] = {...};" from a list of show_members.
+c_list() {
+  printf 'static const char* const %s[] = {' "$1"
+  build-bench/show_members $2 | sed "s|^\(.*\)\$|\"$3\1\",|" | tr -d '\n'
+  printf '};\n'
+}
+{ c_list Programs started ./ && c_list Members "" "" && c_list Removed removed ""; } >"$work/show.h"
+cc -O2 -I"$work" -o "$work/driver" bench/driver.c
+cc -O2 -static -nostdlib -nostartfiles -fno-stack-protector -no-pie -I"$work" -o "$work/floor" bench/floor.c
 cc -O2 -o "$work/peakrss" bench/peakrss.c
 
 # The Windows launcher under Wine first, so that its section joins the
@@ -85,5 +93,5 @@ python3 bench/bench.py "$work/run" --report "$report" --picture "$picture" \
   --image "portable=build-bench-libc/tolvreen:$(base build-bench-libc posix)" \
   --dos "build-bench/dos/tolvreen.exe:$(base build-bench dos)" --dos-map build-bench/dos/elf/dos_tolvreen.elf.map "${windows[@]}" "${sized[@]}" \
   ${windows_report:+--windows-report "$windows_report"} --commit "$commit" \
-  --ferrolith build-bench/ferrolith --driver "$work/driver" --floor "$work/floor" --peakrss "$work/peakrss" --exit0 "$work/exit0"
+  --ferrolith build-bench/ferrolith --show-members build-bench/show_members --driver "$work/driver" --floor "$work/floor" --peakrss "$work/peakrss" --exit0 "$work/exit0"
 echo "== written to $report and $picture" >&2

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Measures the Windows launcher under Wine, in one run of interleaved rounds:
 #
-#  - the full show: the Windows launcher with the eleven members of the
-#    Windows show, whose three started programs are replaced by the show's
-#    helper AMB2.COM, which ends at once; it extracts, starts the three and
-#    removes the nine files;
+#  - the full show: the Windows launcher with the members of the Windows
+#    show, whose started programs are replaced by the show's helper
+#    AMB2.COM, which ends at once; it extracts them, starts them and
+#    removes the files it removes;
 #  - one program alone: AMB2.COM started under Wine by itself, the floor of
 #    one Windows process start under Wine, of which the show makes four.
 #
@@ -31,7 +31,7 @@ done
 
 echo "== building" >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFERROLITH_TESTS=OFF -DFERROLITH_WINDOWS=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target windows_show ferrolith >/dev/null
+cmake --build "$build" -j"$(nproc)" --target windows_show ferrolith show_members >/dev/null
 
 rm -rf "$work"
 mkdir -p "$work"/members "$work"/show "$work"/alone
@@ -41,15 +41,19 @@ echo "== making the Wine prefix" >&2
 wine wineboot --init </dev/null >/dev/null 2>&1
 wineserver -w
 
-# The members in the order of the Windows show's directory.
-order=(READER.EXE EIGHT.EXE 82.EXE R7.BIN CHICK.LBM L3.LBM CLEAR.COM THICK.COM AMB2.COM NORMAL.COM TEXT.PAS)
+# The members in the order of the Windows show's directory, and the
+# programs the show starts.
+order_text=$("$build/show_members") started_text=$("$build/show_members" started)
+mapfile -t order <<<"$order_text"
 helper=$build/windows/show-members/AMB2.COM
 for member in "${order[@]}"; do
-  case $member in
-    READER.EXE | EIGHT.EXE | 82.EXE) cp "$helper" "$work/members/$member" ;;
-    *.COM) cp "$build/windows/show-members/$member" "$work/members/$member" ;;
-    *) cp "$build/show-members/$member" "$work/members/$member" ;;
-  esac
+  if grep -qxF "$member" <<<"$started_text"; then
+    cp "$helper" "$work/members/$member"
+  elif [[ $member == *.COM ]]; then
+    cp "$build/windows/show-members/$member" "$work/members/$member"
+  else
+    cp "$build/show-members/$member" "$work/members/$member"
+  fi
 done
 (cd "$work/members" && "$build/ferrolith" pack -o "$work/show/tolvreen.exe" --target windows "${order[@]}" >/dev/null)
 cp "$helper" "$work/alone/AMB2.COM"

@@ -69,6 +69,7 @@ set(DOS_PLATFORM_SOURCES
   ${CMAKE_SOURCE_DIR}/platform/dos/files.cpp
   ${CMAKE_SOURCE_DIR}/platform/dos/process.cpp
   ${CMAKE_SOURCE_DIR}/platform/dos/program.cpp)
+launcher_image_source(dos mark)
 add_dos_program(dos_tolvreen OUTPUT ${CMAKE_BINARY_DIR}/dos/tolvreen.exe
-  SOURCES ${LAUNCHER_SOURCES} ${LAUNCHER_BASE_SOURCE} ${MEMBERSTORE_SOURCES} ${DOS_PLATFORM_SOURCES})
-carry_launcher_image(dos dos_tolvreen ${CMAKE_BINARY_DIR}/dos/tolvreen.exe DefaultDataFileBase)
+  SOURCES ${LAUNCHER_SOURCES} ${mark} ${MEMBERSTORE_SOURCES} ${DOS_PLATFORM_SOURCES})
+carry_launcher_image(dos dos_tolvreen ${CMAKE_BINARY_DIR}/dos/tolvreen.exe dos)

@@ -2,9 +2,10 @@
 # and the sample issue's members.
 #   cmake -DOUT=<file.cpp> -DCOUNT=<n> -DIMAGE_0=<target|file|field> ... -P embed.cmake
 # Each file becomes a byte array; the table's rows are {"target", field,
-# bytes, size}, the field (a member's name) quoted unless it is a number,
-# or with RAW_FIELD written as it stands (an image's base, a name from
-# memberstore/datafile.h). HEADER, TYPE and FUNCTION name the table's header, row
+# bytes, size, more...}, the field (a member's name) quoted unless it is a
+# number, or with RAW_FIELD written as it stands (an image's base, a name
+# from memberstore/datafile.h), and the entry's further fields (an image's
+# properties) written as they stand after the size. HEADER, TYPE and FUNCTION name the table's header, row
 # type and function (by default tools/images.h, LauncherImage,
 # EmbeddedImages). The file is replaced only when its text changes, so an
 # unchanged image does not rebuild the tool.
@@ -57,6 +58,13 @@ foreach(i RANGE ${last})
   list(GET image 0 name)
   list(GET image 1 file)
   list(GET image 2 base)
+  set(more "")
+  list(LENGTH image fields)
+  if(fields GREATER 3)
+    list(SUBLIST image 3 -1 more)
+    list(TRANSFORM more PREPEND ", ")
+    list(JOIN more "" more)
+  endif()
   if(NOT RAW_FIELD AND NOT base MATCHES "^[0-9]+$")
     set(base "\"${base}\"")
   endif()
@@ -70,7 +78,7 @@ foreach(i RANGE ${last})
   string(REPEAT "0x[0-9a-f][0-9a-f]," 16 line)
   string(REGEX REPLACE "(${line})" "\\1\n    " bytes "${bytes}")
   string(APPEND arrays "// ${name}: ${file}\nconst uint8_t Image${i}[] = {\n    ${bytes}\n};\n\n")
-  string(APPEND rows "    {\"${name}\", ${base}, Image${i}, sizeof Image${i}},\n")
+  string(APPEND rows "    {\"${name}\", ${base}, Image${i}, sizeof Image${i}${more}},\n")
 endforeach()
 file(WRITE ${OUT}.new
   "// Written by cmake/embed.cmake from the files of this build that ferrolith carries.\n"

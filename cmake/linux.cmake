@@ -64,16 +64,7 @@ set(LEAN_RUNTIME_OPTIONS ${LEAN_LIBRARY_OPTIONS} -fno-lto)
 # it within 2 GiB; its functions save and restore registers through the
 # shared routines of libgcc (-msave-restore), which the link adds
 # (LEAN_LINK_LIBRARIES), instead of each function's own instructions.
-# On arm64 an address takes an instruction of its own before every load or
-# store, so the variables of a source stay in one section (also in the
-# link-time code generation, LEAN_LINK_OPTIONS_arm64), where the compiler
-# reaches several through one address (section anchors); it neither hoists
-# addresses and constants out of loops into registers that must then be
-# saved, nor lays code out by guessed branch odds, nor saves registers on
-# each path that needs them (shrink-wrapping) instead of once, nor merges
-# variables into registers the way that needs more copies, nor runs the
-# redundancy elimination and points-to analysis whose results the arm64
-# code pays for in more instructions: there each costs more than it saves.
+# arm64: each section and pass switched off below makes the image larger.
 set(LEAN_OPTIONS_x86-64 -malign-data=abi -mgeneral-regs-only)
 set(LEAN_OPTIONS_arm64 -mgeneral-regs-only -mcmodel=tiny -fomit-frame-pointer -fno-data-sections
   -fno-move-loop-invariants -fno-guess-branch-probability -fno-shrink-wrap -fno-tree-coalesce-vars
@@ -162,12 +153,13 @@ endfunction()
 # linux-<arch>.
 function(add_lean_launcher arch)
   set(image ${CMAKE_BINARY_DIR}/linux-${arch}/tolvreen)
+  launcher_image_source(linux-${arch} mark)
   # The lean images' witness, whichever the host's image has.
   set(platform ${POSIX_PLATFORM_SOURCES})
   list(REMOVE_ITEM platform ${PORTABLE_WITNESS_SOURCE} ${LEAN_WITNESS_SOURCE})
   add_lean_program(linux_${arch}_tolvreen ARCH ${arch} OUTPUT ${image}
-    SOURCES ${LAUNCHER_SOURCES} ${LAUNCHER_BASE_SOURCE} ${MEMBERSTORE_SOURCES} ${platform} ${LEAN_WITNESS_SOURCE})
-  carry_launcher_image(linux-${arch} linux_${arch}_tolvreen ${image} DefaultDataFileBase)
+    SOURCES ${LAUNCHER_SOURCES} ${mark} ${MEMBERSTORE_SOURCES} ${platform} ${LEAN_WITNESS_SOURCE})
+  carry_launcher_image(linux-${arch} linux_${arch}_tolvreen ${image} linux-${arch})
 endfunction()
 
 # A program on the C library of a cross architecture, such as the sample

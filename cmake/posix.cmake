@@ -31,7 +31,7 @@ endif()
 # has in platform/posix/linux/.
 set(POSIX_PLATFORM_SOURCES
   ${PLATFORM_COMMON_SOURCES}
-  ${CMAKE_SOURCE_DIR}/platform/codepage.cpp
+  ${CMAKE_SOURCE_DIR}/codepage/codepage.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/console.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/errors.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/files.cpp
@@ -54,8 +54,7 @@ foreach(option ${LAUNCHER_CXX_OPTIONS})
   list(APPEND LAUNCHER_COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:${option}>)
 endforeach()
 if(FERROLITH_LEAN_LAUNCHER)
-  set(POSIX_BASE DefaultDataFileBase)
-  set(POSIX_BASE_SOURCE ${LAUNCHER_BASE_SOURCE})
+  set(POSIX_ROW linux-x86-64)
   list(APPEND POSIX_PLATFORM_SOURCES ${LEAN_WITNESS_SOURCE})
   # The lean image on x86-64, built with the host compiler.
   set(LAUNCHER_COMPILE_OPTIONS ${LEAN_OPTIONS} ${LEAN_OPTIONS_x86-64})
@@ -71,8 +70,7 @@ if(FERROLITH_LEAN_LAUNCHER)
   target_include_directories(lean_library PRIVATE ${CMAKE_SOURCE_DIR} ${LEAN_RUNTIME_DIR}/x86-64)
   target_compile_options(lean_library PRIVATE ${LAUNCHER_COMPILE_OPTIONS} ${LEAN_LIBRARY_OPTIONS})
 else()
-  set(POSIX_BASE PortableDataFileBase)
-  set(POSIX_BASE_SOURCE ${CMAKE_SOURCE_DIR}/launcher/portablebase.cpp)
+  set(POSIX_ROW posix)
   list(APPEND POSIX_PLATFORM_SOURCES ${PORTABLE_WITNESS_SOURCE})
   # The portable image: small code, optimised across its sources at link
   # time as the lean one is. Both links say -g0 again after the build
@@ -84,6 +82,8 @@ else()
     -Wl,--hash-style=gnu -Wl,--build-id=none -Wl,-z,pack-relative-relocs -fno-plt -s)
 endif()
 
+launcher_image_source(${POSIX_ROW} POSIX_BASE_SOURCE)
+
 # Drops the section headers and what no segment maps from the stripped
 # image, after each link.
 add_executable(elftrim ${CMAKE_SOURCE_DIR}/cmake/elftrim.cpp)
@@ -94,10 +94,10 @@ if(FERROLITH_LEAN_LAUNCHER)
 endif()
 target_include_directories(tolvreen PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(tolvreen PRIVATE ${LAUNCHER_COMPILE_OPTIONS})
-target_link_options(tolvreen PRIVATE ${LAUNCHER_LINK_OPTIONS})
+target_link_options(tolvreen PRIVATE ${LAUNCHER_LINK_OPTIONS} -Wl,--undefined=ImageMark)
 set_target_properties(tolvreen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 if(FERROLITH_LEAN_LAUNCHER)
   set_target_properties(tolvreen PROPERTIES LINK_DEPENDS "${LEAN_LINKER_SCRIPT};${LEAN_RUNTIME_DIR}/image.ld")
 endif()
 add_custom_command(TARGET tolvreen POST_BUILD COMMAND elftrim $<TARGET_FILE:tolvreen> VERBATIM)
-carry_launcher_image(posix tolvreen $<TARGET_FILE:tolvreen> ${POSIX_BASE})
+carry_launcher_image(posix tolvreen $<TARGET_FILE:tolvreen> ${POSIX_ROW})

@@ -84,12 +84,13 @@ endfunction()
 # the default base, as on DOS.
 set(WINDOWS_PLATFORM_SOURCES
   ${PLATFORM_COMMON_SOURCES}
-  ${CMAKE_SOURCE_DIR}/platform/codepage.cpp
+  ${CMAKE_SOURCE_DIR}/codepage/codepage.cpp
   ${CMAKE_SOURCE_DIR}/platform/windows/console.cpp
   ${CMAKE_SOURCE_DIR}/platform/windows/errors.cpp
   ${CMAKE_SOURCE_DIR}/platform/windows/files.cpp
   ${CMAKE_SOURCE_DIR}/platform/windows/process.cpp
   ${CMAKE_SOURCE_DIR}/platform/windows/program.cpp)
+launcher_image_source(windows mark)
 add_windows_program(windows_tolvreen OUTPUT ${CMAKE_BINARY_DIR}/windows/tolvreen.exe
-  SOURCES ${LAUNCHER_SOURCES} ${LAUNCHER_BASE_SOURCE} ${MEMBERSTORE_SOURCES} ${WINDOWS_PLATFORM_SOURCES})
-carry_launcher_image(windows windows_tolvreen ${CMAKE_BINARY_DIR}/windows/tolvreen.exe DefaultDataFileBase)
+  SOURCES ${LAUNCHER_SOURCES} ${mark} ${MEMBERSTORE_SOURCES} ${WINDOWS_PLATFORM_SOURCES})
+carry_launcher_image(windows windows_tolvreen ${CMAKE_BINARY_DIR}/windows/tolvreen.exe windows)

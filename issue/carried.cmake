@@ -1,5 +1,5 @@
 # The sample issue as ferrolith carries it for `ferrolith new`: each
-# target's seven programs, the four data members all targets share, and the
+# target's programs, the data members all targets share, and the
 # text (its numbers filled in) and the note as written. Embedded by
 # cmake/embed.cmake, as the launcher images are, into the library
 # issue_carried that the tool links.

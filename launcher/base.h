@@ -1,7 +1,7 @@
 // The base of the launcher image being built: where it reads its data file.
-// Each image links one definition: defaultbase.cpp (the default: DOS,
-// Windows, the lean Linux images) or portablebase.cpp (the portable POSIX
-// image); the tests of an image link the one it links.
+// Each image links the one definition of its target's row
+// (launcher/imagemark.cpp, written for the row by cmake/targets.cmake), with
+// the image's mark; the tests of an image link the one it links.
 #ifndef LAUNCHER_BASE_H
 #define LAUNCHER_BASE_H
 

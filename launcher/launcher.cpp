@@ -9,11 +9,6 @@
 
 namespace {
 
-enum : int32_t { LightGrey = 7, White = 15 };
-
-const char ArchiveName[] = "tolvreen.exe";
-
-const char WaitingLine[] = "wait...";
 // Each line in a field of its own rather than behind a pointer, so that a
 // position-independent image relocates none of them.
 const char CreditLines[4][57] = {
@@ -77,10 +72,7 @@ bool RunAll(const NameList& list) {
 }  // namespace
 
 void StatusLine(bool endLine, const CountedText& text) {
-  WriteColoured(White, ".", 1);
-  WriteColoured(LightGrey, "[", 1);
-  WriteColoured(White, "k3", 2);
-  WriteColoured(LightGrey, "] ", 2);
+  for (const PrefixPiece& piece : StatusPrefix) WriteColoured(piece.Colour, piece.Text, LengthOf(piece.Text));
   for (int32_t i = 0; i < text.Length; i++) {
     Check(ConsoleSetColour(InAccentSet(text.Chars[i]) ? White : LightGrey));
     Check(ConsoleWrite(text.Chars + i, 1));

@@ -1,4 +1,4 @@
-// The launcher's member lists.
+// The launcher's member lists and the texts around them.
 #include "launcher/members.h"
 
 namespace {
@@ -32,9 +32,19 @@ const Request Requests[] = {
 
 const int32_t RequestCount = CountOf(Requests);
 
+const uint8_t ShowDirectory[] = {Reader, Eight, EightyTwo, R7, Chick, L3, Clear, Thick, Amb2, Normal, Text};
+const int32_t ShowDirectoryCount = CountOf(ShowDirectory);
+static_assert(CountOf(ShowDirectory) == CountOf(Requests), "the show packs one member for each request");
+
 const NameList FullShowPrograms = List(Eight, Reader, EightyTwo);
 const NameList ReaderOnlyPrograms = List(Reader);
 const NameList FullShowRemovals = List(Eight, EightyTwo);
 const NameList CommonRemovals = List(Reader, Text, Clear, Thick, Normal, Amb2, R7);
+
+const char ArchiveName[] = "tolvreen.exe";
+
+const char WaitingLine[] = "wait...";
+
+const PrefixPiece StatusPrefix[PrefixPieceCount] = {{White, "."}, {LightGrey, "["}, {White, "k3"}, {LightGrey, "] "}};
 
 bool ModeWrites(Mode mode, const Request& request) { return mode == FullShow || !request.FullShowOnly; }

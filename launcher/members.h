@@ -1,7 +1,9 @@
 // What the launcher asks of its data file: the members it writes, the
-// programs it starts and the files it removes, in each mode. The launch
-// sequence follows these tables; the host tool reads the same tables to
-// refuse a data file that lacks a member the launcher needs.
+// programs it starts and the files it removes, in each mode, and the texts
+// around them (its own file's name, the waiting line, the status line's
+// prefix). The launch sequence follows these tables; the host tool reads
+// the same tables to refuse a data file that lacks a member the launcher
+// needs, and to replay the sequence in words.
 //
 // The tables give names as indices into one table of names rather than as
 // pointers, so that a position-independent image relocates none of them.
@@ -40,7 +42,7 @@ struct Request {
 
 inline const char* NameOf(const Request& request) { return FileNames[request.Name]; }
 
-// The eleven requests, in the order they are written. "Reader.exe" keeps
+// The requests, in the order they are written. "Reader.exe" keeps
 // its capital: the member store upper-cases every request anyway.
 extern const Request Requests[];
 extern const int32_t RequestCount;
@@ -54,6 +56,31 @@ extern const NameList ReaderOnlyPrograms;
 // alone. The two pictures are on neither list and stay.
 extern const NameList FullShowRemovals;
 extern const NameList CommonRemovals;
+
+// The name under which the launcher opens its own file, in the working
+// directory.
+extern const char ArchiveName[];
+
+// The waiting line's text, written behind the status line's prefix before
+// the first member is written.
+extern const char WaitingLine[];
+
+// The status line's prefix: its pieces, each in its colour of the
+// console's palette, in order.
+enum : int32_t { LightGrey = 7, White = 15 };
+struct PrefixPiece {
+  uint8_t Colour;
+  char Text[3];
+};
+enum : int32_t { PrefixPieceCount = 4 };
+extern const PrefixPiece StatusPrefix[PrefixPieceCount];
+
+// The show the build packs: its members, each the request of that name
+// upper-cased, in the order of its data file's directory, as FileNames
+// indices. The launcher never reads it; the build, the tests and the bench
+// take the show from here (show_members prints it).
+extern const uint8_t ShowDirectory[];
+extern const int32_t ShowDirectoryCount;
 
 // Whether `mode` asks for `request`.
 bool ModeWrites(Mode mode, const Request& request);

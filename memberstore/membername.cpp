@@ -12,11 +12,6 @@ void UpperCaseBytes(uint8_t* to, const uint8_t* from, int32_t length) {
 
 uint8_t UpperCaseLetter(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
-CountedText UpperCaseName(CountedText s) {
-  UpperCaseBytes(s.Chars, s.Chars, s.Length);
-  return s;
-}
-
 int32_t FirstDot(const uint8_t* chars, int32_t length) {
   for (int32_t i = 0; i < length; i++) {
     if (chars[i] == '.') return i;

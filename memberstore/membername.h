@@ -14,10 +14,6 @@
 // of code page 437 included, is kept.
 uint8_t UpperCaseLetter(uint8_t c);
 
-// Returns `s` with each byte upper-cased by UpperCaseLetter; the length is
-// unchanged.
-CountedText UpperCaseName(CountedText s);
-
 // The index of the first '.' among the `length` bytes of `chars`, or -1
 // when there is none.
 int32_t FirstDot(const uint8_t* chars, int32_t length);

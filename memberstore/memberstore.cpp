@@ -11,7 +11,7 @@ enum : int32_t { CopyBufferSize = 1024 };
 
 // Module state, shared by all calls; calls never overlap. The launcher file
 // is open only while ExtractMember runs.
-FileHandle ArchiveHandle;
+FileHandle LauncherFileHandle;
 uint8_t HeaderBuffer[HeaderSize];
 uint8_t CopyBuffer[CopyBufferSize];
 enum : int32_t { NoticeSwitchLength = 4 };
@@ -25,14 +25,14 @@ void CopyMember(const MemberEntry& entry, const CountedText& outputName) {
   // A negative field would position before the data file or copy forever;
   // refuse it before anything is created.
   Check(entry.Offset < 0 || entry.Size < 0 ? ErrorInvalidData : 0);
-  Check(FileSeek(ArchiveHandle, static_cast<uint32_t>(DataFileBase) + static_cast<uint32_t>(entry.Offset)));
+  Check(FileSeek(LauncherFileHandle, static_cast<uint32_t>(DataFileBase) + static_cast<uint32_t>(entry.Offset)));
   int32_t remaining = entry.Size;
   FileHandle output;
   Check(FileCreate(outputName.Chars, outputName.Length, &output));
   while (remaining > 0) {
     int32_t wanted = remaining > CopyBufferSize ? CopyBufferSize : remaining;
     int32_t got;
-    Check(FileRead(ArchiveHandle, CopyBuffer, wanted, &got));
+    Check(FileRead(LauncherFileHandle, CopyBuffer, wanted, &got));
     // The member ends before its Size: the file is damaged or cut. Stop
     // rather than spin on reads that return nothing.
     Check(got == 0 ? ErrorReadShort : 0);
@@ -44,12 +44,12 @@ void CopyMember(const MemberEntry& entry, const CountedText& outputName) {
 
 }  // namespace
 
-void ExtractMember(const CountedText& archiveName, const CountedText& memberName) {
+void ExtractMember(const CountedText& launcherFileName, const CountedText& memberName) {
   MemberRequest request;
   MakeRequest(memberName, &request);
-  Check(FileOpen(archiveName.Chars, archiveName.Length, &ArchiveHandle));
-  Check(FileSeek(ArchiveHandle, static_cast<uint32_t>(DataFileBase)));
-  Check(FileReadExact(ArchiveHandle, HeaderBuffer, HeaderSize));
+  Check(FileOpen(launcherFileName.Chars, launcherFileName.Length, &LauncherFileHandle));
+  Check(FileSeek(LauncherFileHandle, static_cast<uint32_t>(DataFileBase)));
+  Check(FileReadExact(LauncherFileHandle, HeaderBuffer, HeaderSize));
 
   // The directory has 100 slots; a larger count must not send the search
   // past them.
@@ -59,7 +59,7 @@ void ExtractMember(const CountedText& archiveName, const CountedText& memberName
     MemberEntry entry = DecodeEntry(HeaderBuffer, i);
     if (Answers(entry, request)) CopyMember(entry, request.Upper);
   }
-  Check(FileClose(ArchiveHandle));
+  Check(FileClose(LauncherFileHandle));
 }
 
 void NoticeSwitch() {

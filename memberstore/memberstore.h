@@ -17,9 +17,9 @@ extern int32_t DataFileBase;
 
 // Writes every entry that matches `memberName` ("clear.com", in any case)
 // into the working directory under the upper-cased `memberName`; a later
-// match replaces what an earlier one wrote. `archiveName` names the
+// match replaces what an earlier one wrote. `launcherFileName` names the
 // launcher file. Returns without writing anything when no entry matches.
-void ExtractMember(const CountedText& archiveName, const CountedText& memberName);
+void ExtractMember(const CountedText& launcherFileName, const CountedText& memberName);
 
 // The start-up step: when the first argument is "/(C)", shows the Notice and
 // waits for a line of input. Does nothing otherwise.

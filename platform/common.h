@@ -1,6 +1,7 @@
 // The platform's portable parts, which every target builds the same way
 // from its own calls (common.cpp), and which the in-memory platform of the
-// tests links as well: the failure line and the walk over the command tail.
+// tests links as well: the failure line (failureline.cpp, which the host
+// tool links to quote it) and the walk over the command tail.
 // FileReadExact, CommandArgCount and CommandFirstArg, declared in
 // platform.h, are built here too.
 #ifndef PLATFORM_COMMON_H
@@ -8,9 +9,21 @@
 
 #include <stdint.h>
 
-// The longest failure line: "Runtime error " and ten digits, " at ",
-// "SSSS:OOOO", "." and CR LF.
-enum : int32_t { FailureLineCapacity = 40 };
+// The failure line's wording: FailureLineHead, the error number, then
+// FailureLineTail with its zeros replaced by the place's digits.
+inline constexpr const char* FailureLineHead = "Runtime error ";
+inline constexpr const char* FailureLineTail = " at 0000:0000.\r\n";
+
+// The number of characters of `text` before its zero.
+constexpr int32_t WordingLength(const char* text) {
+  int32_t length = 0;
+  while (text[length] != 0) length++;
+  return length;
+}
+
+// The longest failure line: the wording around a number of ten digits, the
+// most an error number has.
+enum : int32_t { FailureLineCapacity = WordingLength(FailureLineHead) + 10 + WordingLength(FailureLineTail) };
 
 // Writes the failure line "Runtime error NNN at SSSS:OOOO." CR LF into
 // `line` (FailureLineCapacity bytes) and returns its length. The number has

@@ -1,6 +1,9 @@
 // The one verdict on a data file: the invariants a sound data file meets,
 // the names extract may write, and the members the launcher asks for.
 // check prints it, extract and list act on it.
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +11,9 @@
 
 #include "launcher/members.h"
 #include "memberstore/membername.h"
+#include "platform/common.h"
+#include "platform/platform.h"
+#include "tools/output.h"
 #include "tools/verdict.h"
 
 namespace ferrolith {
@@ -19,16 +25,6 @@ namespace {
 bool HasLowerCase(const std::string& text) {
   for (unsigned char c : text) {
     if (UpperCaseLetter(c) != c) return true;
-  }
-  return false;
-}
-
-// Whether the file names `a` and `b` reach one file where names ignore case.
-bool SameFile(const char* a, const std::string& b) { return UpperAscii(a) == UpperAscii(b); }
-
-bool OnList(const NameList& list, const std::string& name) {
-  for (int32_t i = 0; i < list.Count; i++) {
-    if (SameFile(NameOf(list, i), name)) return true;
   }
   return false;
 }
@@ -45,48 +41,24 @@ std::string EntryNameProblem(const MemberEntry& entry, const std::string& name) 
   return "";
 }
 
-// The faults of a verdict, or only their number: the title search weighs
-// many candidate headers and needs no words for them.
-class FaultList {
- public:
-  FaultList(std::vector<std::string>* lines) : Lines(lines) {}
-  // Adds the line that `make` returns; it is called only when lines are
-  // kept.
-  template <typename Make>
-  void Add(Make make) {
-    Count++;
-    if (Lines != nullptr) Lines->push_back(make());
-  }
-  size_t Size() const { return Count; }
-
- private:
-  std::vector<std::string>* Lines;
-  size_t Count = 0;
-};
-
 template <int32_t Capacity>
-void CheckField(FaultList* found, int32_t index, const char* field, const CountedString<Capacity>& s) {
-  auto where = [index] { return "entry " + std::to_string(index); };
+void CheckField(std::vector<std::string>* faults, int32_t index, const char* field,
+                const CountedString<Capacity>& s) {
+  const std::string where = "entry " + std::to_string(index);
   if (s.Length > Capacity) {
-    found->Add([&] {
-      return where() + ": " + field + ": length " + std::to_string(s.Length) + " is over " +
-             std::to_string(Capacity);
-    });
+    faults->push_back(where + ": " + field + ": length " + std::to_string(s.Length) + " is over " +
+                      std::to_string(Capacity));
     return;
   }
   const std::string text = FieldText(s);
   if (HasLowerCase(text)) {
-    found->Add([&] {
-      return where() + ": " + field + ": \"" + Printable(text) +
-             "\" has lower-case letters, so the launcher can never find it";
-    });
+    faults->push_back(where + ": " + field + ": \"" + Printable(text) +
+                      "\" has lower-case letters, so the launcher can never find it");
   } else if (Capacity == NameCapacity && text.find('.') != std::string::npos) {
     // A request is split at its first dot, so its stem never holds one (an
     // extension may).
-    found->Add([&] {
-      return where() + ": " + field + ": \"" + Printable(text) +
-             "\" holds a dot, so the launcher can never find it";
-    });
+    faults->push_back(where + ": " + field + ": \"" + Printable(text) +
+                      "\" holds a dot, so the launcher can never find it");
   }
 }
 
@@ -138,7 +110,21 @@ std::string MemberNameProblem(const std::string& name, std::string* stem, std::s
   return "";
 }
 
-bool LauncherOpensItselfAs(const std::string& name) { return UpperAscii(name) == "TOLVREEN.EXE"; }
+std::string FailureText(int32_t error) {
+  char line[FailureLineCapacity];
+  int32_t length = FormatFailureLine(line, static_cast<uint32_t>(error), 0, 0);
+  std::string text(line, static_cast<size_t>(length));
+  return text.substr(0, text.find(" at "));
+}
+
+bool OnList(const NameList& list, const std::string& upper) {
+  for (int32_t i = 0; i < list.Count; i++) {
+    if (UpperAscii(NameOf(list, i)) == upper) return true;
+  }
+  return false;
+}
+
+bool LauncherOpensItselfAs(const std::string& name) { return UpperAscii(name) == UpperAscii(ArchiveName); }
 
 const std::vector<AskedMember>& AskedMembers() {
   static const std::vector<AskedMember> asked = [] {
@@ -169,11 +155,12 @@ std::vector<MissingMember> MissingMembers(const uint8_t* header) {
         OnList(FullShowPrograms, name) || (!request.FullShowOnly && OnList(ReaderOnlyPrograms, name));
     bool removed = OnList(FullShowRemovals, name) || OnList(CommonRemovals, name);
     std::string consequence = request.FullShowOnly ? "the full show asks for it" : "both modes ask for it";
-    if (started) consequence += "; it is never started";
+    // The launcher starts and removes only what this run wrote: a file of
+    // the member's name in the folder is the user's and is left alone.
+    if (started) consequence += "; it is never started, nor a file of that name in the folder";
     if (removed) {
-      consequence +=
-          "; the launcher stops with error 2 when it removes it after the programs ran, "
-          "leaving files behind";
+      consequence += "; the launcher stops with error 2 when it removes it after the programs ran, leaving "
+                     "files behind and a file of that name in the folder as it is";
     }
     if (!started && !removed) consequence += "; the programs that read it find no such file";
     missing.push_back({name, consequence});
@@ -183,123 +170,121 @@ std::vector<MissingMember> MissingMembers(const uint8_t* header) {
 
 namespace {
 
-// The verdict on a header; its fault lines only when `lines` is set, their
-// number always. Once `limit` faults are found the rest of the header is
-// not looked at, and the verdict is left incomplete.
-Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, size_t limit, size_t* faults) {
-  Verdict verdict;
-  FaultList found(lines ? &verdict.Faults : nullptr);
-  int32_t count = GetLe16(header + MemberCountField);
-  if (count > MaxMembers) {
-    found.Add([&] {
-      return "header: MemberCount: " + std::to_string(count) + " is over " + std::to_string(MaxMembers);
-    });
-    verdict.LauncherStops = "MemberCount " + std::to_string(count) + " is over " + std::to_string(MaxMembers);
+// One header's judgement as its steps build it: the header, the data
+// file's length, the verdict so far, and what the entries leave for the
+// steps after them.
+struct HeaderJudgement {
+  const uint8_t* Header;
+  int64_t DataLength;
+  int32_t Count;  // MemberCount as it stands
+  Verdict Result;
+  // Where the used members end (the header's end when none is used).
+  int64_t LastEnd = HeaderSize;
+  // The used entries whose member reaches past the end of the data file.
+  struct PastTheEnd {
+    int32_t Index;
+    int64_t End;
+    bool Asked;
+  };
+  std::vector<PastTheEnd> PastEnd;
+
+  void Fault(std::string line) { Result.Faults.push_back(std::move(line)); }
+};
+
+// MemberCount over 100, Reserved not zero.
+void JudgeCounts(HeaderJudgement* j) {
+  if (j->Count > MaxMembers) {
+    j->Fault("header: MemberCount: " + std::to_string(j->Count) + " is over " + std::to_string(MaxMembers));
+    j->Result.LauncherStops =
+        "MemberCount " + std::to_string(j->Count) + " is over " + std::to_string(MaxMembers);
   }
-  int32_t reserved = GetLe32(header + ReservedField);
+  int32_t reserved = GetLe32(j->Header + ReservedField);
   if (reserved != 0) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(reserved));
-    found.Add([&] { return std::string("header: Reserved: ") + text + " is not zero"; });
+    j->Fault(std::string("header: Reserved: ") + text + " is not zero");
   }
-  int32_t used = UsedEntries(header);
-  verdict.Entries.reserve(static_cast<size_t>(used));
-  int64_t lastEnd = HeaderSize;
-  std::vector<int32_t> pastTheEnd;
-  std::vector<int64_t> pastTheEndAt;
-  std::vector<bool> pastTheEndAsked;
-  for (int32_t i = 1; i <= MaxMembers; i++) {
-    if (found.Size() >= limit) {
-      *faults = found.Size();
-      return verdict;
-    }
-    // Words only for a fault: most entries have none.
-    auto where = [i] { return "entry " + std::to_string(i); };
-    if (i > used) {
-      // An unused entry needs only its two lengths and two numbers, read
-      // where they stand; most of the hundred are unused.
-      const uint8_t* raw = header + EntriesField + EntrySize * (i - 1);
-      bool name = raw[EntryNameField] != 0, ext = raw[EntryExtField] != 0;
-      bool offset = GetLe32(raw + EntryOffsetField) != 0, size = GetLe32(raw + EntrySizeField) != 0;
-      if (name || ext || offset || size) {
-        found.Add([&] {
-          std::string fields;
-          auto add = [&fields](const char* field) {
-            fields += fields.empty() ? field : std::string(", ") + field;
-          };
-          if (name) add("Name");
-          if (ext) add("Ext");
-          if (offset) add("Offset");
-          if (size) add("Size");
-          return where() + ": " + fields + ": unused entry is not empty";
-        });
-      }
-      continue;
-    }
-    MemberEntry entry = DecodeEntry(header, i);
-    EntryVerdict judged;
-    judged.Index = i;
-    judged.Entry = entry;
-    judged.Name = EntryFileName(entry);
-    judged.Unsafe = EntryNameProblem(entry, judged.Name);
-    for (const AskedMember& asked : AskedMembers()) {
-      if (!Answers(entry, asked.Lookup)) continue;
-      judged.AskedAs = asked.Name;
-      judged.FullShowOnly = asked.Asked->FullShowOnly;
-      break;
-    }
-    // Only a member the launcher asks for can make it stop.
-    const char* neverAsked = judged.AskedAs.empty() ? "; the launcher never asks for it" : "";
-    bool damaged = entry.Name.Length > NameCapacity || entry.Ext.Length > ExtCapacity;
-    // With MemberCount over 100 the slots past the real members count as
-    // used; an empty one among them is said once, by the count.
-    bool emptySlot = count > MaxMembers && entry.Name.Length == 0 && entry.Ext.Length == 0 &&
-                     entry.Offset == 0 && entry.Size == 0;
-    if (!judged.Unsafe.empty() && !damaged && !emptySlot) {
-      found.Add([&] {
-        return where() + ": Name, Ext: \"" + Printable(judged.Name) +
-               "\": extract refuses it: " + judged.Unsafe;
-      });
-    }
-    CheckField(&found, i, "Name", entry.Name);
-    CheckField(&found, i, "Ext", entry.Ext);
-    if (entry.Offset < 0)
-      found.Add([&] {
-        return where() + ": Offset: " + std::to_string(entry.Offset) + " is negative" + neverAsked;
-      });
-    if (entry.Size < 0)
-      found.Add(
-          [&] { return where() + ": Size: " + std::to_string(entry.Size) + " is negative" + neverAsked; });
-    if (entry.Offset < 0 || entry.Size < 0) {
-      judged.Outside = true;
-      if (verdict.LauncherStops.empty() && !judged.AskedAs.empty())
-        verdict.LauncherStops = where() + " (" + judged.AskedAs + ") has a negative offset or size";
-      verdict.Entries.push_back(std::move(judged));
-      continue;
-    }
-    int64_t end = int64_t{entry.Offset} + entry.Size;
-    if (end > lastEnd) lastEnd = end;
-    if (end > dataLength) {
-      // An empty member is never read, so it is written (empty) wherever it
-      // says it starts; only its fault is reported.
-      judged.Outside = entry.Size > 0;
-      pastTheEnd.push_back(i);
-      pastTheEndAt.push_back(end);
-      pastTheEndAsked.push_back(!judged.AskedAs.empty());
-      // An empty member is never read, wherever it says it starts.
-      if (verdict.LauncherStops.empty() && !judged.AskedAs.empty() && entry.Size > 0)
-        verdict.LauncherStops = where() + " (" + judged.AskedAs + ") reaches past the end of the file";
-    }
-    verdict.Entries.push_back(std::move(judged));
+}
+
+// An unused entry must be empty. It needs only its two lengths and two
+// numbers, read where they stand; most of the hundred are unused.
+void JudgeUnusedEntry(HeaderJudgement* j, int32_t i) {
+  const uint8_t* raw = j->Header + EntriesField + EntrySize * (i - 1);
+  bool name = raw[EntryNameField] != 0, ext = raw[EntryExtField] != 0;
+  bool offset = GetLe32(raw + EntryOffsetField) != 0, size = GetLe32(raw + EntrySizeField) != 0;
+  if (!name && !ext && !offset && !size) return;
+  std::string fields;
+  auto add = [&fields](const char* field) { fields += fields.empty() ? field : std::string(", ") + field; };
+  if (name) add("Name");
+  if (ext) add("Ext");
+  if (offset) add("Offset");
+  if (size) add("Size");
+  j->Fault("entry " + std::to_string(i) + ": " + fields + ": unused entry is not empty");
+}
+
+// The request a used entry answers, if any.
+void FindRequest(EntryVerdict* judged) {
+  for (const AskedMember& asked : AskedMembers()) {
+    if (!Answers(judged->Entry, asked.Lookup)) continue;
+    judged->AskedAs = asked.Name;
+    judged->FullShowOnly = asked.Asked->FullShowOnly;
+    return;
   }
-  // Each entry that overlaps earlier ones is reported once: the first of
-  // them and how many more, so a hundred members on one spot give a
-  // hundred lines, not five thousand. The members are taken in the order
-  // of their offsets, so each is compared only with those that start
-  // before it ends.
+}
+
+// A used entry: its name, its fields, and where its member lies.
+void JudgeUsedEntry(HeaderJudgement* j, int32_t i) {
+  const std::string where = "entry " + std::to_string(i);
+  EntryVerdict judged;
+  judged.Index = i;
+  judged.Entry = DecodeEntry(j->Header, i);
+  const MemberEntry& entry = judged.Entry;
+  judged.Name = EntryFileName(entry);
+  judged.Unsafe = EntryNameProblem(entry, judged.Name);
+  FindRequest(&judged);
+  // Only a member the launcher asks for can make it stop.
+  const char* neverAsked = judged.AskedAs.empty() ? "; the launcher never asks for it" : "";
+  bool damaged = entry.Name.Length > NameCapacity || entry.Ext.Length > ExtCapacity;
+  // With MemberCount over 100 the slots past the real members count as
+  // used; an empty one among them is said once, by the count.
+  bool emptySlot = j->Count > MaxMembers && entry.Name.Length == 0 && entry.Ext.Length == 0 &&
+                   entry.Offset == 0 && entry.Size == 0;
+  if (!judged.Unsafe.empty() && !damaged && !emptySlot) {
+    j->Fault(where + ": Name, Ext: \"" + Printable(judged.Name) + "\": extract refuses it: " + judged.Unsafe);
+  }
+  CheckField(&j->Result.Faults, i, "Name", entry.Name);
+  CheckField(&j->Result.Faults, i, "Ext", entry.Ext);
+  if (entry.Offset < 0) j->Fault(where + ": Offset: " + std::to_string(entry.Offset) + " is negative" + neverAsked);
+  if (entry.Size < 0) j->Fault(where + ": Size: " + std::to_string(entry.Size) + " is negative" + neverAsked);
+  std::string& stops = j->Result.LauncherStops;
+  if (entry.Offset < 0 || entry.Size < 0) {
+    judged.Outside = true;
+    if (stops.empty() && !judged.AskedAs.empty())
+      stops = where + " (" + judged.AskedAs + ") has a negative offset or size";
+    j->Result.Entries.push_back(std::move(judged));
+    return;
+  }
+  int64_t end = int64_t{entry.Offset} + entry.Size;
+  if (end > j->LastEnd) j->LastEnd = end;
+  if (end > j->DataLength) {
+    // An empty member is never read, so it is written (empty) wherever it
+    // says it starts; only its fault is reported.
+    judged.Outside = entry.Size > 0;
+    j->PastEnd.push_back({i, end, !judged.AskedAs.empty()});
+    if (stops.empty() && !judged.AskedAs.empty() && entry.Size > 0)
+      stops = where + " (" + judged.AskedAs + ") reaches past the end of the file";
+  }
+  j->Result.Entries.push_back(std::move(judged));
+}
+
+// Each entry that overlaps earlier ones is reported once: the first of
+// them and how many more, so a hundred members on one spot give a hundred
+// lines, not five thousand. The members are taken in the order of their
+// offsets, so each is compared only with those that start before it ends.
+void JudgeOverlaps(HeaderJudgement* j) {
   std::vector<const EntryVerdict*> byOffset;
-  byOffset.reserve(verdict.Entries.size());
-  for (const EntryVerdict& judged : verdict.Entries) {
+  byOffset.reserve(j->Result.Entries.size());
+  for (const EntryVerdict& judged : j->Result.Entries) {
     if (judged.Entry.Offset >= 0 && judged.Entry.Size > 0) byOffset.push_back(&judged);
   }
   std::sort(byOffset.begin(), byOffset.end(), [](const EntryVerdict* a, const EntryVerdict* b) {
@@ -317,63 +302,109 @@ Verdict JudgeHeaderInto(const uint8_t* header, int64_t dataLength, bool lines, s
   }
   for (int32_t i = 1; i <= MaxMembers; i++) {
     if (overlapCount[i] == 0) continue;
-    found.Add([&] {
-      std::string line = "entry " + std::to_string(i) + ": Offset, Size: member overlaps entry " +
-                         std::to_string(firstOverlap[i]);
-      int32_t more = overlapCount[i] - 1;
-      if (more > 0) line += " and " + std::to_string(more) + (more == 1 ? " other" : " others");
-      return line;
-    });
+    std::string line =
+        "entry " + std::to_string(i) + ": Offset, Size: member overlaps entry " + std::to_string(firstOverlap[i]);
+    int32_t more = overlapCount[i] - 1;
+    if (more > 0) line += " and " + std::to_string(more) + (more == 1 ? " other" : " others");
+    j->Fault(line);
   }
-  int32_t next = GetLe32(header + NextOffsetField);
-  verdict.MembersEnd = lastEnd;
+}
+
+// Where the members end: a data file cut short, members past its end, a
+// NextOffset that is not their end.
+void JudgeEnd(HeaderJudgement* j) {
+  int32_t next = GetLe32(j->Header + NextOffsetField);
+  int64_t lastEnd = j->LastEnd, dataLength = j->DataLength;
+  j->Result.MembersEnd = lastEnd;
   if (lastEnd > dataLength && next == lastEnd) {
     // The header holds together and only the file is short: one fault, not
     // one for each member it cuts.
-    found.Add([&] {
-      return "data file: cut short: its members end at " + std::to_string(lastEnd) +
+    std::vector<int32_t> indexes;
+    for (const auto& past : j->PastEnd) indexes.push_back(past.Index);
+    j->Fault("data file: cut short: its members end at " + std::to_string(lastEnd) +
              " (NextOffset), but the file holds " + std::to_string(dataLength) + " bytes of it; " +
-             (pastTheEnd.size() == 1 ? "entry " : "entries ") + JoinIndexes(pastTheEnd) +
-             (pastTheEnd.size() == 1 ? " reaches" : " reach") + " past the end";
-    });
-    *faults = found.Size();
-    return verdict;
+             (indexes.size() == 1 ? "entry " : "entries ") + JoinIndexes(indexes) +
+             (indexes.size() == 1 ? " reaches" : " reach") + " past the end");
+    return;
   }
-  for (size_t k = 0; k < pastTheEnd.size(); k++) {
-    found.Add([&] {
-      return "entry " + std::to_string(pastTheEnd[k]) + ": Offset, Size: member ends at " +
-             std::to_string(pastTheEndAt[k]) + ", past the end of the data file at " +
-             std::to_string(dataLength) + (pastTheEndAsked[k] ? "" : "; the launcher never asks for it");
-    });
+  for (const auto& past : j->PastEnd) {
+    j->Fault("entry " + std::to_string(past.Index) + ": Offset, Size: member ends at " + std::to_string(past.End) +
+             ", past the end of the data file at " + std::to_string(dataLength) +
+             (past.Asked ? "" : "; the launcher never asks for it"));
   }
   if (next != lastEnd) {
-    found.Add([&] {
-      return "header: NextOffset: " + std::to_string(next) + " is not " + std::to_string(lastEnd) +
+    int32_t used = UsedEntries(j->Header);
+    j->Fault("header: NextOffset: " + std::to_string(next) + " is not " + std::to_string(lastEnd) +
              (lastEnd == HeaderSize && used == 0 ? ", the end of the header (there are no members)"
               : lastEnd == dataLength            ? ", the end of the last member and of the data file"
-                                                 : ", the end of the last member");
-    });
+                                                 : ", the end of the last member"));
   }
-  *faults = found.Size();
-  return verdict;
 }
 
 // Judges a complete header on its own: the format's invariants and the
 // names extract would refuse. `dataLength` is the length of the data file.
 Verdict JudgeHeader(const uint8_t* header, int64_t dataLength) {
-  size_t faults;
-  return JudgeHeaderInto(header, dataLength, true, SIZE_MAX, &faults);
+  HeaderJudgement j;
+  j.Header = header;
+  j.DataLength = dataLength;
+  j.Count = GetLe16(header + MemberCountField);
+  JudgeCounts(&j);
+  int32_t used = UsedEntries(header);
+  j.Result.Entries.reserve(static_cast<size_t>(used));
+  for (int32_t i = 1; i <= MaxMembers; i++) {
+    if (i > used) {
+      JudgeUnusedEntry(&j, i);
+    } else {
+      JudgeUsedEntry(&j, i);
+    }
+  }
+  JudgeOverlaps(&j);
+  JudgeEnd(&j);
+  return std::move(j.Result);
 }
 
 }  // namespace
 
-Verdict Judge(const LauncherFile& file, bool partial) {
+std::string NameProblem(const LauncherFile& file) {
+  std::string folder = DirectoryName(file.Path), name = BaseName(file.Path);
+  if (!LauncherOpensItselfAs(name)) {
+    return "started as " + name + " the launcher stops at once with " + FailureText(ErrorFileNotFound) +
+           ": it opens its own file only as " + ArchiveName + " (rename it to " + ArchiveName + ")";
+  }
+  // Another file of the launcher's name in other case: the POSIX launcher
+  // opens the exact name first, DOS and Windows either of them.
+  struct stat own;
+  if (fstat(file.File.Get(), &own) != 0) return "";
+  std::vector<std::string> others;
+  if (DIR* listing = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(listing)) {
+      struct stat status;
+      if (entry->d_name == name || !LauncherOpensItselfAs(entry->d_name)) continue;
+      if (stat((folder + "/" + entry->d_name).c_str(), &status) == 0 && SameFile(status, own)) continue;
+      others.push_back(entry->d_name);
+    }
+    closedir(listing);
+  }
+  if (others.empty()) return "";
+  std::sort(others.begin(), others.end());
+  return "its folder also holds " + others[0] +
+         ", another file, which the launcher started as " + name + " may open instead (the POSIX launcher opens " +
+         ArchiveName + " when it is there); keep one of them";
+}
+
+Verdict Judge(const LauncherFile& file, bool partial, bool renamed) {
   Verdict verdict;
   std::vector<std::string> located;
+  std::string named = renamed ? "" : NameProblem(file);
+  if (!named.empty()) located.push_back("file: name: " + named);
   if (file.Image != nullptr && file.Image->Base != file.Base) {
     located.push_back(std::string("data file: DataFileBase: the ") + file.Image->Target +
                       " launcher in front reads its data file at " + std::to_string(file.Image->Base) +
                       ", not at " + std::to_string(file.Base));
+  } else if (file.Image == nullptr && file.Mark.Found && file.Mark.Base != file.Base) {
+    located.push_back("data file: DataFileBase: the launcher in front reads its data file at " +
+                      std::to_string(file.Mark.Base) + " (its image mark says so), not at " +
+                      std::to_string(file.Base));
   }
   if (!file.TitleAtBase) {
     // The launcher never checks the Title, so this is a fault of the header

@@ -20,6 +20,12 @@ namespace ferrolith {
 void WriteTable(std::ostream& out, const LauncherFile& file, const Verdict& verdict, bool sha256 = false);
 void WriteJson(std::ostream& out, const LauncherFile& file, const Verdict& verdict, bool sha256 = false);
 
+// One file's listing as list prints it, the table or the JSON document,
+// made whole before it is printed (a file refused half way leaves no half
+// document); the progress of hashing is shown meanwhile and cleared before
+// it returns.
+std::string Listing(const LauncherFile& file, bool json, bool sha256);
+
 // A file's verdict as one JSON document: sound or not, where the data file
 // is, why the launcher stops on it, and each fault (where, the field, the
 // line check prints).

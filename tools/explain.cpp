@@ -7,16 +7,24 @@
 
 #include "launcher/members.h"
 #include "memberstore/membername.h"
+#include "platform/platform.h"
 #include "tools/commands.h"
 
 namespace ferrolith {
 
 namespace {
 
-// The error numbers the launcher ends with.
-const char FileNotFound[] = "Runtime error 002";
-const char InvalidData[] = "Runtime error 013";
-const char ReadShort[] = "Runtime error 100";
+// The failure lines the launcher ends with, in its own words.
+const std::string FileNotFound = FailureText(ErrorFileNotFound);
+const std::string InvalidData = FailureText(ErrorInvalidData);
+const std::string ReadShort = FailureText(ErrorReadShort);
+
+// The waiting line as the launcher writes it: its prefix, then the text.
+std::string WaitingText() {
+  std::string text;
+  for (const PrefixPiece& piece : StatusPrefix) text += piece.Text;
+  return text + WaitingLine;
+}
 
 std::string JoinNames(const std::vector<std::string>& names) {
   std::string text;
@@ -29,7 +37,7 @@ std::string JoinNames(const std::vector<std::string>& names) {
 // Plays `mode` and writes its steps; returns whether it runs to its end.
 bool PlayMode(std::ostream& out, const LauncherFile& file, const Verdict& verdict, Mode mode) {
   const uint8_t* header = file.Header.data();
-  out << "  prints \".[k3] wait...\"\n";
+  out << "  prints \"" << WaitingText() << "\"\n";
   if (!file.HeaderComplete()) {
     out << "  reads the header at base " << file.Base << ": the file ends " << file.HeaderBytes
         << " bytes into it; stops with " << ReadShort << ", writing nothing\n";
@@ -90,7 +98,10 @@ bool PlayMode(std::ostream& out, const LauncherFile& file, const Verdict& verdic
   for (int32_t i = 0; i < programs.Count; i++) {
     std::string name = UpperAscii(NameOf(programs, i));
     out << "  starts " << name;
-    if (!isWritten(name)) out << ": not there, so nothing runs (a start is not checked); goes on";
+    if (!isWritten(name)) {
+      out << ": not written by this run, so nothing runs, not even a file of that name in the folder (a start "
+             "is not checked); goes on";
+    }
     out << "\n";
   }
   std::vector<const NameList*> removals;
@@ -100,7 +111,10 @@ bool PlayMode(std::ostream& out, const LauncherFile& file, const Verdict& verdic
     for (int32_t i = 0; i < list->Count; i++) {
       std::string name = UpperAscii(NameOf(*list, i));
       if (!isWritten(name)) {
-        out << "  removes " << name << ": not there, stops with " << FileNotFound << stays() << "\n";
+        out << "  removes " << name
+            << ": not written by this run, so not there (a file of that name in the folder is left as it is), "
+               "stops with "
+            << FileNotFound << stays() << "\n";
         return false;
       }
       out << "  removes " << name << "\n";
@@ -121,29 +135,40 @@ void WriteExplanation(std::ostream& out, const LauncherFile& file, const Verdict
   out << "data file " << DescribeBase(file);
   if (file.Image != nullptr) {
     out << ", read by the " << file.Image->Target << " launcher in front";
+  } else if (file.Mark.Found && file.Mark.Base == file.Base) {
+    out << ", read by the "
+        << (file.MarkedTarget != nullptr ? file.MarkedTarget->Target : "target " + std::to_string(file.Mark.Target))
+        << " launcher in front";
   } else {
     out << "; the launcher in front reads it there only if it was built with base " << file.Base;
   }
   out << "\n";
-  std::string name = file.Path.substr(file.Path.find_last_of('/') + 1);
-  if (!LauncherOpensItselfAs(name)) {
-    out << "started as " << name << " the launcher stops at once with " << FileNotFound
-        << ": it opens itself only as tolvreen.exe\n";
-  }
+  // Under a name it does not open itself as, the launcher never reaches
+  // the sequence below: that is said first, and the sequence is what it
+  // would do as the name that fixes it.
+  std::string named = NameProblem(file);
+  if (!named.empty()) out << named << "\n";
   if (!verdict.Faults.empty()) {
     out << "not sound: " << verdict.Faults.size()
         << (verdict.Faults.size() == 1 ? " problem" : " problems") << " ('ferrolith check' names them)\n";
   }
-  out << "full show (no argument):\n";
+  std::string as = named.empty() ? "" : std::string("as ") + ArchiveName + ", ";
+  out << as << "full show (no argument):\n";
   bool full = PlayMode(out, file, verdict, FullShow);
-  out << "reader alone (any argument):\n";
+  out << as << "reader alone (any argument):\n";
   bool reader = PlayMode(out, file, verdict, ReaderOnly);
   out << "with \"/(C)\": shows the Notice (the launcher's own text; the data file's Banner is never shown) "
          "and waits for Enter, then runs as the reader alone\n";
-  out << (full && reader ? "the launcher runs this file to its end in both modes\n"
-          : full         ? "the launcher stops on this file in the reader-alone mode\n"
-          : reader       ? "the launcher stops on this file in the full show\n"
-                         : "the launcher stops on this file in both modes\n");
+  std::string end = full && reader ? "runs this file to its end in both modes"
+                    : full         ? "stops on this file in the reader-alone mode"
+                    : reader       ? "stops on this file in the full show"
+                                   : "stops on this file in both modes";
+  if (named.empty()) {
+    out << "the launcher " << end << "\n";
+  } else {
+    out << "as it stands the launcher does not run this file; as " << ArchiveName << " alone in its folder it "
+        << end << "\n";
+  }
 }
 
 }  // namespace ferrolith

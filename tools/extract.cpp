@@ -28,13 +28,14 @@ mode_t ModeForName(const std::string& name) {
 
 void WriteMember(const LauncherFile& file, const MemberEntry& entry, int directory, const std::string& name,
                  const std::string& shown, bool force) {
+  // What --force cannot replace is said as such, with or without it.
   std::string kind = OtherKindAt(directory, name);
+  if (!kind.empty() && kind != "a symbolic link") {
+    throw ToolError(shown, "is " + kind + "; only a regular file or a link is replaced, even with --force");
+  }
   struct stat status;
   if (!force && fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
     throw ToolError(shown, "exists; --force replaces it");
-  }
-  if (!kind.empty() && kind != "a symbolic link") {
-    throw ToolError(shown, "is " + kind + "; only a regular file or a link is replaced");
   }
   TemporaryFile out(directory, name, shown, ModeForName(name));
   int64_t position = int64_t{file.Base} + entry.Offset;

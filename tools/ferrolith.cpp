@@ -23,6 +23,7 @@
 #include "tools/kit.h"
 #include "tools/output.h"
 #include "tools/progress.h"
+#include "tools/web.h"
 
 using namespace ferrolith;
 
@@ -46,6 +47,7 @@ const char Help[] =
     "  text     write the issue's text (R7.BIN) or the author's note (TEXT.PAS)\n"
     "           from UTF-8 text\n"
     "  picture  write a picture (an IFF PBM .LBM) from a PNG file\n"
+    "  web      write a web page that plays a DOS launcher file in the browser\n"
     "\n"
     "  -h, --help     show this text ('ferrolith COMMAND --help' for a command)\n"
     "      --version  show the version and the targets carried\n"
@@ -141,7 +143,7 @@ const char ExtractHelp[] =
 const char NewHelp[] =
     "Usage: ferrolith new [--target TARGET] DIR\n"
     "Writes the sample issue into DIR (a new or empty folder) as the start of an\n"
-    "issue of your own: DIR/members/ with its eleven members for TARGET, and\n"
+    "issue of your own: DIR/members/ with its members for TARGET, and\n"
     "beside it what you edit: text.txt (the issue's text) and note.txt (the\n"
     "author's note), both UTF-8, and the pictures chick.png and l3.png. Make the\n"
     "members again with 'ferrolith text' and 'ferrolith picture', then pack them:\n"
@@ -172,13 +174,39 @@ const char PictureHelp[] =
     "  -o, --output OUT       the file to write (replaced when complete)\n"
     "  -h, --help             show this text\n";
 
+const char WebHelp[] =
+    "Usage: ferrolith web [--single] [--notice] [--emulator DIR] [--force] FILE OUT\n"
+    "Writes a web page that plays the DOS launcher file FILE in DOSBox compiled to\n"
+    "WebAssembly (the npm package emulators), offline: the folder OUT (index.html,\n"
+    "the player, the emulator's files, FILE as TOLVREEN.EXE, dosbox.conf, the\n"
+    "emulator's licence and where its source is) for a static server, or with\n"
+    "--single the one HTML file OUT, which plays when opened from disk too. The\n"
+    "page starts the launcher as TOLVREEN.EXE in its own folder and takes the\n"
+    "keyboard. Refused: a FILE that is not a DOS launcher file, one that check\n"
+    "finds unsound (unless --force), an OUT folder that is not empty (unless\n"
+    "--force).\n"
+    "      --single           one self-contained HTML file\n"
+    "      --notice           start the launcher with \"/(C)\": the notice first\n"
+    "      --emulator DIR     the emulator's files from DIR: the folder of the npm\n"
+    "                         package emulators (or its dist/); without it, the\n"
+    "                         pinned version that npm fetches into the cache\n"
+    "  -f, --force            make the page of an unsound FILE; replace OUT\n"
+    "  -q, --quiet            no closing line\n"
+    "  -h, --help             show this text\n"
+    "Publishing the page passes on the emulator (GPL-2.0): the page carries its\n"
+    "licence and says where its complete source is.\n";
+
 // The targets carried, for --version and --help, one a line:
-// "  dos  (6677-byte launcher image, data file at 9008)".
+// "  dos  (6677-byte launcher image, data file at 9008)", the base as the
+// image's mark says it.
 std::string TargetLines() {
   std::string text;
   for (const LauncherImage& image : EmbeddedImages()) {
+    // The base is the one the image's mark says, which the tool reads.
+    ImageMark mark = FindImageMark(image.Bytes, image.Size);
     text += std::string("  ") + image.Target + "  (" + std::to_string(image.Size) +
-            "-byte launcher image, data file at " + std::to_string(image.Base) + ")\n";
+            "-byte launcher image, data file at " + std::to_string(mark.Found ? mark.Base : image.Base) +
+            (mark.Found ? "" : ", no image mark") + ")\n";
   }
   return text;
 }
@@ -223,7 +251,10 @@ int32_t ParseBase(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
-enum : int { OptBase = 256, OptBanner, OptLauncher, OptJson, OptVersion, OptPartial, OptSha256, OptExplain };
+enum : int {
+  OptBase = 256, OptBanner, OptLauncher, OptJson, OptVersion, OptPartial, OptSha256, OptExplain, OptSingle, OptNotice,
+  OptEmulator
+};
 
 // Runs getopt_long over a command's arguments (GNU style: options and
 // operands in any order, "--" ends the options, "--opt=value" and
@@ -387,21 +418,10 @@ int RunList(int argc, char** argv) {
   bool first = true;
   JsonDocuments documents(json, several);
   return EachFile(operands, read, "list", [&](const LauncherFile& file) {
-    // Each listing is made whole before it is printed, so a file refused
-    // half way leaves no half document.
-    std::ostringstream text;
-    Verdict verdict = Judge(file, true);
-    int64_t work = 0;
-    for (const EntryVerdict& judged : verdict.Entries) work += sha256 && !judged.Outside ? judged.Entry.Size : 0;
-    Progress progress("hashing " + file.Path, work);
-    if (json) {
-      WriteJson(text, file, verdict, sha256);
-    } else {
-      WriteTable(text, file, verdict, sha256);
-    }
+    std::string text = Listing(file, json, sha256);
     if (json) documents.Next();
     if (!json && several) std::cout << (first ? "" : "\n") << file.Path << ":\n";
-    std::cout << text.str();
+    std::cout << text;
     first = false;
     return ExitOk;
   }, [&](const std::string& path, const std::string& what) { documents.Failed(path, what); });
@@ -444,6 +464,9 @@ int RunCheck(int argc, char** argv) {
     const std::string& path = file.Path;
     Verdict verdict = Judge(file, partial);
     ProgressAdvance(file.FileSize);
+    // The progress line goes before this file's lines are printed; it comes
+    // back for the next file.
+    ProgressClear();
     const std::vector<std::string>& found = verdict.Faults;
     if (json) {
       documents.Next();
@@ -497,6 +520,9 @@ int RunExtract(int argc, char** argv) {
   if (options.Directory.empty()) Usage("-C needs a directory");
   if (options.ToStdout && operands.size() != 2) Usage("-O writes one member: give FILE and one NAME");
   if (options.ToStdout && directoryGiven) Usage("give -O or -C, not both");
+  // -O's output is the member alone, and -q silences what -v would say.
+  if (options.Verbose && options.ToStdout) Usage("give -O or --verbose, not both");
+  if (options.Verbose && options.Quiet) Usage("give --verbose or --quiet, not both");
   RemoveTemporaryFilesOnSignal();
   // Names written to standard output, or the member itself on the same
   // terminal, would run into the line.
@@ -564,6 +590,42 @@ int RunConvert(int argc, char** argv, const char* help) {
   return ExitOk;
 }
 
+int RunWeb(int argc, char** argv) {
+  static const option longOptions[] = {{"single", no_argument, nullptr, OptSingle},
+                                       {"notice", no_argument, nullptr, OptNotice},
+                                       {"emulator", required_argument, nullptr, OptEmulator},
+                                       {"force", no_argument, nullptr, 'f'},
+                                       {"quiet", no_argument, nullptr, 'q'},
+                                       {"help", no_argument, nullptr, 'h'},
+                                       {nullptr, 0, nullptr, 0}};
+  WebOptions options;
+  bool help = false, quiet = false;
+  std::vector<std::string> operands =
+      ParseOptions(argc, argv, "fqh", longOptions, [&](int c, const std::string& v) {
+        if (c == OptSingle) options.Single = true;
+        if (c == OptNotice) options.Notice = true;
+        if (c == OptEmulator) options.Emulator = v;
+        if (c == 'f') options.Force = true;
+        if (c == 'q') quiet = true;
+        if (c == 'h') help = true;
+      });
+  if (help) {
+    std::cout << WebHelp << "The pinned emulator: emulators " << PinnedEmulatorVersion << ", cached in "
+              << EmulatorCache() << "\n";
+    return ExitOk;
+  }
+  if (operands.size() != 2) Usage("web needs FILE and OUT");
+  options.File = operands[0];
+  options.Output = operands[1];
+  RemoveTemporaryFilesOnSignal();
+  WebResult written = WriteWebPage(options, EmbeddedImages(), std::cerr);
+  if (!quiet) {
+    std::cout << options.Output << ": " << (options.Single ? "a page of one file" : "a page folder") << " playing "
+              << options.File << " in emulators " << written.Version << ", " << written.Size << " bytes\n";
+  }
+  return ExitOk;
+}
+
 int Run(int argc, char** argv) {
   if (argc < 2) Usage("no command given");
   std::string command = argv[1];
@@ -591,6 +653,7 @@ int Run(int argc, char** argv) {
                        : command == "new"     ? NewHelp
                        : command == "text"    ? TextHelp
                        : command == "picture" ? PictureHelp
+                       : command == "web"     ? WebHelp
                                               : nullptr;
     if (text == nullptr) Usage("unknown command '" + command + "'");
     std::cout << text;
@@ -604,6 +667,7 @@ int Run(int argc, char** argv) {
   if (command == "new") return RunNew(argc - 1, argv + 1);
   if (command == "text") return RunConvert(argc - 1, argv + 1, TextHelp);
   if (command == "picture") return RunConvert(argc - 1, argv + 1, PictureHelp);
+  if (command == "web") return RunWeb(argc - 1, argv + 1);
   CurrentCommand.clear();
   if (!command.empty() && command[0] == '-') Usage("unknown option '" + command + "'");
   Usage("unknown command '" + command + "'");

@@ -33,7 +33,7 @@ const std::vector<CarriedMember>& CarriedMembers();
 std::string MemberTargets(const std::vector<CarriedMember>& carried);
 
 // Writes the starting point of an issue into `directory`, which must not
-// exist or be empty: members/ with the eleven members for `target`, and
+// exist or be empty: members/ with the members for `target`, and
 // text.txt, note.txt (UTF-8), chick.png and l3.png beside it. Everything is
 // made in a temporary folder next to it and renamed into place whole.
 // `notes` hears what was made, unless null.

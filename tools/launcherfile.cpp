@@ -107,19 +107,67 @@ class MarkSearch {
   int64_t Got = 0;  // how many bytes it holds
 };
 
-// Whether a whole header at `base` answers one of the launcher's requests
-// with one of its used entries: a data file the launcher there would run,
-// whatever its Title holds.
-bool NamesAskedMembers(const LauncherFile& file, int64_t base) {
+// What a whole header at `base` shows of being one a launcher reads there,
+// whatever its Title holds: used entries that answer the launcher's
+// requests, a Title field that still holds the start of the format's
+// name, or nothing but zero bytes (a header wiped, which its launcher reads
+// as a data file without members). Empty when it shows none of these, as
+// the bytes of an image do.
+std::string HeaderTraces(const LauncherFile& file, int64_t base) {
   std::array<uint8_t, HeaderSize> header;
-  if (base < 0 || ReadSome(file, base, header.data(), header.size()) != header.size()) return false;
+  if (base < 0 || ReadSome(file, base, header.data(), header.size()) != header.size()) return "";
   for (int32_t i = 1; i <= UsedEntries(header.data()); i++) {
     MemberEntry entry = DecodeEntry(header.data(), i);
     for (const AskedMember& asked : AskedMembers()) {
-      if (Answers(entry, asked.Lookup)) return true;
+      if (Answers(entry, asked.Lookup)) return "a header without it that names members the launcher asks for";
     }
   }
-  return false;
+  const size_t prefix = std::min<size_t>(16, static_cast<size_t>(DataFileTitle.Length));
+  if (std::memcmp(header.data() + TitleField + 1, DataFileTitle.Chars, prefix) == 0)
+    return "a header whose Title is damaged";
+  if (std::all_of(header.begin(), header.end(), [](uint8_t b) { return b == 0; }))
+    return "a header of zero bytes";
+  return "";
+}
+
+// The base of the one Title behind an image that neither the tool carries
+// nor marks its base; refused when several stand, or when a base the build
+// knows that lies before it holds a header the launcher in front may read
+// instead.
+int32_t BaseByTitle(const LauncherFile& file, const std::vector<LauncherImage>& images) {
+  const std::string& path = file.Path;
+  // Of several the tool cannot tell which its launcher reads, so it names
+  // them rather than choose.
+  std::vector<int64_t> bases = TitleBases(file, 0, 4);
+  if (bases.empty()) throw ToolError(path, "not a launcher file (no data file found)");
+  if (bases.size() > 1) {
+    std::string list;
+    for (size_t i = 0; i < bases.size() && i < 3; i++) {
+      list += (i == 0 ? "" : i + 1 == bases.size() ? " and " : ", ") + std::to_string(bases[i]);
+    }
+    if (bases.size() > 3) list += " and more";
+    throw ToolError(path, "ambiguous: data file titles at bases " + list +
+                              "; give --base N, the base its launcher was built with");
+  }
+  if (bases[0] > INT32_MAX) throw ToolError(path, "not a launcher file (no data file found)");
+  // A header wiped or damaged at a base the build knows is still the one
+  // its launcher reads, if it was built with that base: the one title
+  // behind it is then no proof. A base past the title lies inside the data
+  // file the title begins.
+  std::vector<int64_t> known = {DefaultDataFileBase, PortableDataFileBase};
+  for (const LauncherImage& image : images) known.push_back(image.Base);
+  std::sort(known.begin(), known.end());
+  known.erase(std::unique(known.begin(), known.end()), known.end());
+  for (int64_t at : known) {
+    if (at >= bases[0]) continue;
+    std::string traces = HeaderTraces(file, at);
+    if (!traces.empty()) {
+      throw ToolError(path, "ambiguous: a data file title at base " + std::to_string(bases[0]) + ", and " + traces +
+                                " at base " + std::to_string(at) +
+                                "; give --base N, the base its launcher was built with");
+    }
+  }
+  return static_cast<int32_t>(bases[0]);
 }
 
 }  // namespace
@@ -152,42 +200,17 @@ LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGi
   }
   if (file.Image != nullptr && !baseGiven) file.RequestedBase = base = file.Image->Base;
 
-  std::vector<uint8_t> mark = TitleMark();
-  if (!baseGiven && file.Image == nullptr) {
-    // An image of another build: its data file is wherever the one Title
-    // shows it. Of several the tool cannot tell which its launcher reads,
-    // so it names them rather than choose.
-    std::vector<int64_t> bases = TitleBases(file, 0, 4);
-    if (bases.empty()) throw ToolError(path, "not a launcher file (no data file found)");
-    if (bases.size() > 1) {
-      std::string list;
-      for (size_t i = 0; i < bases.size() && i < 3; i++) {
-        list += (i == 0 ? "" : i + 1 == bases.size() ? " and " : ", ") + std::to_string(bases[i]);
-      }
-      if (bases.size() > 3) list += " and more";
-      throw ToolError(path, "ambiguous: data file titles at bases " + list +
-                                "; give --base N, the base its launcher was built with");
-    }
-    if (bases[0] > INT32_MAX) throw ToolError(path, "not a launcher file (no data file found)");
-    // A header whose Title was wiped is still the one its launcher reads:
-    // one at a base the build knows, naming the launcher's members, makes
-    // the one title elsewhere no proof.
-    std::vector<int64_t> known = {DefaultDataFileBase, PortableDataFileBase};
-    for (const LauncherImage& image : images) known.push_back(image.Base);
-    std::sort(known.begin(), known.end());
-    known.erase(std::unique(known.begin(), known.end()), known.end());
-    for (int64_t at : known) {
-      if (at != bases[0] && NamesAskedMembers(file, at)) {
-        throw ToolError(path, "ambiguous: a data file title at base " + std::to_string(bases[0]) +
-                                  ", and a header without it that names members the launcher asks for at base " +
-                                  std::to_string(at) + "; give --base N, the base its launcher was built with");
-      }
-    }
-    base = static_cast<int32_t>(bases[0]);
+  file.Mark = FindMark(file);
+  for (const LauncherImage& image : images) {
+    if (file.Mark.Found && image.Number == file.Mark.Target) file.MarkedTarget = &image;
+  }
+  if (!baseGiven && file.Image == nullptr && file.Mark.Found) file.RequestedBase = base = file.Mark.Base;
+  if (!baseGiven && file.Image == nullptr && !file.Mark.Found) {
+    base = BaseByTitle(file, images);
     file.FoundByTitle = base != file.RequestedBase;
   }
   file.Base = base;
-  file.TitleAtBase = TitleAt(file, base, mark);
+  file.TitleAtBase = TitleAt(file, base, TitleMark());
   file.HeaderBytes = static_cast<int64_t>(ReadSome(file, file.Base, file.Header.data(), file.Header.size()));
   return file;
 }
@@ -239,7 +262,14 @@ std::string Printable(const std::string& text) {
 std::string DescribeBase(const LauncherFile& file) {
   std::string text = "at base " + std::to_string(file.Base);
   if (file.FoundByTitle) text += ", found by its title";
+  if (file.Image == nullptr && file.Mark.Found && file.Mark.Base == file.Base) text += ", as the image's mark says";
   return text;
+}
+
+ImageMark FindMark(const LauncherFile& file) {
+  std::vector<uint8_t> front(static_cast<size_t>(std::min<int64_t>(file.FileSize, MarkSearchSpan)));
+  front.resize(ReadSome(file, 0, front.data(), front.size()));
+  return FindImageMark(front.data(), front.size());
 }
 
 std::vector<int64_t> TitleBases(const LauncherFile& file, int64_t from, size_t limit) {

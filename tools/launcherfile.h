@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "memberstore/datafile.h"
+#include "memberstore/imagemark.h"
 #include "tools/progress.h"
 
 namespace ferrolith {
@@ -37,14 +38,28 @@ struct ToolError : std::runtime_error {
   int Status;
 };
 
-// A launcher image: the executable a data file is appended to. `Target`
-// names the system it runs on ("posix", "dos"), `Base` is the data file
-// base it was built with: the position at which it reads its data file.
+// The kind of executable a launcher image is, and so the kind it starts.
+enum class ExecutableKind : uint8_t { Elf, Pe, Mz, Other };
+
+// A launcher image: the executable a data file is appended to. `Target` is
+// what `pack --target` calls it ("posix", "dos"), `Base` the data file base
+// it was built with: the position at which it reads its data file. The rest
+// is what its row of the build's target table (cmake/targets.cmake)
+// declares: the row's name and number, which the image's mark carries too,
+// the system it runs on, its kind of executable and, for ELF and PE, its
+// machine (0 for any), and whether the folder it runs in ignores case
+// always (DOS, Windows) or as its file system does.
 struct LauncherImage {
   const char* Target;
   int32_t Base;
   const uint8_t* Bytes;
   size_t Size;
+  const char* Row;
+  uint8_t Number;
+  const char* System;
+  ExecutableKind Kind;
+  uint16_t Machine;
+  bool FoldsCase;
 };
 
 // An open file descriptor, closed when it goes.
@@ -57,12 +72,6 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor();
   int Get() const { return Fd; }
-  // Gives up the descriptor without closing it.
-  int Release() {
-    int fd = Fd;
-    Fd = -1;
-    return fd;
-  }
 
  private:
   int Fd;
@@ -75,9 +84,15 @@ struct LauncherFile {
   int64_t FileSize = 0;
   // The carried launcher image the file starts with, if any.
   const LauncherImage* Image = nullptr;
+  // The image mark of the launcher in front, if it carries one: the base it
+  // reads its data file at and its target's number; the carried image of
+  // that number, if any.
+  ImageMark Mark{};
+  const LauncherImage* MarkedTarget = nullptr;
   // Where the data file is read: --base when given, else the base of the
-  // carried image in front (where that launcher reads it, whatever stands
-  // there), else 256 bytes before the one Title in the file.
+  // carried image in front, else the base its image mark names (where that
+  // launcher reads it, whatever stands there), else 256 bytes before the
+  // one Title in the file.
   // RequestedBase is the base the caller gave, or the default.
   int32_t RequestedBase = DefaultDataFileBase;
   bool BaseGiven = false;
@@ -94,15 +109,23 @@ struct LauncherFile {
   bool HeaderComplete() const { return HeaderBytes == HeaderSize; }
 };
 
+// How far into a file the image mark of the launcher in front is looked
+// for: every image this project builds is far shorter.
+constexpr int64_t MarkSearchSpan = 1 << 20;
+
+// The image mark in the first MarkSearchSpan bytes of `file`, if any.
+ImageMark FindMark(const LauncherFile& file);
+
 // Opens `path` read-only (never blocking on a FIFO, refusing anything but a
 // regular file) and locates its data file. With `baseGiven` it is read at
-// `base`, and a file that starts with one of `images` is read at that
-// image's base: the header there is the one the launcher reads, whatever it
-// holds. Only for an image the tool does not know is the data file looked
-// for by its Title: the one place that carries it, or a refusal naming
-// several, or the one and a header without a Title at a base the build
-// knows that names the launcher's members ("ambiguous"), or none ("not a
-// launcher file (no data file found)").
+// `base`; a file that starts with one of `images` is read at that image's
+// base, and one whose launcher carries an image mark at the base the mark
+// names: the header there is the one the launcher reads, whatever it
+// holds. Only for an image without a mark that the tool does not know is
+// the data file looked for by its Title: the one place that carries it, or
+// a refusal naming several, or the one and, at a base the build knows, a
+// header that is damaged or zeroed ("ambiguous"), or none ("not a launcher
+// file (no data file found)").
 LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGiven,
                               const std::vector<LauncherImage>& images = {});
 
@@ -162,8 +185,9 @@ std::string Printable(const std::string& text);
 // each string cut to its field's capacity.
 std::string EntryFileName(const MemberEntry& entry);
 
-// Where the data file was found, in words: "at base 9008" or
-// "at base 12800, found by its title".
+// Where the data file was found, in words: "at base 9008",
+// "at base 12800, as the image's mark says" or "at base 12800, found by its
+// title".
 std::string DescribeBase(const LauncherFile& file);
 
 }  // namespace ferrolith

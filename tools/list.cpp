@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <iomanip>
 #include <memory>
+#include <sstream>
 
 #include "tools/commands.h"
+#include "tools/progress.h"
 #include "tools/sha256.h"
 
 namespace ferrolith {
@@ -87,6 +89,21 @@ void WriteJson(std::ostream& out, const LauncherFile& file, const Verdict& verdi
     first = false;
   }
   out << (first ? "],\n" : "\n  ],\n") << "  \"total_size\": " << total << "\n}\n";
+}
+
+std::string Listing(const LauncherFile& file, bool json, bool sha256) {
+  std::ostringstream text;
+  Verdict verdict = Judge(file, true);
+  int64_t work = 0;
+  for (const EntryVerdict& judged : verdict.Entries) work += sha256 && !judged.Outside ? judged.Entry.Size : 0;
+  // The progress line is gone when the listing is printed.
+  Progress progress("hashing " + file.Path, work);
+  if (json) {
+    WriteJson(text, file, verdict, sha256);
+  } else {
+    WriteTable(text, file, verdict, sha256);
+  }
+  return text.str();
 }
 
 void WriteVerdictJson(std::ostream& out, const LauncherFile& file, const Verdict& verdict) {

@@ -7,6 +7,7 @@
 #define TOOLS_OUTPUT_H
 
 #include <stdint.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -17,6 +18,9 @@ namespace ferrolith {
 // it is a regular file, otherwise its kind ("a symbolic link", "a FIFO",
 // "a directory", "a character device", "a block device", "a socket").
 std::string OtherKindAt(int directory, const std::string& name);
+
+// Whether two stat results are of one file (device and inode).
+bool SameFile(const struct stat& a, const struct stat& b);
 
 // The last part of `path` and the folder it names it in ("." for a bare
 // name).

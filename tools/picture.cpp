@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "issue/programs/ilbm.h"
+#include "issue/lib/ilbm.h"
 #include "issue/tools/pictures.h"
 #include "tools/launcherfile.h"
 #include "tools/kit.h"
@@ -18,6 +18,12 @@ namespace {
 
 // The PNG text keyword that carries a picture's annotation.
 const char AnnotationKey[] = "Description";
+
+// The most libpng may inflate a compressed chunk to, and the most text and
+// unknown chunks it keeps: a picture's words are a few hundred characters
+// of up to 3 UTF-8 bytes each.
+constexpr size_t MaxChunkBytes = 64 * 1024;
+constexpr png_uint_32 MaxChunks = 64;
 
 // What libpng works on, kept out of the functions that call setjmp: after
 // a longjmp only this is looked at.
@@ -50,6 +56,19 @@ void WriteBytes(png_structp png, png_bytep bytes, size_t count) {
 
 void Flush(png_structp) {}
 
+// Whether each chunk's length stays within the file, up to IEND: libpng
+// allocates a chunk's declared length before it reads the bytes.
+bool ChunksFit(const std::string& png) {
+  for (size_t at = 8; at + 8 <= png.size();) {
+    auto byte = [&](size_t i) { return size_t{static_cast<uint8_t>(png[at + i])}; };
+    size_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    if (length + 12 > png.size() - at) return false;
+    if (png.compare(at + 4, 4, "IEND") == 0) break;
+    at += length + 12;
+  }
+  return true;
+}
+
 // A PNG read as 8-bit RGBA, rows from the top.
 struct Decoded {
   png_uint_32 Width = 0, Height = 0;
@@ -62,6 +81,10 @@ struct Decoded {
 // the programs cannot take it. False with `job.Message` set when libpng
 // refuses the file.
 bool ReadPng(PngJob& job, Decoded& out, bool wholeOnlyAt320x200) {
+  if (!ChunksFit(*job.In)) {
+    std::strcpy(job.Message, "the file ends early");
+    return false;
+  }
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, Fail, Warn);
   if (png == nullptr) {
     std::strcpy(job.Message, "out of memory");
@@ -75,6 +98,9 @@ bool ReadPng(PngJob& job, Decoded& out, bool wholeOnlyAt320x200) {
     return false;
   }
   png_set_read_fn(png, &job, ReadBytes);
+  // Compressed text is inflated no further than the bound.
+  png_set_chunk_malloc_max(png, MaxChunkBytes);
+  png_set_chunk_cache_max(png, MaxChunks);
   png_read_info(png, info);
   out.Width = png_get_image_width(png, info);
   out.Height = png_get_image_height(png, info);

@@ -1,3 +1,4 @@
+// The progress line of long work on standard error (progress.h).
 #include "tools/progress.h"
 
 #include <sys/ioctl.h>
@@ -21,7 +22,7 @@ int64_t Started = 0;
 int64_t NextDraw = 0;
 
 constexpr int64_t Millisecond = 1000000;
-constexpr int64_t FirstDraw = 500 * Millisecond;
+int64_t FirstDraw = 500 * Millisecond;
 constexpr int64_t Redraw = 500 * Millisecond;
 
 int64_t Now() {
@@ -70,9 +71,10 @@ void Draw() {
 
 }  // namespace
 
-void ShowProgress(bool on, int terminal) {
+void ShowProgress(bool on, int terminal, int64_t firstDrawMilliseconds) {
   Enabled = on;
   Terminal = terminal;
+  FirstDraw = firstDrawMilliseconds * Millisecond;
 }
 
 Progress::Progress(const std::string& what, int64_t total) : Outer(!Running) {

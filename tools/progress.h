@@ -13,8 +13,9 @@
 namespace ferrolith {
 
 // Turns the display on or off for the rest of the process; `terminal` is the
-// descriptor it is drawn on.
-void ShowProgress(bool on, int terminal = 2);
+// descriptor it is drawn on, and a piece of work is first drawn once it has
+// taken `firstDrawMilliseconds`.
+void ShowProgress(bool on, int terminal = 2, int64_t firstDrawMilliseconds = 500);
 
 // One piece of work of `total` bytes, described by `what` ("packing
 // out/tolvreen.exe"), from construction to destruction. The copy unit

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "issue/programs/pager.h"
+#include "issue/lib/pager.h"
 #include "issue/tools/records.h"
-#include "platform/codepage.h"
+#include "codepage/codepage.h"
 #include "tools/launcherfile.h"
 #include "tools/kit.h"
 

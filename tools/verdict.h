@@ -34,6 +34,20 @@ std::string MemberNameProblem(const std::string& name, std::string* stem, std::s
 // other case when the exact name is not there).
 bool LauncherOpensItselfAs(const std::string& name);
 
+// Whether `upper`, an upper-case file name, is on `list` (whose names the
+// launcher upper-cases as it writes its members).
+bool OnList(const NameList& list, const std::string& upper);
+
+// Why the launcher, started under the name `file` has, would not open
+// `file` itself, or an empty string when it would: a name other than
+// tolvreen.exe (in any case), or another file of that name in other case
+// in the same folder.
+std::string NameProblem(const LauncherFile& file);
+
+// The failure line's opening the launcher writes for `error`, as
+// "Runtime error 002".
+std::string FailureText(int32_t error);
+
 // The launcher's requests in request order, each upper-cased and split as
 // the member store looks it up.
 struct AskedMember {
@@ -70,7 +84,8 @@ struct EntryVerdict {
 // The one judgement of a data file that check, extract and list share.
 struct Verdict {
   // Every fault, one line each, "WHERE: FIELD: what is wrong" (WHERE is
-  // "header", "data file", "members" or "entry N"). Empty when sound.
+  // "file", "header", "data file", "members" or "entry N"). Empty when
+  // sound.
   std::vector<std::string> Faults;
   // Why the launcher stops on this file (a header cut short, MemberCount
   // over 100, a member it asks for with a negative field or reaching past
@@ -85,10 +100,12 @@ struct Verdict {
 
 // Judges a located launcher file as its launcher reads it: the header at
 // its base (a wrong Title included), a header cut short, bytes after the
-// last member, a base the caller gave that the carried image in front does
-// not read, and, unless `partial`, a member the launcher asks for that the
-// file lacks.
-Verdict Judge(const LauncherFile& file, bool partial);
+// last member, a base the caller gave that the image in front does not
+// read, a name the launcher does not open the file under (NameProblem,
+// unless `renamed`: the file judged as it is once copied under the
+// launcher's own name), and, unless `partial`, a member the launcher asks
+// for that the file lacks.
+Verdict Judge(const LauncherFile& file, bool partial, bool renamed = false);
 
 }  // namespace ferrolith
 

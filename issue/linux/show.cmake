@@ -1,13 +1,13 @@
 # The shows of the lean Linux images of other architectures:
 # build/linux-<arch>/show/tolvreen.exe, the image that ferrolith carries as
-# linux-<arch> with the issue's eleven members appended at its base.
+# linux-<arch> with the issue's members appended at its base.
 # Included by issue/CMakeLists.txt, whose data members (the pictures and
-# texts) they share; the seven programs are the POSIX programs built for
+# texts) they share; the programs are the POSIX programs built for
 # the architecture (cmake/linux.cmake's add_cross_program).
 set(ISSUE_PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/programs)
 set(ISSUE_LINUX_CONSOLE ${ISSUE_PROGRAMS}/posix/console.cpp ${ISSUE_PROGRAMS}/output.cpp
-  ${CMAKE_SOURCE_DIR}/platform/codepage.cpp ${ISSUE_PROGRAMS}/ilbm.cpp ${ISSUE_PROGRAMS}/pager.cpp
-  ${ISSUE_PROGRAMS}/font.cpp)
+  ${CMAKE_SOURCE_DIR}/codepage/codepage.cpp ${ISSUE_LIB_DIR}/ilbm.cpp ${ISSUE_LIB_DIR}/pager.cpp
+  ${ISSUE_LIB_DIR}/font.cpp)
 foreach(arch ${LEAN_CROSS_ARCHITECTURES})
   set(members ${CMAKE_BINARY_DIR}/linux-${arch}/show-members)
   set(programs)

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "issue/programs/font.h"
+#include "issue/lib/font.h"
 #include "issue/tools/files.h"
 #include "issue/tools/pictures.h"
 

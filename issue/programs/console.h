@@ -11,7 +11,7 @@
 
 #include <stdint.h>
 
-#include "issue/programs/pager.h"
+#include "issue/lib/pager.h"
 
 // The program itself: defined by each program, called by the console's
 // entry once the process is set up. Its result is the exit status; the

@@ -18,7 +18,7 @@
 // centred. Where the output is plain text (not a console, TERM=dumb) it
 // writes the picture's one-line description instead.
 #include "issue/programs/console.h"
-#include "issue/programs/ilbm.h"
+#include "issue/lib/ilbm.h"
 
 #ifndef PICTURE_FILE
 #error "PICTURE_FILE names the picture this program shows"

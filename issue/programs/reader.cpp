@@ -13,8 +13,8 @@
 // plain text (not a console, TERM=dumb) the whole text is written, every line of it, and the program ends;
 // with the console on standard output but not on standard input, the first page is drawn once.
 #include "issue/programs/console.h"
-#include "issue/programs/pager.h"
-#include "platform/codepage.h"
+#include "issue/lib/pager.h"
+#include "codepage/codepage.h"
 
 namespace {
 

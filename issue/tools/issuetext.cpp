@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "issue/programs/pager.h"
-#include "issue/programs/r7bin.h"
+#include "issue/lib/pager.h"
+#include "issue/lib/r7bin.h"
 #include "issue/tools/files.h"
 #include "memberstore/datafile.h"
 

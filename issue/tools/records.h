@@ -1,4 +1,4 @@
-// Making R7.BIN (its layout: issue/programs/r7bin.h) from plain text.
+// Making R7.BIN (its layout: issue/lib/r7bin.h) from plain text.
 #ifndef ISSUE_TOOLS_RECORDS_H
 #define ISSUE_TOOLS_RECORDS_H
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "issue/programs/r7bin.h"
+#include "issue/lib/r7bin.h"
 
 namespace records {
 

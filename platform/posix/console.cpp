@@ -16,7 +16,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "platform/codepage.h"
+#include "codepage/codepage.h"
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
 

@@ -24,8 +24,8 @@
 
 namespace {
 
-// The launcher creates eleven names; the room to spare keeps the table from
-// deciding how a larger issue could be laid out.
+// The launcher creates a name for each member it writes; the room to spare
+// keeps the table from deciding how a larger issue could be laid out.
 enum : int32_t { NameSize = 256, CreatedNameCount = 16 };
 
 char EntryName[NameSize];

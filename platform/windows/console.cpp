@@ -17,7 +17,7 @@
 // the process ends.
 #include <windows.h>
 
-#include "platform/codepage.h"
+#include "codepage/codepage.h"
 #include "platform/platform.h"
 #include "platform/windows/win.h"
 

@@ -9,7 +9,10 @@
    segment PSP+10h), IP = DosStart and SP = the top of the stack; it has no
    relocations and asks for exactly the extra memory that the static data
    and a stack of 4000 bytes need, no more, so that the programs it starts
-   have room. */
+   have room. A launcher's image mark (launcher/imagemark.cpp) follows the
+   header's 32 bytes within the header itself, which DOS never loads: the
+   file says the launcher's base and target, and the memory it keeps stays
+   as it was. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(DosStart)
@@ -22,7 +25,7 @@ SECTIONS {
     SHORT(DosFileSize % 512)                 /* bytes in the last page */
     SHORT((DosFileSize + 511) / 512)         /* pages of 512 bytes */
     SHORT(0)                                 /* relocations */
-    SHORT(2)                                 /* header paragraphs */
+    SHORT(DosHeaderSize / 16)                /* header paragraphs */
     SHORT(DosExtraParagraphs)                /* minimum extra paragraphs */
     SHORT(DosExtraParagraphs)                /* maximum extra paragraphs */
     SHORT(0xFFF0)                            /* SS, relative to PSP+10h */
@@ -33,8 +36,11 @@ SECTIONS {
     SHORT(0x1C)                              /* relocation table offset */
     SHORT(0)                                 /* overlay */
     . = 32;
+    KEEP(*(.imagemark))
+    . = ALIGN(16);
+    DosHeaderSize = .;
   }
-  .text 0x100 : AT(32) {
+  .text 0x100 : AT(DosHeaderSize) {
     *(.text.start)
     *(.text .text.*)
   }
@@ -66,7 +72,7 @@ SECTIONS {
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.fini_array* .dtors*) }
 }
 
-DosFileSize = 32 + (DosImageEnd - 0x100);
+DosFileSize = DosHeaderSize + (DosImageEnd - 0x100);
 /* Paragraphs the program keeps from its PSP on: the PSP, the image and the
    extra memory. */
 DosKeptParagraphs = (DosStackTop + 15) / 16;

@@ -32,8 +32,9 @@ SECTIONS {
   /* Constants back to back, without the 16-byte alignment the ABI gives
      arrays: the image is built for the general registers only
      (cmake/posix.cmake, cmake/linux.cmake), whose instructions take
-     operands at any address. */
-  .rodata : SUBALIGN(1) { *(.rodata .rodata.*) } :text
+     operands at any address. The image mark (launcher/imagemark.cpp),
+     which nothing in the image refers to, is kept last. */
+  .rodata : SUBALIGN(1) { *(.rodata .rodata.*) KEEP(*(.imagemark)) } :text
 
   /* The same offset within the next page: the file stays contiguous. */
   . = ALIGN(4096) + (. & 4095);

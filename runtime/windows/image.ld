@@ -36,6 +36,9 @@ SECTIONS
     ".idata$6" = ABSOLUTE(.) - __image_base__;
     KEEP (SORT(*)(.idata$6))
     KEEP (SORT(*)(.idata$7))
+    /* The image mark (launcher/imagemark.cpp), which nothing in the image
+       refers to, last. */
+    KEEP (*(.imagemark))
   }
   .data BLOCK(__section_alignment__) :
   {

@@ -29,10 +29,6 @@ std::vector<uint8_t> Fixture(const std::string& name) {
   return bytes;
 }
 
-bool IsStarted(const std::string& file) {
-  return file == "READER.EXE" || file == "EIGHT.EXE" || file == "82.EXE";
-}
-
 // One start as a witness logged it: its name and the files it found.
 struct Start {
   std::string Program;
@@ -531,7 +527,7 @@ TEST(DosLauncher, FailuresOnAFloppyDisk) {
   EXPECT_EQ(full.Read("L3.LBM"), MemberBytes(members, "L3.LBM"));
 }
 
-// The data file of this build laid out exactly: eleven entries at their
+// The data file of this build laid out exactly: the entries at their
 // offsets and sizes, the 9008 bytes between the header and the first member,
 // and the launcher file 203949 bytes long. Members not started are filler.
 TEST(DosLauncher, ShowRunsFromTheBuildsExactLayout) {
@@ -575,8 +571,8 @@ TEST(DosLauncher, ShowRunsFromTheBuildsExactLayout) {
 }
 
 // The show that the build packs: the DOS image padded with zeros to 9008,
-// then a data file with the eleven members in the order of the directory.
-TEST(DosShow, CarriesTheElevenMembersBehindThePaddedImage) {
+// then a data file with the members in the order of the directory.
+TEST(DosShow, CarriesTheMembersBehindThePaddedImage) {
   std::vector<uint8_t> show = ReadFile(DOS_SHOW);
   std::vector<uint8_t> image = ReadFile(DOS_LAUNCHER_IMAGE);
   ASSERT_FALSE(image.empty());

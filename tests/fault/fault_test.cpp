@@ -55,7 +55,7 @@ std::string Program(const std::string& name, const std::string& tail = "") {
   return "#!/bin/sh\necho " + name + " >> \"$FAULT_LOG\"\n" + tail;
 }
 
-// The eleven members of the show, small, as the black-box tests have them:
+// The members of the show, small, as the black-box tests have them:
 // the programs log that they ran, the others are 1030 bytes each, across
 // the 1024-byte transfer piece.
 std::vector<TestMember> ShowMembers() {
@@ -571,7 +571,7 @@ TEST_P(NoticeInputTest, ShowsTheNoticeAndGoesOn) {
 
   ASSERT_FALSE(run.TimedOut) << "waits for input that never comes";
   EXPECT_EQ(run.Status, 0) << run.Out;
-  EXPECT_EQ(run.Out.rfind("\xe2\x86\x90[2JFerrolith V0.00\xc3\x9f\r\n", 0), 0u) << run.Out;
+  EXPECT_EQ(run.Out.rfind(NoticeFirstLine + "\r\n", 0), 0u) << run.Out;
   EXPECT_EQ(Ran(), "reader.exe\n");
   EXPECT_EQ(FolderEntries(Work), (std::set<std::string>{"tolvreen.exe"}));
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-const char Archive[] = "tolvreen.exe";
+const char LauncherFileName[] = "tolvreen.exe";
 // An error number no platform call returns: the fake gives it to the call
 // after the budget, so a copy that does not end shows up as this error.
 constexpr int32_t BudgetSpent = 999;
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file(data + 3 + nameLength, data + size);
 
   FakeReset();
-  Fake.Files[Archive] = file;
+  Fake.Files[LauncherFileName] = file;
   // Each matching entry costs at most six calls and two per 1024-byte piece
   // (every read but the last returns a whole piece); the header costs three
   // and the close one.
@@ -107,20 +107,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fake.FailCall = budget + 1;
   Fake.FailError = BudgetSpent;
   DataFileBase = base;
-  CountedText archive = TextOf(Archive);
+  CountedText launcherFile = TextOf(LauncherFileName);
   CountedText member{};
   AssignBytes(&member, reinterpret_cast<const uint8_t*>(request.data()),
               static_cast<int32_t>(request.size()));
-  FakeOutcome outcome = FakeRun([&] { ExtractMember(archive, member); });
+  FakeOutcome outcome = FakeRun([&] { ExtractMember(launcherFile, member); });
 
   if (outcome.Stopped && outcome.Error == BudgetSpent) Fail("the extraction does not end");
   if (outcome.Exited) Fail("ExtractMember ended the process");
-  if (Fake.Files[Archive] != file) Fail("the launcher file changed");
+  if (Fake.Files[LauncherFileName] != file) Fail("the launcher file changed");
 
-  CountedText upper = UpperCaseName(member);
+  MemberRequest made;
+  MakeRequest(member, &made);
+  const CountedText& upper = made.Upper;
   std::string output(reinterpret_cast<const char*>(upper.Chars), upper.Length);
   for (const auto& [name, bytes] : Fake.Files) {
-    if (name != Archive && name != output) Fail("a file other than the request was written");
+    if (name != LauncherFileName && name != output) Fail("a file other than the request was written");
   }
   if (!outcome.Stopped && Fake.OpenHandles != 0) Fail("a file was left open");
 

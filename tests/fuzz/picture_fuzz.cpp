@@ -1,4 +1,4 @@
-// libFuzzer target: the issue's picture decoder (issue/programs/ilbm.h) on
+// libFuzzer target: the issue's picture decoder (issue/lib/ilbm.h) on
 // arbitrary files, read in pieces of a size the input's last byte picks, as
 // a program's reads may come short. The rows come in order, each once and
 // only with IlbmOk all of them; the annotation stays within its buffer,
@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "issue/programs/ilbm.h"
+#include "issue/lib/ilbm.h"
 
 namespace {
 

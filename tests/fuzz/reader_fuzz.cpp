@@ -1,4 +1,4 @@
-// libFuzzer target: the reader's pages (issue/programs/pager.h) on any
+// libFuzzer target: the reader's pages (issue/lib/pager.h) on any
 // R7.BIN and any note, through any keys and changes of screen size. After
 // every step the reader's place lies within its text, every line is cut
 // into pieces that fit the screen and move forward, and a drawn screen has
@@ -13,7 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "issue/programs/pager.h"
+#include "issue/lib/pager.h"
 
 namespace {
 

@@ -4,8 +4,10 @@
 // Input: one byte of flags (bit 0: the base is given, as with --base), two
 // bytes of base (little-endian), then the launcher file. Nothing may crash
 // or throw anything but a ToolError; the JSON listing must be well-formed;
-// and a file that check finds sound must extract in the launcher's member
-// store (through the in-memory platform) exactly as the directory says.
+// a file that check finds sound must extract in the launcher's member
+// store (through the in-memory platform) exactly as the directory says; and
+// judged with --partial and without, the verdicts differ only by the
+// missing members.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -21,6 +23,7 @@
 #include "memberstore/membername.h"
 #include "memberstore/memberstore.h"
 #include "tests/fake/fake_platform.h"
+#include "tests/fuzz/json.h"
 #include "tests/fuzz/launcher_input.h"
 #include "tools/commands.h"
 
@@ -30,105 +33,6 @@ namespace {
   fprintf(stderr, "tool_fuzz: %s\n", what.c_str());
   abort();
 }
-
-// The fuzzer's own checks are left out of the coverage it steers by, so
-// they cost no more than they must and the search goes to the tool.
-#define NO_COVERAGE __attribute__((no_sanitize("coverage")))
-
-// A recogniser for JSON values (RFC 8259); true when `text` holds exactly
-// one value and white space around it.
-class Json {
- public:
-  explicit Json(const std::string& text) : Text(text) {}
-  NO_COVERAGE bool Document() {
-    Space();
-    if (!Value()) return false;
-    Space();
-    return At == Text.size();
-  }
-
- private:
-  NO_COVERAGE bool Value() {
-    if (At >= Text.size() || ++Depth > 64) return false;
-    bool ok;
-    char c = Text[At];
-    if (c == '{') {
-      ok = Members('}', true);
-    } else if (c == '[') {
-      ok = Members(']', false);
-    } else if (c == '"') {
-      ok = String();
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
-      ok = Number();
-    } else {
-      ok = Word("true") || Word("false") || Word("null");
-    }
-    Depth--;
-    return ok;
-  }
-  NO_COVERAGE bool Members(char close, bool named) {
-    At++;
-    Space();
-    if (At < Text.size() && Text[At] == close) return ++At, true;
-    for (;;) {
-      if (named) {
-        if (!String()) return false;
-        Space();
-        if (At >= Text.size() || Text[At++] != ':') return false;
-        Space();
-      }
-      if (!Value()) return false;
-      Space();
-      if (At >= Text.size()) return false;
-      char c = Text[At++];
-      if (c == close) return true;
-      if (c != ',') return false;
-      Space();
-    }
-  }
-  NO_COVERAGE bool String() {
-    if (At >= Text.size() || Text[At] != '"') return false;
-    for (At++; At < Text.size(); At++) {
-      unsigned char c = static_cast<unsigned char>(Text[At]);
-      if (c == '"') return ++At, true;
-      if (c < 32) return false;
-      if (c == '\\') {
-        if (++At >= Text.size()) return false;
-        char e = Text[At];
-        if (e == 'u') {
-          for (int i = 0; i < 4; i++) {
-            if (++At >= Text.size() || !isxdigit(static_cast<unsigned char>(Text[At]))) return false;
-          }
-        } else if (std::strchr("\"\\/bfnrt", e) == nullptr || e == 0) {
-          return false;
-        }
-      }
-    }
-    return false;
-  }
-  NO_COVERAGE bool Number() {
-    size_t start = At;
-    if (Text[At] == '-') At++;
-    size_t digits = At;
-    while (At < Text.size() && isdigit(static_cast<unsigned char>(Text[At]))) At++;
-    if (At == digits || (Text[digits] == '0' && At - digits > 1)) return false;
-    return At > start;
-  }
-  NO_COVERAGE bool Word(const char* word) {
-    size_t length = std::strlen(word);
-    if (Text.compare(At, length, word) != 0) return false;
-    At += length;
-    return true;
-  }
-  NO_COVERAGE void Space() {
-    while (At < Text.size() && (Text[At] == ' ' || Text[At] == '\t' || Text[At] == '\r' || Text[At] == '\n'))
-      At++;
-  }
-
-  const std::string& Text;
-  size_t At = 0;
-  int Depth = 0;
-};
 
 // The member store's view of a file check found sound: every entry, asked
 // for by its NAME.EXT, comes out as the bytes its directory entry names
@@ -151,7 +55,9 @@ void ExtractAsTheLauncher(const std::vector<uint8_t>& file, const ferrolith::Lau
     std::string printable = ferrolith::Printable(request);
     if (outcome.Stopped)
       Fail("check passes " + printable + " but the launcher stops with " + std::to_string(outcome.Error));
-    CountedText upper = UpperCaseName(member);
+    MemberRequest made;
+    MakeRequest(member, &made);
+    const CountedText& upper = made.Upper;
     auto written = Fake.Files.find(std::string(reinterpret_cast<const char*>(upper.Chars), upper.Length));
     if (written == Fake.Files.end()) Fail("check passes " + printable + " but the launcher cannot find it");
     size_t start = static_cast<size_t>(located.Base) + static_cast<size_t>(entry.Offset);
@@ -198,6 +104,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Fail("a base neither given nor inside the file");
     ferrolith::Verdict verdict = ferrolith::Judge(located, true);
     if (located.HeaderComplete()) LauncherStopsAsTheVerdictSays(file, located, verdict);
+    // Judged asking for the launcher's members too, the verdict keeps
+    // every fault and adds only the missing members.
+    ferrolith::Verdict full = ferrolith::Judge(located, false);
+    if (full.LauncherStops != verdict.LauncherStops) Fail("--partial changes why the launcher stops");
+    if (full.MembersEnd != verdict.MembersEnd || full.Entries.size() != verdict.Entries.size())
+      Fail("--partial changes the entries");
+    size_t kept = 0;
+    for (const std::string& fault : full.Faults) {
+      if (kept < verdict.Faults.size() && fault == verdict.Faults[kept]) {
+        kept++;
+      } else if (fault.rfind("members: ", 0) != 0) {
+        Fail("without --partial a fault that is not a missing member: " + fault);
+      }
+    }
+    if (kept != verdict.Faults.size()) Fail("without --partial a fault is lost: " + verdict.Faults[kept]);
+    if (located.HeaderComplete() && full.Faults.size() - kept != ferrolith::MissingMembers(located.Header.data()).size())
+      Fail("without --partial the faults are not one a missing member");
     const std::vector<std::string>& problems = verdict.Faults;
     if (!located.HeaderComplete()) {
       if (problems.empty()) Fail("check passes a header cut short");

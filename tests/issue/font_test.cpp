@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "issue/programs/font.h"
+#include "issue/lib/font.h"
 #include "issue/tools/files.h"
 #include "issue/tools/pictures.h"
 

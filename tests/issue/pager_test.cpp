@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "issue/programs/pager.h"
+#include "issue/lib/pager.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "issue/programs/ilbm.h"
+#include "issue/lib/ilbm.h"
 #include "issue/tools/files.h"
 #include "issue/tools/pictures.h"
 

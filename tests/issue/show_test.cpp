@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "issue/programs/r7bin.h"
+#include "issue/lib/r7bin.h"
 #include "issue/tools/files.h"
 #include "issue/tools/pictures.h"
 #include "tests/issue/sources.h"

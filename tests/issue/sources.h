@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "issue/programs/r7bin.h"
+#include "issue/lib/r7bin.h"
 #include "issue/tools/files.h"
 #include "issue/tools/pictures.h"
 

@@ -23,7 +23,6 @@
 #include "launcher/base.h"
 #include "memberstore/datafile.h"
 #include "platform/platform.h"
-#include "platform/posix/posix.h"
 #include "tests/support/datafile.h"
 #include "tests/support/failure.h"
 #include "tests/support/files.h"
@@ -355,10 +354,12 @@ TEST(PosixLauncher, AConsoleThatCannotBeWrittenStopsWhereItIsWritten) {
     RunOptions Options;
     int Error;
   } cases[] = {
-      {"a closed pipe", {}, {.NoInput = true, .ClosedOutput = true}, ErrorFromErrno(EPIPE)},
-      // Closed as the launcher starts: a console that cannot take a line.
-      {"closed", {}, {.NoInput = true, .CloseOutput = true}, ErrorFromErrno(EBADF)},
-      {"closed, with the Notice asked for", {"/(C)"}, {.NoInput = true, .CloseOutput = true}, ErrorFromErrno(EBADF)},
+      // A broken pipe is none of the failures the numbers name apart.
+      {"a closed pipe", {}, {.NoInput = true, .ClosedOutput = true}, ErrorGeneralFailure},
+      // Closed as the launcher starts: a console that cannot take a line
+      // (EBADF's number).
+      {"closed", {}, {.NoInput = true, .CloseOutput = true}, ErrorInvalidHandle},
+      {"closed, with the Notice asked for", {"/(C)"}, {.NoInput = true, .CloseOutput = true}, ErrorInvalidHandle},
       {"the Notice on a full device",
        {"/(C)"},
        {.NoInput = true, .OutputFile = "/dev/full"},
@@ -451,7 +452,7 @@ TEST(PosixLauncher, ProgramsAreWrittenExecutableAndDataIsNot) {
 }
 
 TEST(PosixLauncher, RunsFromTheDataFileOfTheOriginalBuild) {
-  // The eleven entries at their original offsets and sizes, the 9008 bytes
+  // The entries at their original offsets and sizes, the 9008 bytes
   // after the header that belong to no entry, members back to back.
   std::vector<TestMember> members =
       OriginalLayoutMembers([](const std::string& file, int32_t size, int index) {

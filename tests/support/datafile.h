@@ -31,12 +31,12 @@ TestMember MemberOfFile(const std::string& file, std::vector<uint8_t> bytes);
 // size and its place in the directory (0 for the first).
 using MemberContent = std::function<std::vector<uint8_t>(const std::string& file, int32_t size, int index)>;
 
-// The eleven members at the offsets and sizes of the original build's
+// The members at the offsets and sizes of the original build's
 // directory (tests/support/show.h); without `content` member i holds
 // Pattern(size, i).
 std::vector<TestMember> OriginalLayoutMembers(const MemberContent& content = nullptr);
 
-// The eleven members of a small show in the order of the directory: each
+// The members of a small show in the order of the directory: each
 // program (ShowPrograms) holds program(file), every other member i holds
 // Pattern(dataSize, i).
 std::vector<TestMember> SmallShowMembers(const std::function<std::string(const std::string& file)>& program,

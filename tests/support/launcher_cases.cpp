@@ -15,10 +15,6 @@ bool Contains(const std::vector<std::string>& list, const std::string& name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-bool IsStarted(const std::string& file) {
-  return file == "EIGHT.EXE" || file == "READER.EXE" || file == "82.EXE";
-}
-
 // The reason the runner leaves the row out, or nothing.
 bool LeftOut(const LauncherRunner& runner, const std::string& row) {
   auto it = runner.LeftOut.find(row);
@@ -27,9 +23,7 @@ bool LeftOut(const LauncherRunner& runner, const std::string& row) {
   return true;
 }
 
-enum Mode { FullShow, ReaderOnly };
-
-// The members each mode writes, in the order of the directory.
+// The members each mode (launcher/members.h) writes, in the order of the directory.
 std::set<std::string> Written(Mode mode) {
   if (mode == FullShow) return std::set<std::string>(ShowOrder.begin(), ShowOrder.end());
   return {"READER.EXE", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM", "TEXT.PAS", "R7.BIN"};

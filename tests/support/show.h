@@ -1,6 +1,7 @@
-// The show as the tests know it, once for every suite: the eleven members in
-// the order of the data file's directory, the seven programs among them, the
-// layout of the original build's data file, and the credits.
+// The show as the tests know it, once for every suite: its members in the
+// order of the data file's directory and the programs among them, both
+// taken from the launcher's own table (launcher/members.h), the layout of
+// the original build's data file, and the credits.
 #ifndef TESTS_SUPPORT_SHOW_H
 #define TESTS_SUPPORT_SHOW_H
 
@@ -9,15 +10,49 @@
 #include <string>
 #include <vector>
 
-// The members in the order of the directory.
-inline const std::vector<std::string> ShowOrder = {"READER.EXE", "EIGHT.EXE",  "82.EXE",    "R7.BIN",
-                                                   "CHICK.LBM",  "L3.LBM",     "CLEAR.COM", "THICK.COM",
-                                                   "AMB2.COM",   "NORMAL.COM", "TEXT.PAS"};
+#include "launcher/members.h"
+#include "memberstore/membername.h"
 
-// The members that are programs: the three the launcher starts and the
-// reader's four helpers.
-inline const std::vector<std::string> ShowPrograms = {"READER.EXE", "EIGHT.EXE", "82.EXE",    "CLEAR.COM",
-                                                      "THICK.COM",  "AMB2.COM",  "NORMAL.COM"};
+// The file name the member store writes the request `name` under.
+inline std::string MemberFile(const char* name) {
+  std::string file = name;
+  for (char& c : file) c = static_cast<char>(UpperCaseLetter(static_cast<uint8_t>(c)));
+  return file;
+}
+
+// The members in the order of the directory, each under the name the member
+// store writes it under.
+inline const std::vector<std::string> ShowOrder = [] {
+  std::vector<std::string> order;
+  for (int32_t i = 0; i < ShowDirectoryCount; i++) order.push_back(MemberFile(FileNames[ShowDirectory[i]]));
+  return order;
+}();
+
+// The members a full show starts, in the order it starts them.
+inline const std::vector<std::string> ShowStarted = [] {
+  std::vector<std::string> started;
+  for (int32_t i = 0; i < FullShowPrograms.Count; i++) started.push_back(MemberFile(NameOf(FullShowPrograms, i)));
+  return started;
+}();
+
+// Whether a full show starts the member `file`.
+inline bool IsStarted(const std::string& file) {
+  for (const std::string& started : ShowStarted) {
+    if (started == file) return true;
+  }
+  return false;
+}
+
+// The members that are programs (.EXE and .COM, as the build packs them):
+// the three the launcher starts and the reader's four helpers.
+inline const std::vector<std::string> ShowPrograms = [] {
+  std::vector<std::string> programs;
+  for (const std::string& file : ShowOrder) {
+    std::string ext = file.substr(file.size() < 4 ? 0 : file.size() - 4);
+    if (ext == ".EXE" || ext == ".COM") programs.push_back(file);
+  }
+  return programs;
+}();
 
 // An entry of the original build's directory: the member's file name, its
 // offset in the data file and its size.
@@ -61,5 +96,9 @@ inline const std::string Waiting = ".[k3] wait...";
 inline const std::string NoticeGlyphs =
     "\u2190[2JFerrolith V0.00\u00df\r\nKordwain All-In-1 member store for disk issues.\r\n"
     "Copy it, share it.\r\n\u2192";
+
+// The Notice's first line in those glyphs, without its line end: what a
+// console that writes sequences of its own between the lines shows whole.
+inline const std::string NoticeFirstLine = NoticeGlyphs.substr(0, NoticeGlyphs.find("\r\n"));
 
 #endif

@@ -8,6 +8,7 @@
 
 #include "memberstore/datafile.h"
 #include "tests/support/datafile.h"
+#include "tests/support/show.h"
 #include "tests/tool/support.h"
 
 namespace {
@@ -155,7 +156,7 @@ TEST_P(CheckBrokenHeader, PrintsEachViolationExactly) {
   TempDir dir;
   Bytes file = SoundFile();
   c.Break(file);
-  std::string path = dir / "broken.exe";
+  std::string path = dir / "tolvreen.exe";
   WriteFile(path, file);
   // These fixtures are not shows: the members the launcher asks for are
   // judged by the table of member sets below.
@@ -194,17 +195,18 @@ struct ShowSet {
 };
 
 const char StopsAtRemoval[] =
-    "the launcher stops with error 2 when it removes it after the programs ran, leaving files behind";
+    "the launcher stops with error 2 when it removes it after the programs ran, leaving files behind and a file "
+    "of that name in the folder as it is";
 
 const ShowSet ShowSets[] = {
     {"Complete", {}, {}},
     {"NoTextPas", {"TEXT.PAS"}, {{"TEXT.PAS", std::string("both modes ask for it; ") + StopsAtRemoval}}},
     {"NoReader",
      {"READER.EXE"},
-     {{"READER.EXE", std::string("both modes ask for it; it is never started; ") + StopsAtRemoval}}},
+     {{"READER.EXE", std::string("both modes ask for it; it is never started, nor a file of that name in the folder; ") + StopsAtRemoval}}},
     {"NoEight",
      {"EIGHT.EXE"},
-     {{"EIGHT.EXE", std::string("the full show asks for it; it is never started; ") + StopsAtRemoval}}},
+     {{"EIGHT.EXE", std::string("the full show asks for it; it is never started, nor a file of that name in the folder; ") + StopsAtRemoval}}},
     // The pictures are never removed: only the programs that show them miss
     // them.
     {"NoPicture",
@@ -221,12 +223,10 @@ void PrintTo(const ShowSet& c, std::ostream* out) { *out << c.Label; }
 class ShowMembers : public testing::TestWithParam<ShowSet> {
  protected:
   void SetUp() override {
-    const char* const show[] = {"READER.EXE", "EIGHT.EXE", "82.EXE",   "R7.BIN",     "CHICK.LBM", "L3.LBM",
-                                "CLEAR.COM",  "THICK.COM", "AMB2.COM", "NORMAL.COM", "TEXT.PAS"};
     ASSERT_EQ(mkdir((Dir / "members").c_str(), 0755), 0);
     WriteFile(Dir / "image", Bytes(500, 'L'));
     uint8_t seed = 1;
-    for (const char* name : show) {
+    for (const std::string& name : ShowOrder) {
       bool leftOut = false;
       for (const std::string& out : GetParam().LeftOut) leftOut = leftOut || out == name;
       if (leftOut) continue;
@@ -266,9 +266,14 @@ TEST_P(ShowMembers, PackRefusesAnIncompleteShowUnlessPartial) {
   EXPECT_EQ(run.Err, expected);
   EXPECT_EQ(DirectoryNames(Dir.Path()), (std::vector<std::string>{"image", "members"}));
 
+  // Packed anyway, each missing member is named with what the launcher
+  // then does without it.
   RunResult partial = Pack({"--partial"});
   EXPECT_EQ(partial.Status, 0) << partial.Err;
-  EXPECT_EQ(partial.Err, "");
+  std::string notes;
+  for (const auto& [name, what] : c.Missing)
+    notes += "ferrolith: " + Dir / "tolvreen.exe" + ": note: missing " + name + ": " + what + "\n";
+  EXPECT_EQ(partial.Err, notes);
   EXPECT_EQ(RunTool({"check", "--partial", Dir / "tolvreen.exe"}).Status, 0);
 }
 
@@ -301,21 +306,27 @@ INSTANTIATE_TEST_SUITE_P(Table, ShowMembers, testing::ValuesIn(ShowSets),
 // case) is missing to it, whatever the directory shows.
 TEST(Check, AMemberInLowerCaseIsMissingToTheLauncher) {
   TempDir dir;
-  std::vector<TestMember> members = {
-      {"READER", "EXE", Bytes(1)}, {"EIGHT", "EXE", Bytes(1)}, {"82", "EXE", Bytes(1)},
-      {"R7", "BIN", Bytes(1)},     {"CHICK", "LBM", Bytes(1)}, {"L3", "LBM", Bytes(1)},
-      {"CLEAR", "COM", Bytes(1)},  {"THICK", "COM", Bytes(1)}, {"AMB2", "COM", Bytes(1)},
-      {"NORMAL", "COM", Bytes(1)}, {"text", "PAS", Bytes(1)}};
-  WriteFile(dir / "issue.exe", BuildLauncherFile(Base, members));
-  RunResult run = RunTool({"check", dir / "issue.exe"});
+  // The show, with TEXT.PAS's name in lower case.
+  std::vector<TestMember> members;
+  size_t text = 0;
+  for (const std::string& file : ShowOrder) {
+    size_t dot = file.find('.');
+    members.push_back({file.substr(0, dot), file.substr(dot + 1), Bytes(1)});
+    if (file == "TEXT.PAS") {
+      members.back().Name = "text";
+      text = members.size();
+    }
+  }
+  WriteFile(dir / "tolvreen.exe", BuildLauncherFile(Base, members));
+  RunResult run = RunTool({"check", dir / "tolvreen.exe"});
   EXPECT_EQ(run.Status, 1);
   std::vector<std::string> lines = Lines(run.Out);
   ASSERT_EQ(lines.size(), 3u) << run.Out;
   EXPECT_EQ(lines[0],
-            dir / "issue.exe" +
-                ": entry 11: Name: \"text\" has lower-case letters, so the launcher can never find it");
+            dir / "tolvreen.exe" + ": entry " + std::to_string(text) +
+                ": Name: \"text\" has lower-case letters, so the launcher can never find it");
   EXPECT_EQ(lines[1],
-            dir / "issue.exe" + ": members: TEXT.PAS: missing; both modes ask for it; " + StopsAtRemoval);
+            dir / "tolvreen.exe" + ": members: TEXT.PAS: missing; both modes ask for it; " + StopsAtRemoval);
 }
 
 // The DOS show's tests exist only in a build that makes it; a build without
@@ -331,22 +342,22 @@ TEST(Check, ADosImageWithItsDataFileAtAnotherBase) {
   Bytes moved(show.begin(), show.begin() + DefaultDataFileBase);
   moved.resize(PortableDataFileBase, 0);
   moved.insert(moved.end(), show.begin() + DefaultDataFileBase, show.end());
-  WriteFile(dir / "moved.exe", moved);
-  RunResult run = RunTool({"check", "--partial", dir / "moved.exe"});
+  WriteFile(dir / "tolvreen.exe", moved);
+  RunResult run = RunTool({"check", "--partial", dir / "tolvreen.exe"});
   EXPECT_EQ(run.Status, 1);
   // The header the launcher reads is the padding at its base.
   const std::string title(reinterpret_cast<const char*>(DataFileTitle.Chars), DataFileTitle.Length);
   EXPECT_EQ(run.Out,
-            dir / "moved.exe" + ": header: Title: \"\" is not \"" + title +
-                "\"; a data file title stands at base " + PortableBaseText + "\n" + dir / "moved.exe" +
+            dir / "tolvreen.exe" + ": header: Title: \"\" is not \"" + title +
+                "\"; a data file title stands at base " + PortableBaseText + "\n" + dir / "tolvreen.exe" +
                 ": header: NextOffset: 0 is not 2437, the end of the header (there are no members)\n" +
-                dir / "moved.exe" +
+                dir / "tolvreen.exe" +
                 ": data file: " + std::to_string(moved.size() - DefaultDataFileBase - HeaderSize) +
                 " bytes after the last member (from position " +
                 std::to_string(DefaultDataFileBase + HeaderSize) +
                 " to the end of the file), which the launcher never reads; they hold another data file's "
                 "header at base " +
-                PortableBaseText + "\n" + dir / "moved.exe" + ": not sound: 3 problems, data file at base " +
+                PortableBaseText + "\n" + dir / "tolvreen.exe" + ": not sound: 3 problems, data file at base " +
                 DefaultBaseText + ", dos launcher\n");
 
   // pack makes no such file, from the carried image nor from its file.
@@ -362,7 +373,7 @@ TEST(Check, ADosImageWithItsDataFileAtAnotherBase) {
                             DefaultBaseText + ", so a data file at " + PortableBaseText +
                             " is never found\n");
   }
-  EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"A.TXT", "moved.exe"}));
+  EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"A.TXT", "tolvreen.exe"}));
 }
 #endif
 
@@ -370,19 +381,19 @@ TEST(Check, FileWithoutADataFileIsNotSound) {
   TempDir dir;
   Bytes file = SoundFile();
   Header(file)[TitleField + 1] ^= 1;
-  WriteFile(dir / "plain.exe", file);
-  RunResult run = RunTool({"check", dir / "plain.exe"});
+  WriteFile(dir / "tolvreen.exe", file);
+  RunResult run = RunTool({"check", dir / "tolvreen.exe"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, "");
-  EXPECT_EQ(run.Err, "ferrolith: " + (dir / "plain.exe") + ": not a launcher file (no data file found)\n");
+  EXPECT_EQ(run.Err, "ferrolith: " + (dir / "tolvreen.exe") + ": not a launcher file (no data file found)\n");
 }
 
 TEST(Check, FindsADataFileAtAnotherBaseByItsTitle) {
   TempDir dir;
-  WriteFile(dir / "posix.exe", BuildLauncherFile(PortableDataFileBase, {{"A", "EXE", Bytes(10, 'a')}}));
-  RunResult run = RunTool({"check", "--partial", dir / "posix.exe"});
+  WriteFile(dir / "tolvreen.exe", BuildLauncherFile(PortableDataFileBase, {{"A", "EXE", Bytes(10, 'a')}}));
+  RunResult run = RunTool({"check", "--partial", dir / "tolvreen.exe"});
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Out, dir / "posix.exe" + ": sound: 1 member, data file at base " + PortableBaseText +
+  EXPECT_EQ(run.Out, dir / "tolvreen.exe" + ": sound: 1 member, data file at base " + PortableBaseText +
                          ", found by its title\n");
 }
 
@@ -429,18 +440,18 @@ class CheckAmbiguous : public testing::TestWithParam<Ambiguity> {};
 
 TEST_P(CheckAmbiguous, BehindAnUnknownImageNamesBothAndChoosesNeither) {
   TempDir dir;
-  WriteFile(dir / "posix.exe", GetParam().Make());
+  WriteFile(dir / "tolvreen.exe", GetParam().Make());
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"check", dir / "posix.exe"}, {"list", dir / "posix.exe"}, {"extract", dir / "posix.exe", "-C", dir / "out"}}) {
+           {"check", dir / "tolvreen.exe"}, {"list", dir / "tolvreen.exe"}, {"extract", dir / "tolvreen.exe", "-C", dir / "out"}}) {
     RunResult run = RunTool(args);
     EXPECT_EQ(run.Status, 1) << args[0];
     EXPECT_EQ(run.Out, "") << args[0];
-    EXPECT_EQ(run.Err, "ferrolith: " + dir / "posix.exe" + ": ambiguous: " + GetParam().Says + "\n") << args[0];
+    EXPECT_EQ(run.Err, "ferrolith: " + dir / "tolvreen.exe" + ": ambiguous: " + GetParam().Says + "\n") << args[0];
   }
-  EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"posix.exe"});
-  RunResult given = RunTool({"check", "--partial", "--base", PortableBaseText, dir / "posix.exe"});
+  EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"tolvreen.exe"});
+  RunResult given = RunTool({"check", "--partial", "--base", PortableBaseText, dir / "tolvreen.exe"});
   EXPECT_EQ(given.Status, GetParam().GivenStatus) << given.Out;
-  EXPECT_EQ(given.Out.rfind(dir / "posix.exe" + ": ", 0), 0u) << given.Out;
+  EXPECT_EQ(given.Out.rfind(dir / "tolvreen.exe" + ": ", 0), 0u) << given.Out;
   EXPECT_NE(given.Out.find(", data file at base " + PortableBaseText + "\n"), std::string::npos) << given.Out;
 }
 
@@ -450,12 +461,12 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckAmbiguous, testing::ValuesIn(Ambiguities),
 // --base is where the data file is read; a Title elsewhere is pointed at.
 TEST(Check, TheHeaderAtTheBaseGivenIsJudgedWhateverItHolds) {
   TempDir dir;
-  WriteFile(dir / "posix.exe", BuildLauncherFile(PortableDataFileBase, {{"A", "EXE", Bytes(10, 'a')}}));
-  RunResult run = RunTool({"check", "--partial", "--base", "4096", dir / "posix.exe"});
+  WriteFile(dir / "tolvreen.exe", BuildLauncherFile(PortableDataFileBase, {{"A", "EXE", Bytes(10, 'a')}}));
+  RunResult run = RunTool({"check", "--partial", "--base", "4096", dir / "tolvreen.exe"});
   EXPECT_EQ(run.Status, 1);
   std::vector<std::string> lines = Lines(run.Out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0].rfind(dir / "posix.exe" + ": header: Title: \"", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind(dir / "tolvreen.exe" + ": header: Title: \"", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("; a data file title stands at base " + PortableBaseText), std::string::npos)
       << lines[0];
 }

@@ -1,6 +1,8 @@
 // The command line: help, version, GNU-style options, usage errors with
 // status 2, file errors with status 1, each as one line on standard error.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,7 @@ namespace {
 class CommandLine : public testing::Test {
  protected:
   void SetUp() override {
-    File = Dir / "issue.exe";
+    File = Dir / "tolvreen.exe";
     WriteFile(File, BuildLauncherFile(DefaultDataFileBase, {{"A", "TXT", TextBytes("a")}}));
   }
   TempDir Dir;
@@ -110,6 +112,8 @@ TEST_F(CommandLine, VersionAndHelpNameTheTargetsCarried) {
     EXPECT_EQ(run.Status, 0);
     EXPECT_NE(run.Out.find("\n  posix  ("), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("-byte launcher image, data file at "), std::string::npos) << run.Out;
+    // Every image this project builds says its base in its mark.
+    EXPECT_EQ(run.Out.find(", no image mark)"), std::string::npos) << run.Out;
 #ifdef DOS_SHOW_BUILT
     EXPECT_NE(run.Out.find("\n  dos  ("), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("data file at " + DefaultBaseText + ")"), std::string::npos) << run.Out;
@@ -123,25 +127,48 @@ TEST_F(CommandLine, ListAndCheckTakeSeveralFilesAndEndWithTheWorstStatus) {
   WriteFile(Dir / "foreign.bin", TextBytes("no launcher here"));
   Bytes broken = BuildLauncherFile(DefaultDataFileBase, {{"B", "TXT", TextBytes("b")}});
   PutLe16(broken.data() + DefaultDataFileBase + MemberCountField, 101);
-  WriteFile(Dir / "broken.exe", broken);
+  mkdir((Dir / "broken").c_str(), 0755);
+  WriteFile(Dir / "broken/tolvreen.exe", broken);
 
-  RunResult check = RunTool({"check", "--partial", File, Dir / "foreign.bin", Dir / "broken.exe"});
+  RunResult check = RunTool({"check", "--partial", File, Dir / "foreign.bin", Dir / "broken/tolvreen.exe"});
   EXPECT_EQ(check.Status, 1);
   EXPECT_EQ(check.Err, "ferrolith: " + Dir / "foreign.bin" + ": not a launcher file (no data file found)\n");
   std::vector<std::string> lines = Lines(check.Out);
   ASSERT_EQ(lines.size(), 3u) << check.Out;
   EXPECT_EQ(lines[0], File + ": sound: 1 member, data file at base " + DefaultBaseText);
-  EXPECT_EQ(lines[1], Dir / "broken.exe" + ": header: MemberCount: 101 is over 100");
+  EXPECT_EQ(lines[1], Dir / "broken/tolvreen.exe" + ": header: MemberCount: 101 is over 100");
 
   RunResult sound = RunTool({"check", "--partial", File, File});
   EXPECT_EQ(sound.Status, 0);
   EXPECT_EQ(Lines(sound.Out).size(), 2u);
 
-  RunResult list = RunTool({"list", File, Dir / "foreign.bin", Dir / "broken.exe"});
+  RunResult list = RunTool({"list", File, Dir / "foreign.bin", Dir / "broken/tolvreen.exe"});
   EXPECT_EQ(list.Status, 1);
   EXPECT_EQ(list.Err, "ferrolith: " + Dir / "foreign.bin" + ": not a launcher file (no data file found)\n");
   EXPECT_EQ(list.Out.rfind(File + ":\nINDEX", 0), 0u) << list.Out;
-  EXPECT_NE(list.Out.find("\n\n" + Dir / "broken.exe" + ":\nINDEX"), std::string::npos) << list.Out;
+  EXPECT_NE(list.Out.find("\n\n" + Dir / "broken/tolvreen.exe" + ":\nINDEX"), std::string::npos) << list.Out;
+}
+
+// The progress line is off the terminal before a listing is printed:
+// whatever was drawn while the members were hashed, the last the terminal
+// got is the line cleared.
+TEST_F(CommandLine, AListingClearsTheProgressLineBeforeItIsPrinted) {
+  WriteFile(File, BuildLauncherFile(DefaultDataFileBase, {{"A", "TXT", Bytes(1 << 20, 'a')}}));
+  int terminal[2];
+  ASSERT_EQ(pipe2(terminal, O_CLOEXEC | O_NONBLOCK), 0);
+  ferrolith::ShowProgress(true, terminal[1], 0);
+  std::string text = ferrolith::Listing(ferrolith::OpenLauncherFile(File, DefaultDataFileBase, false), false, true);
+  ferrolith::ShowProgress(false);
+  close(terminal[1]);
+  std::string drawn;
+  char piece[4096];
+  for (ssize_t n; (n = read(terminal[0], piece, sizeof piece)) > 0;) drawn.append(piece, static_cast<size_t>(n));
+  close(terminal[0]);
+  EXPECT_EQ(drawn.rfind("\rferrolith: hashing " + File + ": ", 0), 0u) << drawn;
+  const std::string cleared = "\r\x1b[K";
+  ASSERT_GE(drawn.size(), cleared.size());
+  EXPECT_EQ(drawn.substr(drawn.size() - cleared.size()), cleared) << drawn;
+  EXPECT_NE(text.find("A.TXT"), std::string::npos) << text;
 }
 
 // The SHA-256 of each member, checked against the standard's examples.

@@ -77,11 +77,11 @@ class ExtractName : public testing::TestWithParam<NameCase> {};
 TEST_P(ExtractName, RefusesEveryDangerousNameAndWritesTheRest) {
   const NameCase& c = GetParam();
   TempDir dir;
-  std::string file = dir / "issue.exe";
+  std::string file = dir / "tolvreen.exe";
   WriteFile(file, NameCaseFile(c));
   ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
   RunResult run = RunTool({"extract", file, "-C", dir / "out"});
-  EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"issue.exe", "out"}));
+  EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"out", "tolvreen.exe"}));
   EXPECT_EQ(ReadFile(dir / "out/OK.TXT"), TextBytes("fine"));
   if (c.Reason.empty()) {
     EXPECT_EQ(run.Status, 0) << run.Err;
@@ -98,7 +98,7 @@ TEST_P(ExtractName, RefusesEveryDangerousNameAndWritesTheRest) {
 TEST_P(ExtractName, CheckJudgesTheNameAsExtractDoes) {
   const NameCase& c = GetParam();
   TempDir dir;
-  std::string file = dir / "issue.exe";
+  std::string file = dir / "tolvreen.exe";
   WriteFile(file, NameCaseFile(c));
   RunResult run = RunTool({"check", "--partial", file});
   std::vector<std::string> lines = Lines(run.Out);
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ExtractName, testing::ValuesIn(NameCases),
 class Extract : public testing::Test {
  protected:
   void SetUp() override {
-    File = Dir / "issue.exe";
+    File = Dir / "tolvreen.exe";
     WriteFile(File, BuildLauncherFile(DefaultDataFileBase, {{"READER", "EXE", TextBytes("reader")},
                                                             {"TEXT", "PAS", TextBytes("text")},
                                                             {"TEXT", "PAS", TextBytes("later text")}}));
@@ -197,7 +197,7 @@ TEST_F(Extract, ForceReplacesALinkItselfNotWhatItPointsTo) {
   EXPECT_TRUE(S_ISREG(status.st_mode));
   EXPECT_EQ(ReadFile(Dir / "out/READER.EXE"), TextBytes("reader"));
   EXPECT_EQ(ReadFile(Dir / "target"), TextBytes("keep me"));
-  EXPECT_EQ(DirectoryNames(Dir.Path()), (std::vector<std::string>{"issue.exe", "out", "target"}));
+  EXPECT_EQ(DirectoryNames(Dir.Path()), (std::vector<std::string>{"out", "target", "tolvreen.exe"}));
 }
 
 // A member the launcher never asks for cannot stop it: one outside the
@@ -314,20 +314,26 @@ TEST_F(Extract, NotesAnUnsoundFileUnlessQuiet) {
   EXPECT_EQ(ReadFile(Dir / "out/TEXT.PAS"), TextBytes("later text"));
 }
 
-// --force replaces files and links, never a device, a FIFO or a socket.
+// --force replaces files and links, never a device, a FIFO or a socket;
+// without it the same is said, once, and not that --force would help.
 TEST_F(Extract, ForceNeverReplacesAFifoOrADirectory) {
   ASSERT_EQ(mkfifo((Dir / "out/READER.EXE").c_str(), 0600), 0);
   ASSERT_EQ(mkdir((Dir / "out/TEXT.PAS").c_str(), 0755), 0);
-  RunResult run = RunTool({"extract", "--force", File, "-C", Dir / "out"});
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "ferrolith: " + Dir / "out/READER.EXE" +
-                         ": is a FIFO; only a regular file or a link is replaced\n" +
-                         "ferrolith: " + Dir / "out/TEXT.PAS" +
-                         ": is a directory; only a regular file or a link is replaced\n");
-  struct stat status;
-  ASSERT_EQ(lstat((Dir / "out/READER.EXE").c_str(), &status), 0);
-  EXPECT_TRUE(S_ISFIFO(status.st_mode));
-  EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"READER.EXE", "TEXT.PAS"}));
+  for (bool force : {true, false}) {
+    SCOPED_TRACE(force ? "--force" : "without --force");
+    std::vector<std::string> args = {"extract", File, "-C", Dir / "out"};
+    if (force) args.push_back("--force");
+    RunResult run = RunTool(args);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "ferrolith: " + Dir / "out/READER.EXE" +
+                           ": is a FIFO; only a regular file or a link is replaced, even with --force\n" +
+                           "ferrolith: " + Dir / "out/TEXT.PAS" +
+                           ": is a directory; only a regular file or a link is replaced, even with --force\n");
+    struct stat status;
+    ASSERT_EQ(lstat((Dir / "out/READER.EXE").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(DirectoryNames(Dir / "out"), (std::vector<std::string>{"READER.EXE", "TEXT.PAS"}));
+  }
 }
 
 // -C makes its folder, and those above it, as tar -C does not but users

@@ -26,7 +26,7 @@ Bytes SoundFile() {
 
 TEST(Hostile, AFileCutAtAnyByteIsReportedAsUnsound) {
   TempDir dir;
-  std::string path = dir / "cut.exe";
+  std::string path = dir / "tolvreen.exe";
   Bytes full = SoundFile();
   WriteFile(path, full);
   for (size_t n = full.size() + 1; n-- > 0;) {
@@ -51,7 +51,7 @@ TEST(Hostile, AFileCutAtAnyByteIsReportedAsUnsound) {
 // and then anywhere in the header.
 TEST(Hostile, RandomHeadersNeverCrashOrWriteOutsideTheDirectory) {
   TempDir dir;
-  std::string path = dir / "random.exe";
+  std::string path = dir / "tolvreen.exe";
   ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
   std::mt19937 random(4);
   for (int round = 0; round < 400; round++) {
@@ -77,7 +77,7 @@ TEST(Hostile, RandomHeadersNeverCrashOrWriteOutsideTheDirectory) {
       // A damaged title: no data file to be found, reported as such.
     }
   }
-  EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"out", "random.exe"}));
+  EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string>{"out", "tolvreen.exe"}));
   for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
     EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << entry.path();
     EXPECT_EQ(entry.path().filename().string().rfind(".ferrolith-", 0), std::string::npos) << entry.path();

@@ -19,7 +19,9 @@ tool=$work/prefix/bin/ferrolith
 test -f "$work/prefix/share/man/man1/ferrolith.1"
 test -f "$work/prefix/share/bash-completion/completions/ferrolith"
 
-order=(READER.EXE EIGHT.EXE 82.EXE R7.BIN CHICK.LBM L3.LBM CLEAR.COM THICK.COM AMB2.COM NORMAL.COM TEXT.PAS)
+# The show's members in the order of its directory, as the build knows them.
+order_text=$("$build/show_members")
+mapfile -t order <<<"$order_text"
 mkdir "$work/out"
 packed=()
 for show in "$@"; do

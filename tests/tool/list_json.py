@@ -2,7 +2,8 @@
 """Reads `ferrolith list --json` back with Python's json module: a packed
 file, a file with hostile name bytes, an empty data file and the show's
 launcher file, whose members' SHA-256 are computed again by hashlib.
-Usage: list_json.py FERROLITH SHOW_FILE"""
+Usage: list_json.py FERROLITH SHOW_FILE SHOW_MEMBERS
+SHOW_MEMBERS is the program that prints the show's members in order."""
 import hashlib
 import json
 import os
@@ -11,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-FERROLITH, SHOW = sys.argv[1], sys.argv[2]
+FERROLITH, SHOW, SHOW_MEMBERS = sys.argv[1], sys.argv[2], sys.argv[3]
 HEADER_SIZE, ENTRIES, ENTRY_SIZE = 2437, 337, 21
 
 
@@ -85,11 +86,10 @@ with tempfile.TemporaryDirectory() as work:
     assert [d["file"] for d in docs] == [packed, image], docs
     assert docs[1]["error"] == "not a launcher file (no data file found)", docs[1]
 
-# The show: eleven members in the order of its directory.
+# The show: its members in the order of its directory.
 doc = list_json(SHOW)
 names = [m["name"] for m in doc["members"]]
-assert names == ["READER.EXE", "EIGHT.EXE", "82.EXE", "R7.BIN", "CHICK.LBM", "L3.LBM", "CLEAR.COM", "THICK.COM",
-                 "AMB2.COM", "NORMAL.COM", "TEXT.PAS"], names
+assert names == subprocess.run([SHOW_MEMBERS], capture_output=True, check=True, text=True).stdout.split(), names
 assert doc["data_file_size"] == doc["file_size"] - doc["base"] == doc["next_offset"]
 assert doc["launcher"] == "posix", doc["launcher"]
 assert all(m["past_end"] is False and "sha256" not in m for m in doc["members"])

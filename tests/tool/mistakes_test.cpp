@@ -9,17 +9,16 @@
 #include <functional>
 
 #include "memberstore/datafile.h"
+#include "memberstore/imagemark.h"
+#include "tests/support/show.h"
 #include "tests/tool/support.h"
 
 namespace {
 
-const char* const ShowNames[] = {"READER.EXE", "EIGHT.EXE", "82.EXE",   "R7.BIN",     "CHICK.LBM", "L3.LBM",
-                                 "CLEAR.COM",  "THICK.COM", "AMB2.COM", "NORMAL.COM", "TEXT.PAS"};
-
 // The show's members, copied into `folder`.
 void CopyShowMembers(const std::string& folder) {
   mkdir(folder.c_str(), 0755);
-  for (const char* name : ShowNames) {
+  for (const std::string& name : ShowOrder) {
     WriteFile(folder + "/" + name, ReadFile(std::string(SHOW_MEMBERS_DIR) + "/" + name), 0755);
   }
 }
@@ -45,7 +44,7 @@ const char Harm[] =
 
 std::vector<std::string> ReplacedInMembers() {
   std::vector<std::string> lines;
-  std::vector<std::string> names(std::begin(ShowNames), std::end(ShowNames));
+  std::vector<std::string> names = ShowOrder;
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     bool picture = name == "CHICK.LBM" || name == "L3.LBM";
@@ -64,6 +63,18 @@ std::string PeProgram() {
   bytes[0] = 'M', bytes[1] = 'Z', bytes[0x3c] = static_cast<char>(0x80);
   bytes.replace(0x80, 4, std::string("PE\0\0", 4));
   bytes[0x84] = static_cast<char>(0x64), bytes[0x85] = static_cast<char>(0x86);
+  // Characteristics: an executable image.
+  bytes[0x96] = 0x22;
+  return bytes;
+}
+
+// The first bytes of the show's EIGHT.EXE as an ELF file of `type` without
+// program headers: 1 a relocatable object, 3 a shared library.
+std::string ElfOfType(const std::string& dir, uint8_t type) {
+  Bytes program = ReadFile(dir + "/members/EIGHT.EXE");
+  std::string bytes(program.begin(), program.begin() + 64);
+  bytes[16] = static_cast<char>(type), bytes[17] = 0;
+  bytes[56] = bytes[57] = 0;
   return bytes;
 }
 
@@ -157,6 +168,40 @@ const Mistake Mistakes[] = {
      1,
      {"ferrolith: ../out/text.pas: a member being packed, in the folder the show writes its members into",
       Refused + std::string(Harm)}},
+    {"RelocatableObjectForAProgram",
+     [](const std::string& dir) { Put(dir + "/members/EIGHT.EXE", ElfOfType(dir, 1)); },
+     {"-o", "../out/tolvreen.exe", AllMembers},
+     1,
+     {"ferrolith: EIGHT.EXE: is an ELF relocatable object for ", Refused}},
+    {"SharedLibraryForAProgram",
+     [](const std::string& dir) { Put(dir + "/members/READER.EXE", ElfOfType(dir, 3)); },
+     {"-o", "../out/tolvreen.exe", AllMembers},
+     1,
+     {"ferrolith: READER.EXE: is an ELF shared library for ", Refused}},
+    {"OutputBesideItsNameInOtherCase",
+     [](const std::string& dir) { Put(dir + "/out/tolvreen.exe", "an older show"); },
+     {"-o", "../out/TOLVREEN.EXE", AllMembers},
+     1,
+     {"ferrolith: ../out/TOLVREEN.EXE: not written: its folder holds ../out/tolvreen.exe, another file of the "
+      "launcher's name in other case, which the launcher started as TOLVREEN.EXE may open instead (the POSIX "
+      "launcher opens tolvreen.exe when it is there) (--force writes it anyway)"}},
+    {"OutputBesideItsNameInUpperCase",
+     [](const std::string& dir) { Put(dir + "/out/TOLVREEN.EXE", "an older show"); },
+     {"-o", "../out/tolvreen.exe", AllMembers},
+     1,
+     {"ferrolith: ../out/tolvreen.exe: not written: its folder holds ../out/TOLVREEN.EXE, another file"}},
+    {"OutputBesideItsNameInOtherCaseForced",
+     [](const std::string& dir) { Put(dir + "/out/tolvreen.exe", "an older show"); },
+     {"--force", "-o", "../out/TOLVREEN.EXE", AllMembers},
+     0,
+     {}},
+    // The launcher in front reads only its own data file.
+    {"LauncherIsALauncherFile",
+     [](const std::string& dir) { WriteFile(dir + "/packed.exe", ReadFile(SHOW_FILE), 0755); },
+     {"--launcher", "../packed.exe", "--base", "4000000", "-o", "../out/tolvreen.exe", AllMembers},
+     1,
+     {"ferrolith: ../packed.exe: is a launcher file, not a launcher image alone (a data file title stands at "
+      "base "}},
     // A second pack names its previous output among the members.
     {"OutputAmongTheMembers",
      [](const std::string& dir) { Put(dir + "/out/tolvreen.exe", "an older show"); },
@@ -228,7 +273,7 @@ TEST(PackMistakeOtherTargets, PosixProgramsBehindAnotherLauncher) {
     CopyShowMembers(dir / "members");
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
     std::vector<std::string> argv = {FERROLITH_PATH, "pack", "--target", target, "-o", "../out/tolvreen.exe"};
-    for (const char* name : ShowNames) argv.push_back(name);
+    for (const std::string& name : ShowOrder) argv.push_back(name);
     RunResult run = RunProgram(dir / "members", argv, {.NoInput = true, .CaptureErrors = true});
     EXPECT_EQ(run.Status, 1) << target;
     std::vector<std::string> lines = Lines(run.Err);
@@ -247,6 +292,31 @@ TEST(PackMistakeOtherTargets, PosixProgramsBehindAnotherLauncher) {
   }
 }
 
+#ifdef WINDOWS_SHOW_MEMBERS_DIR
+// Behind the Windows launcher only a Windows program for its machine is
+// started: a DLL of that machine is no program.
+TEST(PackMistakeOtherTargets, ADllIsNoProgramOfTheWindowsLauncher) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+  std::vector<std::string> argv = {FERROLITH_PATH, "pack", "--target", "windows", "-o", "../out/tolvreen.exe"};
+  // Its programs are its own; the other members are every target's.
+  CopyShowMembers(dir / "members");
+  for (const std::string& name : DirectoryNames(WINDOWS_SHOW_MEMBERS_DIR))
+    WriteFile(dir / ("members/" + name), ReadFile(std::string(WINDOWS_SHOW_MEMBERS_DIR) + "/" + name), 0755);
+  for (const std::string& name : ShowOrder) argv.push_back(name);
+  std::string dll = PeProgram();
+  dll[0x97] = 0x20;  // IMAGE_FILE_DLL
+  Put(dir / "members/82.EXE", dll);
+  RunResult run = RunProgram(dir / "members", argv, {.NoInput = true, .CaptureErrors = true});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err,
+            "ferrolith: 82.EXE: is a Windows DLL (PE) for x86-64, which the windows launcher cannot start; it starts "
+            "a Windows program (PE) for x86-64\n" +
+                std::string(Refused) + "1 program it starts is not for the windows launcher (--force writes it anyway)\n");
+  EXPECT_EQ(DirectoryNames(dir / "out"), std::vector<std::string>{});
+}
+#endif
+
 // A file whose name differs from a member's only in case is the show's
 // only where names ignore case: on DOS and Windows, not behind the POSIX
 // launcher, which leaves it as it is.
@@ -260,7 +330,7 @@ TEST(PackMistakeOtherTargets, AFileInOtherCaseIsTheShowsWhereNamesIgnoreCase) {
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
     Put(dir / "out/text.pas", "my note");
     std::vector<std::string> argv = {FERROLITH_PATH, "pack", "-q", "--target", target, "-o", "../out/tolvreen.exe"};
-    for (const char* name : ShowNames) argv.push_back(name);
+    for (const std::string& name : ShowOrder) argv.push_back(name);
     RunResult run = RunProgram(dir / "members", argv, {.NoInput = true, .CaptureErrors = true});
     if (std::string(target) != "posix") {
       EXPECT_EQ(run.Status, 1);
@@ -360,6 +430,14 @@ TEST(ToolAndLauncher, ExplainTellsUnderWhichNamesTheLauncherStarts) {
                                         " the launcher stops at once with Runtime error 002") != std::string::npos;
     RunResult run = RunProgram(folder.Path(), {std::string("./") + name}, {.NoInput = true});
     EXPECT_EQ(run.Status, saysStops ? 2 : 0) << explained.Out;
+    // One verdict: a file the launcher does not open as it is named is not
+    // sound, and the explanation never ends as if it ran.
+    EXPECT_EQ(explained.Status, saysStops ? 1 : 0) << explained.Out;
+    std::vector<std::string> lines = Lines(explained.Out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), saysStops ? "as it stands the launcher does not run this file; as tolvreen.exe alone in "
+                                        "its folder it runs this file to its end in both modes"
+                                      : "the launcher runs this file to its end in both modes");
   }
 }
 
@@ -405,7 +483,9 @@ TEST(ToolAndLauncher, ExplainTellsWhatTheLauncherDoes) {
   std::string noNote = PackShow(dir, "members", "nonote", {"--partial"});
   explained = RunTool({"check", "--explain", noNote});
   EXPECT_EQ(explained.Status, 1);
-  const std::string stop = "  removes TEXT.PAS: not there, stops with Runtime error 002; ";
+  const std::string stop =
+      "  removes TEXT.PAS: not written by this run, so not there (a file of that name in the folder is left as "
+      "it is), stops with Runtime error 002; ";
   size_t at = explained.Out.find(stop);
   ASSERT_NE(at, std::string::npos) << explained.Out;
   std::string line = explained.Out.substr(at, explained.Out.find('\n', at) - at);
@@ -420,5 +500,191 @@ TEST(ToolAndLauncher, ExplainTellsWhatTheLauncherDoes) {
   left.erase(std::find(left.begin(), left.end(), "tolvreen.exe"));
   EXPECT_EQ(left, StayingNames(line));
 }
+
+}  // namespace
+
+namespace {
+
+// A real launcher the tool's verdicts are set against, as this build has it:
+// the image alone, the show packed behind it, and how the host starts it.
+struct RealLauncher {
+  std::string Name;
+  std::string Image;
+  std::string Show;
+  std::vector<std::string> Wrapper;  // put before the launcher file's path
+  RunOptions Options;
+  bool ExactNames;      // a POSIX launcher: names that differ in case are other files
+  std::string LeftOut;  // why it cannot run here; empty when it can
+};
+
+// Why the kernel cannot run programs through binfmt_misc's `handler`, or
+// an empty string.
+std::string BinfmtMissing(const std::string& handler) {
+  std::string path = "/proc/sys/fs/binfmt_misc/" + handler;
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return handler + " is not registered with binfmt_misc";
+  if (ReadFileText(path).rfind("enabled", 0) != 0) return handler + " is disabled";
+  return "";
+}
+
+std::vector<RealLauncher> RealLaunchers() {
+  std::vector<RealLauncher> all = {{"posix", POSIX_IMAGE_FILE, SHOW_FILE, {}, {.NoInput = true}, true, ""}};
+#ifdef ARM64_SHOW_FILE
+  all.push_back({"linux-arm64", ARM64_IMAGE_FILE, ARM64_SHOW_FILE, {}, {.NoInput = true, .DeadlineSeconds = 60},
+                 true, BinfmtMissing("qemu-aarch64")});
+#endif
+#ifdef WINDOWS_SHOW_FILE
+  RunOptions wine = {.NoInput = true,
+                     .Environment = {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all",
+                                     "WINEDLLOVERRIDES=mscoree,mshtml=,winemenubuilder.exe=d", "LC_ALL=C.UTF-8"},
+                     .DeadlineSeconds = 60};
+  all.push_back({"windows", WINDOWS_IMAGE_FILE, WINDOWS_SHOW_FILE, {WINE_EXECUTABLE}, wine, false, ""});
+#endif
+  return all;
+}
+
+// Runs the launcher file `name` in `folder` as `launcher` starts it.
+RunResult RunLauncher(const RealLauncher& launcher, const std::string& folder, const std::string& name) {
+  std::vector<std::string> argv = launcher.Wrapper;
+  argv.push_back(folder + "/" + name);
+  return RunProgram(folder, argv, launcher.Options);
+}
+
+// The show as another build of the same image makes it: one byte that its
+// loader never reads changed (the ELF header's index of the section names,
+// of an image without sections, or a reserved word of the MZ header), so
+// that the tool does not carry the image.
+Bytes Rebuilt(Bytes show) {
+  show[show[0] == 'M' ? 0x24 : 62] ^= 1;
+  return show;
+}
+
+// The same with an image mark naming `base`: the image's own, or one put
+// right behind its `imageSize` bytes, in the padding up to its base.
+Bytes RebuiltWithMark(Bytes show, size_t imageSize, int32_t base) {
+  show = Rebuilt(std::move(show));
+  if (FindImageMark(show.data(), imageSize).Found) return show;
+  ImageMarkBytes mark = EncodeImageMark(base, 0);
+  EXPECT_LE(imageSize + ImageMarkSize, static_cast<size_t>(base));
+  std::copy(std::begin(mark.Bytes), std::end(mark.Bytes), show.begin() + static_cast<std::ptrdiff_t>(imageSize));
+  return show;
+}
+
+// The same without an image mark, as a build of an image without one makes
+// it: the magic of every mark in the image's `imageSize` bytes broken.
+Bytes RebuiltWithoutMark(Bytes show, size_t imageSize) {
+  show = Rebuilt(std::move(show));
+  for (ImageMark mark; (mark = FindImageMark(show.data(), imageSize)).Found;)
+    show[static_cast<size_t>(mark.Position)] ^= 0xff;
+  return show;
+}
+
+// A file set against the real launcher: what the maker puts in a folder,
+// the file check and the launcher are given, what check says (its status
+// and a line it prints on standard output or error) and the status the
+// launcher ends with.
+struct VerdictRow {
+  const char* Label;
+  // Writes the folder's files from the show and its image's size and base;
+  // returns the name of the file to check and start.
+  std::function<std::string(const std::string& folder, const Bytes& show, size_t imageSize, int32_t base)> Make;
+  int CheckStatus;
+  std::function<std::string(int32_t base)> CheckSays;
+  int LauncherStatus;
+  bool ExactNamesOnly = false;  // a fault of names that only a POSIX launcher tells apart
+};
+
+const VerdictRow Verdicts[] = {
+    {"MarkedImageHeaderZeroedDecoyAppended",
+     [](const std::string& folder, const Bytes& show, size_t imageSize, int32_t base) {
+       Bytes bytes = RebuiltWithMark(show, imageSize, base);
+       bytes.insert(bytes.end(), show.begin() + base, show.end());
+       std::fill_n(bytes.begin() + base, HeaderSize, 0);
+       WriteFile(folder + "/tolvreen.exe", bytes, 0755);
+       return std::string("tolvreen.exe");
+     },
+     1,
+     [](int32_t base) {
+       return " problems, data file at base " + std::to_string(base) + ", as the image's mark says\n";
+     },
+     2},
+    {"UnmarkedImageHeaderZeroedDecoyAppended",
+     [](const std::string& folder, const Bytes& show, size_t imageSize, int32_t base) {
+       Bytes bytes = RebuiltWithoutMark(show, imageSize);
+       bytes.insert(bytes.end(), show.begin() + base, show.end());
+       std::fill_n(bytes.begin() + base, HeaderSize, 0);
+       WriteFile(folder + "/tolvreen.exe", bytes, 0755);
+       return std::string("tolvreen.exe");
+     },
+     1,
+     [](int32_t base) {
+       return ", and a header of zero bytes at base " + std::to_string(base) +
+              "; give --base N, the base its launcher was built with";
+     },
+     2},
+    {"NamedOtherwise",
+     [](const std::string& folder, const Bytes& show, size_t, int32_t) {
+       WriteFile(folder + "/cafe.exe", show, 0755);
+       return std::string("cafe.exe");
+     },
+     1,
+     [](int32_t) {
+       return ": file: name: started as cafe.exe the launcher stops at once with Runtime error 002: it opens its "
+              "own file only as tolvreen.exe (rename it to tolvreen.exe)";
+     },
+     2},
+    {"BesideItsNameInOtherCase",
+     [](const std::string& folder, const Bytes& show, size_t, int32_t base) {
+       WriteFile(folder + "/TOLVREEN.EXE", show, 0755);
+       // Beside it a copy with its header wiped, which the launcher stops
+       // on.
+       Bytes other = show;
+       std::fill_n(other.begin() + base, HeaderSize, 0);
+       WriteFile(folder + "/tolvreen.exe", other, 0755);
+       return std::string("TOLVREEN.EXE");
+     },
+     1,
+     [](int32_t) {
+       return ": file: name: its folder also holds tolvreen.exe, another file, which the launcher started as "
+              "TOLVREEN.EXE may open instead";
+     },
+     2,
+     true},
+};
+
+void PrintTo(const VerdictRow& c, std::ostream* out) { *out << c.Label; }
+
+class ToolAndRealLauncher : public testing::TestWithParam<VerdictRow> {};
+
+// What check says of the file and what each real launcher then does agree:
+// a file the launcher stops on is never called sound.
+TEST_P(ToolAndRealLauncher, AgreeOnTheFile) {
+  const VerdictRow& c = GetParam();
+  for (const RealLauncher& launcher : RealLaunchers()) {
+    SCOPED_TRACE(launcher.Name);
+    if (c.ExactNamesOnly && !launcher.ExactNames) continue;
+    if (!launcher.LeftOut.empty()) {
+      std::cout << "[  SKIPPED ] " << launcher.Name << ": left out: " << launcher.LeftOut << "\n";
+      continue;
+    }
+    int32_t base = static_cast<int32_t>(BaseOf(launcher.Show));
+    size_t imageSize = ReadFile(launcher.Image).size();
+    TempDir folder;
+    std::string name = c.Make(folder.Path(), ReadFile(launcher.Show), imageSize, base);
+    RunResult check = RunTool({"check", folder / name});
+    EXPECT_EQ(check.Status, c.CheckStatus) << check.Out << check.Err;
+    EXPECT_NE((check.Out + check.Err).find(c.CheckSays(base)), std::string::npos) << check.Out << check.Err;
+    // The explanation never ends as if the show ran.
+    RunResult explained = RunTool({"check", "--explain", folder / name});
+    EXPECT_EQ(explained.Status, 1);
+    std::vector<std::string> lines = Lines(explained.Out);
+    if (!lines.empty()) EXPECT_NE(lines.back().rfind("the launcher runs this file to its end", 0), 0u) << explained.Out;
+    RunResult run = RunLauncher(launcher, folder.Path(), name);
+    EXPECT_EQ(run.Status, c.LauncherStatus) << run.Out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ToolAndRealLauncher, testing::ValuesIn(Verdicts),
+                         [](const testing::TestParamInfo<VerdictRow>& param) { return param.param.Label; });
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int32_t Base = 300;
-const char Archive[] = "tolvreen.exe";
+const char LauncherFileName[] = "tolvreen.exe";
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
@@ -23,18 +23,18 @@ class MemberStore : public ::testing::Test {
   }
 
   void Install(const std::vector<TestMember>& members, int32_t count = -1) {
-    Fake.Files[Archive] = BuildLauncherFile(Base, members, count);
+    Fake.Files[LauncherFileName] = BuildLauncherFile(Base, members, count);
   }
 
   FakeOutcome Extract(const std::string& request) {
-    return FakeRun([&] { ExtractMember(TextOf(Archive), TextOf(request.c_str())); });
+    return FakeRun([&] { ExtractMember(TextOf(LauncherFileName), TextOf(request.c_str())); });
   }
 
   // The files that extraction created, the launcher file left out.
   std::set<std::string> Written() {
     std::set<std::string> names;
     for (auto& [name, bytes] : Fake.Files) {
-      if (name != Archive) names.insert(name);
+      if (name != LauncherFileName) names.insert(name);
     }
     return names;
   }
@@ -87,9 +87,9 @@ TEST_F(MemberStore, SplitsRequestsAndMatchesEntries) {
 }
 
 TEST_F(MemberStore, EntryNamesCompareByTheirCountedBytesOnly) {
-  Fake.Files[Archive] =
+  Fake.Files[LauncherFileName] =
       BuildLauncherFile(Base, {{"CLEAR", "COM", Bytes("clear")}, {"ZAP", "COM", Bytes("zap")}});
-  std::vector<uint8_t>& file = Fake.Files[Archive];
+  std::vector<uint8_t>& file = Fake.Files[LauncherFileName];
   // Junk after the counted bytes of entry 1's Name and Ext is not part of
   // the name; a length beyond the field's capacity never matches.
   uint8_t* entry1 = file.data() + Base + EntriesField;
@@ -176,7 +176,7 @@ TEST_F(MemberStore, ReadsOnlyTheMembersBytes) {
   std::vector<TestMember> members = {{"B", "BIN", Pattern(700, 1), 5000},
                                      {"A", "BIN", Pattern(300, 2), 3000}};
   Install(members);
-  std::vector<uint8_t>& file = Fake.Files[Archive];
+  std::vector<uint8_t>& file = Fake.Files[LauncherFileName];
   for (size_t i = 0; i < file.size(); i++) {
     size_t at = i >= Base ? i - Base : SIZE_MAX;
     bool inHeader = at < static_cast<size_t>(HeaderSize);
@@ -191,9 +191,10 @@ TEST_F(MemberStore, ReadsOnlyTheMembersBytes) {
 
 TEST_F(MemberStore, UpperCasesOnlyAsciiLetters) {
   CountedText s = TextOf("aZz09.\x81\x82~`{");
-  CountedText u = UpperCaseName(s);
-  EXPECT_TRUE(Equal(u, TextOf("AZZ09.\x81\x82~`{")));
-  EXPECT_EQ(u.Length, s.Length);
+  MemberRequest request;
+  MakeRequest(s, &request);
+  EXPECT_TRUE(Equal(request.Upper, TextOf("AZZ09.\x81\x82~`{")));
+  EXPECT_EQ(request.Upper.Length, s.Length);
 }
 
 struct FailureCase {
@@ -204,11 +205,11 @@ struct FailureCase {
 
 TEST_F(MemberStore, EachFailingOperationStopsWithItsNumber) {
   // Calls of one extraction of a 1500-byte member: open, seek, header read,
-  // seek, create, read, write, read, write, close output, close archive.
+  // seek, create, read, write, read, write, close output, close launcher file.
   const FailureCase cases[] = {
       {"open", 1, 2},           {"open", 1, 5},          {"seek to header", 2, 6}, {"header read", 3, 100},
       {"seek to member", 4, 6}, {"create", 5, 5},        {"read", 6, 30},          {"write", 7, 101},
-      {"second write", 9, 101}, {"close output", 10, 6}, {"close archive", 11, 6},
+      {"second write", 9, 101}, {"close output", 10, 6}, {"close launcher file", 11, 6},
   };
   std::set<const void*> places;
   for (const FailureCase& c : cases) {
@@ -249,7 +250,7 @@ TEST_F(MemberStore, RefusesDamagedHeadersAndEntries) {
     FakeReset();
     DataFileBase = Base;
     Install(c.Members, c.Count);
-    if (c.Cut) Fake.Files[Archive].resize(Base + c.Cut);
+    if (c.Cut) Fake.Files[LauncherFileName].resize(Base + c.Cut);
     FakeOutcome outcome = Extract("m.bin");
     EXPECT_TRUE(outcome.Stopped);
     EXPECT_EQ(outcome.Error, c.Error);

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "tests/issue/vt.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/show.h"
 #include "tests/windows/wine.h"
 
 namespace {
@@ -29,11 +31,10 @@ const char UpperHalf[] = "\xe2\x96\x80";
 
 // A folder with the members the issue's programs read and start.
 void Members(const TempDir& dir) {
-  for (const char* name :
-       {"READER.EXE", "EIGHT.EXE", "82.EXE", "CLEAR.COM", "THICK.COM", "NORMAL.COM", "AMB2.COM"})
-    fs::copy_file(fs::path(WINDOWS_SHOW_MEMBERS_DIR) / name, dir / name);
-  for (const char* name : {"R7.BIN", "TEXT.PAS", "CHICK.LBM", "L3.LBM"})
-    fs::copy_file(fs::path(SHOW_MEMBERS_DIR) / name, dir / name);
+  for (const std::string& name : ShowOrder) {
+    bool program = std::find(ShowPrograms.begin(), ShowPrograms.end(), name) != ShowPrograms.end();
+    fs::copy_file(fs::path(program ? WINDOWS_SHOW_MEMBERS_DIR : SHOW_MEMBERS_DIR) / name, dir / name);
+  }
 }
 
 RunOptions OnTerminal() { return InPrefix({.Columns = 80, .Rows = 25, .Environment = {"TERM=xterm"}}); }

@@ -87,7 +87,7 @@ TEST(WindowsLauncher, OnAConsoleTheSwitchWaitsForEnter) {
   TerminalRun run;
   StartOnTerminal(&run, folder, InWine(folder, "tolvreen.exe", {"/(C)"}), InPrefix({}));
   ASSERT_TRUE(ReadUntil(&run, "Copy it, share it.", 60)) << run.Out;
-  EXPECT_NE(run.Out.find("\u2190[2JFerrolith V0.00\u00df"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find(NoticeFirstLine), std::string::npos) << run.Out;
   EXPECT_FALSE(ReadUntil(&run, "wait", 1)) << "went on without Enter";
   EXPECT_EQ(FolderEntries(folder).count("READER.EXE"), 0u);
   ASSERT_EQ(write(run.Terminal, "\r", 1), 1);

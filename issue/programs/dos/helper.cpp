@@ -8,7 +8,7 @@
 //               right (the letters keep their rightmost column blank, so
 //               the doubled dots stay inside the cell).
 #include "issue/programs/dos/machine.h"
-#include "issue/programs/font.h"
+#include "issue/lib/font.h"
 
 namespace {
 

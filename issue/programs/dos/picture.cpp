@@ -11,7 +11,7 @@
 // When standard input is not the console the picture is drawn once and the
 // program ends at once.
 #include "issue/programs/dos/machine.h"
-#include "issue/programs/ilbm.h"
+#include "issue/lib/ilbm.h"
 
 #ifndef PICTURE_FILE
 #error "PICTURE_FILE names the picture this program shows"

@@ -17,7 +17,7 @@
 // console the first page is drawn once and the program ends at once,
 // leaving it on the screen.
 #include "issue/programs/dos/machine.h"
-#include "issue/programs/pager.h"
+#include "issue/lib/pager.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/codepage.h"
+#include "codepage/codepage.h"
 
 extern char** environ;
 

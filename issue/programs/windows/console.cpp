@@ -11,7 +11,7 @@
 
 #include "issue/programs/windows/cells.h"
 #include "issue/programs/windows/sequences.h"
-#include "platform/codepage.h"
+#include "codepage/codepage.h"
 #include "runtime/windows/runtime.h"
 
 namespace {

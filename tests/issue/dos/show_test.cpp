@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "issue/programs/font.h"
-#include "issue/programs/r7bin.h"
+#include "issue/lib/font.h"
+#include "issue/lib/r7bin.h"
 #include "issue/tools/files.h"
 #include "issue/tools/pictures.h"
+#include "tests/issue/dos/screens.h"
 #include "tests/issue/sources.h"
 #include "tests/support/dosbox.h"
 #include "tests/support/files.h"
@@ -22,49 +23,17 @@ pictures::Image Source(const std::string& name) { return sources::Picture(ISSUE_
 
 std::vector<std::string> IssueLines() { return sources::IssueLines(SHOW_MEMBERS_DIR); }
 
-DosScreen TextScreen(const std::vector<uint8_t>& bytes) {
-  DosScreen screen;
-  if (bytes.size() == 4000) screen.Cells = bytes;
-  return screen;
-}
+using screens::TextScreen;
 
-// The two pictures a run captured match their sources: each pixel's
-// colour in the card's table is the source's colour in six bits.
+// The two pictures a run captured match their sources.
 void ExpectPictures(const DosBox& box) {
   const char* sources[2] = {"chick.ppm", "l3.ppm"};
-  for (int k = 0; k < 2; k++) {
-    std::vector<uint8_t> dump = box.Read("PIC" + std::to_string(k) + ".VGA");
-    ASSERT_EQ(dump.size(), 768u + 64000u) << sources[k] << " was not captured";
-    pictures::Image source = Source(sources[k]);
-    int wrong = 0;
-    for (size_t i = 0; i < 64000; i++) {
-      const uint8_t* colour = dump.data() + 3 * dump[768 + i];
-      const pictures::Rgb& want = source.Pixels[i];
-      if (colour[0] != want.Red >> 2 || colour[1] != want.Green >> 2 || colour[2] != want.Blue >> 2) wrong++;
-    }
-    EXPECT_EQ(wrong, 0) << sources[k] << ": pixels that differ from the source";
-  }
+  for (int k = 0; k < 2; k++)
+    screens::ExpectPicture(box.Read("PIC" + std::to_string(k) + ".VGA"), Source(sources[k]), sources[k]);
   EXPECT_FALSE(box.Exists("PIC2.VGA")) << "two pictures, no more";
 }
 
-// Rows 1 to 23 show the text from record `first` (0-based) on, and the
-// status line says so.
-void ExpectPage(const DosScreen& page, int first) {
-  ASSERT_FALSE(page.Cells.empty());
-  std::vector<std::string> lines = IssueLines();
-  size_t used = lines.size();
-  while (used > 1 && lines[used - 1].empty()) used--;
-  EXPECT_EQ(page.Text(0).substr(0, 37), " tolvreen: the sample issue, number 1") << "the text's first line";
-  EXPECT_EQ(page.Attribute(0, 0), 0x1F);
-  for (int row = 1; row <= 23; row++) {
-    EXPECT_EQ(page.Text(row), lines[static_cast<size_t>(first + row - 1)]) << "row " << row;
-  }
-  std::string status = " page " + std::to_string(first / 23 + 1) + " of " + std::to_string((used + 22) / 23) +
-                       "   lines " + std::to_string(first + 1) + "-" + std::to_string(first + 23) + " of " +
-                       std::to_string(used) + " ";
-  EXPECT_EQ(page.Text(24).substr(0, status.size()), status);
-  EXPECT_EQ(page.Attribute(24, 0), 0x70);
-}
+void ExpectPage(const DosScreen& page, int first) { screens::ExpectPage(page, first, IssueLines()); }
 
 void ExpectCredits(const DosBox& box) {
   DosScreen credits = box.Screen("SCREEN.SCR");

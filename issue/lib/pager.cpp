@@ -1,5 +1,5 @@
 // The reader's layout, paging and screens.
-#include "issue/programs/pager.h"
+#include "issue/lib/pager.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 // baseline to FontDescenderRow. Row 0, row 1 and the last row stay blank,
 // so lines of text never touch; so does the rightmost column, so letters
 // never touch either.
-#ifndef ISSUE_PROGRAMS_FONT_H
-#define ISSUE_PROGRAMS_FONT_H
+#ifndef ISSUE_LIB_FONT_H
+#define ISSUE_LIB_FONT_H
 
 #include <stdint.h>
 

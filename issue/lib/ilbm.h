@@ -6,8 +6,8 @@
 // The file is read front to back through `IlbmInput` and each decoded row is
 // handed to `IlbmOutput` as soon as it is complete, so a program never holds
 // the whole file or the whole picture unless it wants to.
-#ifndef ISSUE_PROGRAMS_ILBM_H
-#define ISSUE_PROGRAMS_ILBM_H
+#ifndef ISSUE_LIB_ILBM_H
+#define ISSUE_LIB_ILBM_H
 
 #include <stdint.h>
 

@@ -7,8 +7,8 @@
 //
 // Records after the text are empty; the text ends with its last record that
 // is not. Its first line that holds more than blanks is the issue's title.
-#ifndef ISSUE_PROGRAMS_R7BIN_H
-#define ISSUE_PROGRAMS_R7BIN_H
+#ifndef ISSUE_LIB_R7BIN_H
+#define ISSUE_LIB_R7BIN_H
 
 #include <stdint.h>
 

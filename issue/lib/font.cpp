@@ -1,5 +1,5 @@
 // The issue's letters, drawn here as they look: '#' is ink, '.' paper.
-#include "issue/programs/font.h"
+#include "issue/lib/font.h"
 
 namespace {
 

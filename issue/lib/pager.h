@@ -11,12 +11,12 @@
 // edge of 80 columns) is centred again on a narrower screen, and it and a
 // rule (a run of one of - = _ * ~) are cut to the screen, never wrapped.
 // The bars' key hints shorten before they go, and q to leave always shows.
-#ifndef ISSUE_PROGRAMS_PAGER_H
-#define ISSUE_PROGRAMS_PAGER_H
+#ifndef ISSUE_LIB_PAGER_H
+#define ISSUE_LIB_PAGER_H
 
 #include <stdint.h>
 
-#include "issue/programs/r7bin.h"
+#include "issue/lib/r7bin.h"
 
 enum : int32_t {
   NoteLines = 400,      // lines of the note a reader keeps apart; the rest is not shown

@@ -1,7 +1,7 @@
 // IFF FORM PBM decoding for the issue's programs. IFF integers are
 // big-endian; every chunk is an identifier, a 32-bit length and that many
 // bytes, padded to an even length.
-#include "issue/programs/ilbm.h"
+#include "issue/lib/ilbm.h"
 
 namespace {
 

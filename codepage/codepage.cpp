@@ -1,5 +1,5 @@
 // Code page 437 in Unicode, for the consoles that show text as Unicode.
-#include "platform/codepage.h"
+#include "codepage/codepage.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 // Code page 437, the PC's character set, as Unicode: what the consoles that
 // show Unicode text (a POSIX terminal, the Windows console) draw for each
-// byte. Linked with the targets that need it.
-#ifndef PLATFORM_CODEPAGE_H
-#define PLATFORM_CODEPAGE_H
+// byte. Freestanding and shared: the launcher's consoles, the issue's
+// programs and ferrolith's text command each compile it in.
+#ifndef CODEPAGE_CODEPAGE_H
+#define CODEPAGE_CODEPAGE_H
 
 #include <stdint.h>
 

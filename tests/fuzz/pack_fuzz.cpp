@@ -1,0 +1,132 @@
+// libFuzzer target: pack's reading of the programs it is given, behind
+// launcher images of each kind it tells apart.
+//
+// Input: one byte choosing the launcher image (an ELF image for x86-64,
+// arm64 or riscv64, a PE image for x86-64, a DOS MZ image), then the bytes
+// of the program READER.EXE, which that launcher starts. Nothing may throw
+// anything but a ToolError, and a pack that succeeds must hold a program
+// its launcher can start, as read here from the program's first bytes: an
+// ELF program for the image's machine or a #! script behind an ELF image,
+// a PE program for its machine behind a PE image, neither behind DOS.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/commands.h"
+#include "tools/launcherfile.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  fprintf(stderr, "pack_fuzz: %s\n", what.c_str());
+  abort();
+}
+
+enum Kind { Elf, Pe, Dos };
+
+struct Image {
+  Kind Is;
+  uint16_t Machine;
+};
+const Image Images[] = {{Elf, 62}, {Elf, 183}, {Elf, 243}, {Pe, 0x8664}, {Dos, 0}};
+
+// The first bytes of a launcher image of `image`'s kind.
+std::string ImageBytes(const Image& image) {
+  std::string bytes(256, '\0');
+  if (image.Is == Elf) {
+    std::memcpy(&bytes[0], "\x7f" "ELF\x02\x01\x01", 7);
+    bytes[16] = 2;  // an executable
+    bytes[18] = static_cast<char>(image.Machine & 0xFF);
+    bytes[19] = static_cast<char>(image.Machine >> 8);
+  } else {
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    if (image.Is == Pe) {
+      bytes[0x3c] = static_cast<char>(0x80);
+      std::memcpy(&bytes[0x80], "PE\0\0", 4);
+      bytes[0x84] = static_cast<char>(image.Machine & 0xFF);
+      bytes[0x85] = static_cast<char>(image.Machine >> 8);
+    }
+  }
+  return bytes;
+}
+
+uint16_t Le16(const std::string& bytes, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
+// Whether the launcher `image` can start `program`.
+bool Starts(const Image& image, const std::string& program) {
+  bool elf = program.size() >= 20 && program.compare(0, 4, "\x7f" "ELF") == 0;
+  bool script = !elf && program.size() >= 2 && program.compare(0, 2, "#!") == 0;
+  bool pe = false;
+  uint16_t machine = 0;
+  if (elf) {
+    machine = program[5] == 2 ? static_cast<uint16_t>(static_cast<uint8_t>(program[18]) << 8 | static_cast<uint8_t>(program[19]))
+                              : Le16(program, 18);
+  } else if (!script && program.size() >= 0x40 && program.compare(0, 2, "MZ") == 0) {
+    uint32_t at = static_cast<uint32_t>(Le16(program, 0x3c)) | static_cast<uint32_t>(Le16(program, 0x3e)) << 16;
+    size_t front = program.size() < 4096 ? program.size() : 4096;
+    if (uint64_t{at} + 6 <= front && program.compare(at, 4, std::string("PE\0\0", 4)) == 0) {
+      pe = true;
+      machine = Le16(program, at + 4);
+    }
+  }
+  switch (image.Is) {
+    case Elf: return (elf && machine == image.Machine) || script;
+    case Pe: return pe && machine == image.Machine;
+    case Dos: return !elf && !pe && !script;
+  }
+  return false;
+}
+
+std::string Folder() {
+  static std::string folder = [] {
+    char name[] = "/tmp/pack_fuzz.XXXXXX";
+    if (mkdtemp(name) == nullptr) Fail("no folder for the files");
+    std::string made(name);
+    if (mkdir((made + "/out").c_str(), 0700) != 0) Fail("no folder for the output");
+    return made;
+  }();
+  return folder;
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+  FILE* out = fopen(path.c_str(), "wb");
+  if (out == nullptr || fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || fclose(out) != 0)
+    Fail("cannot write " + path);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const Image& image = Images[data[0] % (sizeof Images / sizeof Images[0])];
+  std::string program(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string folder = Folder();
+  Write(folder + "/image", ImageBytes(image));
+  Write(folder + "/READER.EXE", program);
+  ferrolith::PackOptions options;
+  options.Output = folder + "/out/tolvreen.exe";
+  options.Launcher = folder + "/image";
+  options.Base = 4096;
+  options.BaseGiven = true;
+  options.Partial = true;
+  options.Quiet = true;
+  options.Files = {folder + "/READER.EXE"};
+  std::ostringstream errors;
+  try {
+    ferrolith::Pack(options, {}, errors);
+  } catch (const ferrolith::ToolError&) {
+    return 0;
+  }
+  if (!Starts(image, program)) Fail("packed a program its launcher cannot start");
+  return 0;
+}

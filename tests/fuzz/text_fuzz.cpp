@@ -1,0 +1,107 @@
+// libFuzzer target: ferrolith text on arbitrary bytes, as the issue's text
+// (R7.BIN) and as the author's note (TEXT.PAS), and the conversion between
+// UTF-8 and code page 437 both ways.
+//
+// Input: the text file. Nothing may throw anything but a ToolError; the
+// records made are the reader's 760 of up to 77 characters, and made again
+// from their own text (as UTF-8) they come out the same; a note stays
+// within what the readers keep and within the code page's printable bytes;
+// text taken into the code page and written back as UTF-8 is taken in again
+// to the same bytes; and the input read as code page 437 bytes goes to
+// UTF-8 and back unchanged wherever it holds no control character.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "issue/lib/pager.h"
+#include "tools/kit.h"
+#include "tools/launcherfile.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  fprintf(stderr, "text_fuzz: %s\n", what.c_str());
+  abort();
+}
+
+// Whether `make` accepts `text`; its result in `out`.
+template <typename Make, typename Out>
+bool Accepts(Make make, const std::string& text, Out* out) {
+  try {
+    *out = make(text, "in.txt");
+    return true;
+  } catch (const ferrolith::ToolError& error) {
+    if (error.File != "in.txt") Fail(std::string("a refusal that does not name the input: ") + error.what());
+    return false;
+  }
+}
+
+void RecordsOf(const std::string& text) {
+  std::vector<uint8_t> records;
+  if (!Accepts(ferrolith::TextRecords, text, &records)) return;
+  if (records.size() != static_cast<size_t>(RecordCount) * RecordSize) Fail("not the reader's 760 records");
+  std::string again;
+  for (int32_t i = 0; i < RecordCount; i++) {
+    const uint8_t* record = records.data() + static_cast<size_t>(i) * RecordSize;
+    if (record[0] > RecordText) Fail("a record longer than the reader shows");
+    std::string line(reinterpret_cast<const char*>(record + 1), record[0]);
+    for (char c : line) {
+      if (static_cast<uint8_t>(c) < 32) Fail("a control byte in a record");
+    }
+    again += ferrolith::Utf8FromCp437(line) + "\n";
+  }
+  std::vector<uint8_t> remade;
+  if (!Accepts(ferrolith::TextRecords, again, &remade)) Fail("the records' own text is refused");
+  if (remade != records) Fail("the records' own text makes other records");
+}
+
+void NoteOf(const std::string& text) {
+  std::vector<uint8_t> note;
+  if (!Accepts(ferrolith::NoteText, text, &note)) return;
+  if (note.size() > static_cast<size_t>(NoteMaxBytes)) Fail("a note longer than the readers keep");
+  int32_t lines = 1;
+  for (size_t i = 0; i < note.size(); i++) {
+    uint8_t c = note[i];
+    if (c == '\r' && i + 1 < note.size() && note[i + 1] == '\n') {
+      lines += i + 2 < note.size();
+      i++;
+    } else if (c < 32) {
+      Fail("a control byte in a note");
+    }
+  }
+  if (lines > NoteLines) Fail("a note of more lines than the readers keep");
+}
+
+void RoundTrips(const std::string& text) {
+  std::string cp437;
+  if (Accepts(ferrolith::Cp437FromUtf8, text, &cp437)) {
+    std::string back;
+    if (!Accepts(ferrolith::Cp437FromUtf8, ferrolith::Utf8FromCp437(cp437), &back) || back != cp437)
+      Fail("code page 437 text does not come back from UTF-8");
+  }
+  // The input as code page 437 bytes, its control characters but tab and
+  // line feed made blanks.
+  std::string bytes = text;
+  for (char& c : bytes) {
+    uint8_t byte = static_cast<uint8_t>(c);
+    if ((byte < 32 && c != '\t' && c != '\n') || byte == 127) c = ' ';
+  }
+  std::string back;
+  if (!Accepts(ferrolith::Cp437FromUtf8, ferrolith::Utf8FromCp437(bytes), &back)) {
+    Fail("the UTF-8 of printable code page 437 bytes is refused");
+  }
+  if (back != bytes) Fail("code page 437 bytes do not come back from their UTF-8");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  RecordsOf(text);
+  NoteOf(text);
+  RoundTrips(text);
+  return 0;
+}
