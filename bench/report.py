@@ -181,8 +181,8 @@ def write(w, report_path, picture_path):
     put("| Target | asked | measured | | floor, measured in the same rounds |")
     put("|---|---:|---:|---|---|")
     r_bare = ratio(ours, bare)
-    started = (f"the launcher starts {w.processes} processes in a show (`strace -f`), the bare start "
-               f"{len(w.show_started)}" if w.processes is not None else "")
+    processes = (f"the launcher starts {w.processes} processes in a show (`strace -f`), the bare start "
+                 f"{len(w.show_started)}" if w.processes is not None else "")
     for cpus, what in ((1, "pinned to one CPU"), (2, "on two CPUs")):
         g = pinned[cpus]
         r = ratio(g[f"ours-{lean}"], g["floor"])
@@ -192,7 +192,7 @@ def write(w, report_path, picture_path):
     r_one = ratio(one[f"ours-{lean}"], one["bare"])
     put(f"| full show against the bare start of its three programs, pinned to one CPU | <= {TARGET_BARE}x | "
         f"{r_one:.2f}x | {verdict(r_one <= TARGET_BARE)} | unpinned: {r_bare:.2f}x; the floor against the bare "
-        f"start on one CPU {ratio(one['floor'], one['bare']):.2f}x; {started} |")
+        f"start on one CPU {ratio(one['floor'], one['bare']):.2f}x; {processes} |")
     r_peer = ratio(ours, fastest)
     put(f"| full show against the fastest peer ({fastest.name}) | <= {TARGET_PEER}x | {r_peer:.2f}x | "
         f"{verdict(r_peer <= TARGET_PEER)} | {ratio(bare, fastest):.2f}x: the bare start against {fastest.name}, "
