@@ -1,4 +1,4 @@
-// The stop-request witness's process for the lean Linux images: a clone that shares the
+// The stop-request witness's process, on Linux: a clone that shares the
 // launcher's memory (no copy of its pages to make, nor to fault in again
 // afterwards), on a small static stack, as the lean run-time starts
 // programs; where the system refuses that (an emulator of another
