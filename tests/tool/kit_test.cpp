@@ -399,8 +399,12 @@ TEST(MakersPack, TakesAFolderAndTheCarriedProgramsForWhatItLacks) {
   ASSERT_EQ(Tool(dir.Path(), {"new", "-q", "issue"}).Status, 0);
   ASSERT_EQ(mkdir((dir / "issue/members/posix").c_str(), 0755), 0);
   WriteFile(dir / "issue/members/posix/EIGHT.EXE", "#!/bin/sh\necho mine\n", 0755);
-  ASSERT_EQ(mkdir((dir / "issue/members/dos").c_str(), 0755), 0);
-  WriteFile(dir / "issue/members/dos/EIGHT.EXE", "MZ for dos", 0755);
+  // Another target's own program, which a pack for posix leaves out.
+  std::string other = TARGET_NAMES;
+  other = other.substr(other.find(", ") + 2);
+  other = other.substr(0, other.find(", "));
+  ASSERT_EQ(mkdir((dir / "issue/members/" + other).c_str(), 0755), 0);
+  WriteFile(dir / "issue/members/" + other + "/EIGHT.EXE", "MZ for another", 0755);
   ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
   RunResult run = Tool(dir.Path(), {"pack", "-o", "out/tolvreen.exe", "issue/members"});
   ASSERT_EQ(run.Status, 0) << run.Err;
