@@ -20,8 +20,9 @@
 #             (one the tool does not look into)
 #   image     its file's name in its folder
 #   show      the name of its show's file, build/<folder>/show/<show>
-#   new       yes where `ferrolith new` carries its show's programs (under
-#             the name the image is carried as first)
+#   new       yes where ferrolith carries its show's programs (under the
+#             name the image is carried as first): `ferrolith new` writes
+#             them, and pack and release take those a maker's issue lacks
 #
 # add_launcher_target(<row>) builds a row: its image (the launcher, the
 # member store, the row's platform and its base and mark), carried by
@@ -65,8 +66,8 @@ launcher_target(posix         1      ${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESS
 launcher_target(dos           2      DOS                  i386                      dos                dos      dos     dos           DefaultDataFileBase  folds  mz        tolvreen.exe TOLVREEN.EXE yes)
 launcher_target(windows       3      Windows              x86-64                    x86_64-w64-mingw32 windows  windows windows       DefaultDataFileBase  folds  pe:0x8664 tolvreen.exe tolvreen.exe yes)
 launcher_target(linux-x86-64  4      Linux                x86-64                    host               posix    linux   .             DefaultDataFileBase  folder elf:62    tolvreen     tolvreen.exe yes)
-launcher_target(linux-arm64   5      Linux                arm64                     aarch64-linux-gnu  posix    linux   linux-arm64   DefaultDataFileBase  folder elf:183   tolvreen     tolvreen.exe no)
-launcher_target(linux-riscv64 6      Linux                riscv64                   riscv64-linux-gnu  posix    linux   linux-riscv64 DefaultDataFileBase  folder elf:243   tolvreen     tolvreen.exe no)
+launcher_target(linux-arm64   5      Linux                arm64                     aarch64-linux-gnu  posix    linux   linux-arm64   DefaultDataFileBase  folder elf:183   tolvreen     tolvreen.exe yes)
+launcher_target(linux-riscv64 6      Linux                riscv64                   riscv64-linux-gnu  posix    linux   linux-riscv64 DefaultDataFileBase  folder elf:243   tolvreen     tolvreen.exe yes)
 
 # The Debian package of each cross toolchain.
 set(TOOLCHAIN_PACKAGE_x86_64-w64-mingw32 g++-mingw-w64-x86-64)

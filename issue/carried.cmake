@@ -1,4 +1,5 @@
-# The sample issue as ferrolith carries it for `ferrolith new`: each
+# The sample issue as ferrolith carries it for `ferrolith new` and for the
+# programs a maker's issue leaves to it (pack, release): each
 # target's programs, the data members all targets share, and the
 # text (its numbers filled in) and the note as written. Embedded by
 # cmake/embed.cmake, as the launcher images are, into the library

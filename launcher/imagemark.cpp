@@ -16,6 +16,5 @@ extern const int32_t ImageDataFileBase = IMAGE_DATA_FILE_BASE;
 // section of its own, where the tool finds it before the data file. Aligned
 // as its bytes are, so that no padding comes before it (the x86-64 ABI
 // would align a 16-byte object to 16).
-__attribute__((section(".imagemark"))) extern const ImageMarkBytes ImageMark;
-alignas(1) __attribute__((used, section(".imagemark"))) extern const ImageMarkBytes ImageMark =
+alignas(1) extern const ImageMarkBytes ImageMark __attribute__((used, section(".imagemark"))) =
     EncodeImageMark(IMAGE_DATA_FILE_BASE, IMAGE_TARGET_NUMBER);

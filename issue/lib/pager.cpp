@@ -109,14 +109,97 @@ void Fill(const uint8_t* text, int32_t length, int32_t start, int32_t width, int
   while (piece->Next < length && text[piece->Next] == ' ') piece->Next++;
 }
 
-int32_t Pieces(TextSource text, int32_t line, int32_t columns) {
+// --- Units -------------------------------------------------------------------
+
+// The unit last made: its characters (when joined), where each of its lines
+// starts in them (past the blanks the line began with) and how many of
+// those blanks there were.
+uint8_t Joined[UnitSize];
+int32_t UnitStarts[UnitLines];
+int32_t UnitLeads[UnitLines];
+int32_t UnitCount;
+
+// What joining needs to know of a line.
+struct Shape {
+  int32_t Length;  // without the blanks after it
+  int32_t Lead;    // blanks before it
+  int32_t Hang;    // where its continuations start
+  int32_t Word;    // the length of its first word
+  bool Ordinary;   // text: not blank, not centred, not a rule
+  bool Item;       // it starts a list item ("- ")
+};
+
+Shape ShapeOf(const uint8_t* text, int32_t length) {
+  Shape shape;
+  while (length > 0 && text[length - 1] == ' ') length--;
+  shape.Length = length;
+  shape.Lead = 0;
+  while (shape.Lead < length && text[shape.Lead] == ' ') shape.Lead++;
+  shape.Item = shape.Lead + 1 < length && text[shape.Lead] == '-' && text[shape.Lead + 1] == ' ';
+  shape.Hang = shape.Lead + (shape.Item ? 2 : 0);
+  shape.Word = 0;
+  while (shape.Lead + shape.Word < length && text[shape.Lead + shape.Word] != ' ') shape.Word++;
+  shape.Ordinary = length > 0 && !Centred(text, length, shape.Lead) && !Rule(text, length, shape.Lead);
+  return shape;
+}
+
+// Whether a line shaped `next` continues one shaped `line` in a text
+// filled to `width`: it takes the continuations' indentation, and its
+// first word would not have fitted on the line before.
+bool Continues(const Shape& line, const Shape& next, int32_t width) {
+  return line.Ordinary && next.Ordinary && !next.Item && next.Lead == line.Hang &&
+         line.Length + 1 + next.Word > width;
+}
+
+bool Joins(TextSource text, int32_t columns) { return text.Width > 0 && columns < text.Width; }
+
+// Whether line `line` continues the one before it.
+bool ContinuesAt(TextSource text, int32_t line) {
+  if (line <= 0 || line >= text.Count) return false;
   const uint8_t* bytes;
-  int32_t length = text.Line(text.Context, line, &bytes);
+  int32_t length = text.Line(text.Context, line - 1, &bytes);
+  // The one before is judged before the next is read: the source may reuse
+  // its bytes.
+  Shape before = ShapeOf(bytes, length);
+  length = text.Line(text.Context, line, &bytes);
+  return Continues(before, ShapeOf(bytes, length), text.Width);
+}
+
+// The first line of the unit that holds line `line`.
+int32_t UnitStart(TextSource text, int32_t line, int32_t columns) {
+  if (!Joins(text, columns)) return line;
+  int32_t first = line;
+  while (first > 0 && line - first < 4 * UnitLines && ContinuesAt(text, first)) first--;
+  // Units run from the paragraph's start; a long one is cut where it fills.
+  for (;;) {
+    const uint8_t* bytes;
+    int32_t lines;
+    LayoutUnit(text, first, columns, &bytes, &lines);
+    if (line < first + lines) return first;
+    first += lines;
+  }
+}
+
+// Which line of the unit last made holds its character `at`.
+int32_t UnitLineOf(int32_t at) {
+  int32_t i = 0;
+  while (i + 1 < UnitCount && UnitStarts[i + 1] <= at) i++;
+  return i;
+}
+
+int32_t Pieces(TextSource text, int32_t line, int32_t columns, int32_t* lines) {
+  const uint8_t* bytes;
+  int32_t length = LayoutUnit(text, line, columns, &bytes, lines);
   Piece piece;
   FirstPiece(bytes, length, columns, &piece);
   int32_t count = 1;
   while (NextPiece(bytes, length, columns, &piece)) count++;
   return count;
+}
+
+int32_t Pieces(TextSource text, int32_t line, int32_t columns) {
+  int32_t lines;
+  return Pieces(text, line, columns, &lines);
 }
 
 // --- Paging -----------------------------------------------------------------
@@ -127,10 +210,11 @@ int32_t MaxTop(const Pager* pager) {
 }
 
 void StepDown(Pager* pager, TextSource text) {
-  if (pager->TopPiece + 1 < Pieces(text, pager->TopLine, pager->Columns)) {
+  int32_t lines;
+  if (pager->TopPiece + 1 < Pieces(text, pager->TopLine, pager->Columns, &lines)) {
     pager->TopPiece++;
   } else {
-    pager->TopLine++;
+    pager->TopLine += lines;
     pager->TopPiece = 0;
   }
   pager->Top++;
@@ -140,7 +224,7 @@ void StepUp(Pager* pager, TextSource text) {
   if (pager->TopPiece > 0) {
     pager->TopPiece--;
   } else {
-    pager->TopLine--;
+    pager->TopLine = UnitStart(text, pager->TopLine - 1, pager->Columns);
     pager->TopPiece = Pieces(text, pager->TopLine, pager->Columns) - 1;
   }
   pager->Top--;
@@ -163,8 +247,36 @@ void Layout(Pager* pager, TextSource text, int32_t columns, int32_t screenRows) 
   pager->Columns = columns < 1 ? 1 : columns;
   pager->PageRows = screenRows > 3 ? screenRows - 2 : 1;
   pager->ScreenLines = 0;
-  for (int32_t line = 0; line < pager->Lines; line++)
-    pager->ScreenLines += Pieces(text, line, pager->Columns);
+  for (int32_t line = 0, lines; line < pager->Lines; line += lines)
+    pager->ScreenLines += Pieces(text, line, pager->Columns, &lines);
+}
+
+// The screen lines before the unit that starts at `line`.
+int32_t Before(const Pager* pager, TextSource text, int32_t line) {
+  int32_t top = 0;
+  for (int32_t at = 0, lines; at < line; at += lines) top += Pieces(text, at, pager->Columns, &lines);
+  return top;
+}
+
+// The piece of a unit (`length` characters at `bytes`) that holds its
+// character `at`.
+int32_t PieceHolding(const uint8_t* bytes, int32_t length, int32_t columns, int32_t at) {
+  Piece piece;
+  FirstPiece(bytes, length, columns, &piece);
+  int32_t index = 0;
+  while (piece.Next <= at && NextPiece(bytes, length, columns, &piece)) index++;
+  return index;
+}
+
+// The line that holds the last character of the first screen line shown.
+int32_t TopRecord(const Pager* pager, TextSource text) {
+  const uint8_t* bytes;
+  int32_t lines;
+  int32_t length = LayoutUnit(text, pager->TopLine, pager->Columns, &bytes, &lines);
+  Piece piece;
+  FirstPiece(bytes, length, pager->Columns, &piece);
+  for (int32_t i = 0; i < pager->TopPiece; i++) NextPiece(bytes, length, pager->Columns, &piece);
+  return pager->TopLine + UnitLineOf(piece.Start + (piece.Length > 0 ? piece.Length - 1 : 0));
 }
 
 // --- Drawing ----------------------------------------------------------------
@@ -225,27 +337,31 @@ void DrawTitle(Screen screen, const uint8_t* title, int32_t length, const char* 
 }
 
 // Draws the page's screen lines into rows 1 to Rows - 2; returns the line
-// that holds the last of them.
-int32_t DrawLines(const Pager* pager, TextSource text, Screen screen) {
+// that holds the last of them, and sets `first` to the one that holds the
+// first.
+int32_t DrawLines(const Pager* pager, TextSource text, Screen screen, int32_t* first) {
   int32_t line = pager->TopLine;
-  int32_t last = line;
   const uint8_t* bytes;
-  int32_t length = text.Line(text.Context, line, &bytes);
+  int32_t lines;
+  int32_t length = LayoutUnit(text, line, pager->Columns, &bytes, &lines);
   Piece piece;
   FirstPiece(bytes, length, pager->Columns, &piece);
   for (int32_t i = 0; i < pager->TopPiece; i++) NextPiece(bytes, length, pager->Columns, &piece);
+  *first = line + UnitLineOf(piece.Start);
+  int32_t last = *first;
   bool more = true;
   for (int32_t row = 1; row < screen.Rows - 1; row++) {
     Fill(screen, row, AttributeText);
     if (!more || row - 1 >= pager->PageRows) continue;
     Put(screen, row, piece.Indent, bytes + piece.Start, piece.Length, AttributeText);
-    last = line;
+    last = line + UnitLineOf(piece.Start + (piece.Length > 0 ? piece.Length - 1 : 0));
     if (!NextPiece(bytes, length, pager->Columns, &piece)) {
-      if (++line >= pager->Lines) {
+      line += lines;
+      if (line >= pager->Lines) {
         more = false;
         continue;
       }
-      length = text.Line(text.Context, line, &bytes);
+      length = LayoutUnit(text, line, pager->Columns, &bytes, &lines);
       FirstPiece(bytes, length, pager->Columns, &piece);
     }
   }
@@ -255,8 +371,8 @@ int32_t DrawLines(const Pager* pager, TextSource text, Screen screen) {
 // " page P of N   lines A-B of L", then the longest of the `count` hints
 // that fits (the last, where it names a key that must show, at the right
 // edge over what it covers).
-void DrawStatus(const Pager* pager, int32_t last, const char* const* hints, int32_t count, bool pages,
-                Screen screen) {
+void DrawStatus(const Pager* pager, int32_t first, int32_t last, const char* const* hints, int32_t count,
+                bool pages, Screen screen) {
   int32_t status = screen.Rows - 1;
   Fill(screen, status, AttributeStatus);
   int32_t x = 0;
@@ -268,7 +384,7 @@ void DrawStatus(const Pager* pager, int32_t last, const char* const* hints, int3
     x = PutText(screen, status, x, "  ", AttributeStatus);
   }
   x = PutText(screen, status, x, " lines ", AttributeStatus);
-  x = PutNumber(screen, status, x, pager->TopLine + 1, AttributeStatus);
+  x = PutNumber(screen, status, x, first + 1, AttributeStatus);
   x = PutText(screen, status, x, "-", AttributeStatus);
   x = PutNumber(screen, status, x, last + 1, AttributeStatus);
   x = PutText(screen, status, x, " of ", AttributeStatus);
@@ -289,24 +405,28 @@ int32_t UsedLines(RecordSource records) {
 }
 
 TextSource IssueText(const RecordSource* records) {
-  return TextSource{IssueLine, const_cast<RecordSource*>(records), UsedLines(*records)};
+  return TextSource{IssueLine, const_cast<RecordSource*>(records), UsedLines(*records), RecordText};
 }
 
 void NoteStart(Note* note, const uint8_t* text, int32_t size) {
   note->Text = text;
   note->Size = size < 0 ? 0 : size;
   note->Count = 0;
+  note->Width = 0;
   int32_t at = 0;
   while (note->Count < NoteLines) {
     note->Starts[note->Count++] = at;
     while (at < note->Size && text[at] != '\r' && text[at] != '\n') at++;
+    int32_t end = at;
+    while (end > note->Starts[note->Count - 1] && text[end - 1] == ' ') end--;
+    if (end - note->Starts[note->Count - 1] > note->Width) note->Width = end - note->Starts[note->Count - 1];
     if (at < note->Size && text[at] == '\r') at++;
     if (at < note->Size && text[at] == '\n') at++;
     if (at >= note->Size) break;
   }
 }
 
-TextSource NoteText(Note* note) { return TextSource{NoteLine, note, note->Count}; }
+TextSource NoteText(Note* note) { return TextSource{NoteLine, note, note->Count, note->Width}; }
 
 void FirstPiece(const uint8_t* text, int32_t length, int32_t columns, Piece* piece) {
   if (columns < 1) columns = 1;
@@ -335,6 +455,35 @@ bool NextPiece(const uint8_t* text, int32_t length, int32_t columns, Piece* piec
   return true;
 }
 
+int32_t LayoutUnit(TextSource text, int32_t line, int32_t columns, const uint8_t** bytes, int32_t* lines) {
+  int32_t length = text.Line(text.Context, line, bytes);
+  *lines = 1;
+  UnitCount = 1;
+  UnitStarts[0] = UnitLeads[0] = 0;
+  if (!Joins(text, columns) || line + 1 >= text.Count || length > UnitSize) return length;
+  // The lines are copied as they are read: the source may reuse its bytes.
+  for (int32_t i = 0; i < length; i++) Joined[i] = (*bytes)[i];
+  Shape last = ShapeOf(Joined, length);
+  int32_t end = last.Length;  // the end of the text so far, blanks dropped
+  while (line + *lines < text.Count && *lines < UnitLines) {
+    const uint8_t* next;
+    int32_t nextLength = text.Line(text.Context, line + *lines, &next);
+    Shape shape = ShapeOf(next, nextLength);
+    if (!Continues(last, shape, text.Width) || end + 1 + shape.Length - shape.Lead > UnitSize) break;
+    Joined[end] = ' ';
+    for (int32_t i = shape.Lead; i < shape.Length; i++) Joined[end + 1 + i - shape.Lead] = next[i];
+    UnitStarts[UnitCount] = end + 1;
+    UnitLeads[UnitCount] = shape.Lead;
+    UnitCount++;
+    end += 1 + shape.Length - shape.Lead;
+    length = end;
+    last = shape;
+    (*lines)++;
+  }
+  *bytes = Joined;
+  return length;
+}
+
 Pager PagerStart(TextSource text, int32_t columns, int32_t screenRows) {
   Pager pager;
   pager.Top = pager.TopLine = pager.TopPiece = 0;
@@ -343,22 +492,26 @@ Pager PagerStart(TextSource text, int32_t columns, int32_t screenRows) {
 }
 
 void PagerResize(Pager* pager, TextSource text, int32_t columns, int32_t screenRows) {
-  // The first character shown, in the old layout.
+  // The first character shown, in the old layout, as its line and its
+  // place in that line.
   const uint8_t* bytes;
-  int32_t length = text.Line(text.Context, pager->TopLine, &bytes);
+  int32_t lines;
+  int32_t length = LayoutUnit(text, pager->TopLine, pager->Columns, &bytes, &lines);
   Piece piece;
   FirstPiece(bytes, length, pager->Columns, &piece);
   for (int32_t i = 0; i < pager->TopPiece; i++) NextPiece(bytes, length, pager->Columns, &piece);
-  int32_t first = piece.Start;
+  int32_t index = UnitLineOf(piece.Start);
+  int32_t line = pager->TopLine + index;
+  int32_t within = piece.Start - UnitStarts[index] + UnitLeads[index];
 
   Layout(pager, text, columns, screenRows);
-  pager->Top = 0;
-  for (int32_t line = 0; line < pager->TopLine; line++) pager->Top += Pieces(text, line, pager->Columns);
-  // The source may have moved the line while the others were read.
-  length = text.Line(text.Context, pager->TopLine, &bytes);
-  pager->TopPiece = 0;
-  FirstPiece(bytes, length, pager->Columns, &piece);
-  while (piece.Next <= first && NextPiece(bytes, length, pager->Columns, &piece)) pager->TopPiece++;
+  pager->TopLine = UnitStart(text, line, pager->Columns);
+  pager->Top = Before(pager, text, pager->TopLine);
+  length = LayoutUnit(text, pager->TopLine, pager->Columns, &bytes, &lines);
+  index = line - pager->TopLine;
+  int32_t at = UnitStarts[index] + within - UnitLeads[index];
+  if (at < UnitStarts[index]) at = UnitStarts[index];
+  pager->TopPiece = PieceHolding(bytes, length, pager->Columns, at);
   pager->Top += pager->TopPiece;
   if (pager->Top > MaxTop(pager)) MoveTo(pager, text, MaxTop(pager));
 }
@@ -380,6 +533,21 @@ PagerKey KeyForCharacter(uint32_t character) {
     case '\r':
     case '\n': return KeyDown;
     case ' ': return KeyPageDown;
+  }
+  return KeyOther;
+}
+
+PagerKey BiosKey(uint16_t code) {
+  uint8_t character = static_cast<uint8_t>(code);
+  if (character != 0 && character != 0xE0) return TypedKey(character);
+  switch (code >> 8) {
+    case 0x48: return KeyUp;
+    case 0x50: return KeyDown;
+    case 0x49: return KeyPageUp;
+    case 0x51: return KeyPageDown;
+    case 0x47: return KeyHome;
+    case 0x4F: return KeyEnd;
+    case 0x3B: return KeyNote;  // F1
   }
   return KeyOther;
 }
@@ -436,14 +604,16 @@ void DrawPage(const Pager* pager, TextSource text, Screen screen) {
   const uint8_t* title;
   int32_t length = IssueTitle(text, &title);
   DrawTitle(screen, title, length, IssueTitleKeys, sizeof IssueTitleKeys / sizeof *IssueTitleKeys);
-  int32_t last = DrawLines(pager, text, screen);
-  DrawStatus(pager, last, IssueKeys, sizeof IssueKeys / sizeof *IssueKeys, true, screen);
+  int32_t first;
+  int32_t last = DrawLines(pager, text, screen, &first);
+  DrawStatus(pager, first, last, IssueKeys, sizeof IssueKeys / sizeof *IssueKeys, true, screen);
 }
 
 void DrawNote(const Pager* pager, TextSource note, Screen screen) {
   DrawTitle(screen, reinterpret_cast<const uint8_t*>(NoteTitle) + 1, Length(NoteTitle) - 1, NoKeys, 1);
-  int32_t last = DrawLines(pager, note, screen);
-  DrawStatus(pager, last, NoteKeys, sizeof NoteKeys / sizeof *NoteKeys, false, screen);
+  int32_t first;
+  int32_t last = DrawLines(pager, note, screen, &first);
+  DrawStatus(pager, first, last, NoteKeys, sizeof NoteKeys / sizeof *NoteKeys, false, screen);
 }
 
 Reader ReaderStart(TextSource issue, TextSource note, int32_t columns, int32_t screenRows) {
@@ -469,8 +639,12 @@ uint8_t Lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c 
 // Puts line `line` at the top of the page, or as near as the last page
 // lets it.
 PagerAction ShowLine(Pager* pager, TextSource text, int32_t line) {
-  int32_t top = 0;
-  for (int32_t i = 0; i < line; i++) top += Pieces(text, i, pager->Columns);
+  int32_t first = UnitStart(text, line, pager->Columns);
+  int32_t top = Before(pager, text, first);
+  const uint8_t* bytes;
+  int32_t lines;
+  int32_t length = LayoutUnit(text, first, pager->Columns, &bytes, &lines);
+  top += PieceHolding(bytes, length, pager->Columns, UnitStarts[line - first]);
   if (top > MaxTop(pager)) top = MaxTop(pager);
   MoveTo(pager, text, top);
   return ActionRedraw;
@@ -501,11 +675,13 @@ bool Holds(const uint8_t* bytes, int32_t length, const uint8_t* word, int32_t co
   return false;
 }
 
-// The next line after the top that holds the word, going round at the end.
+// The next line after those of the first screen line that holds the word,
+// going round at the end.
 PagerAction FindNext(Reader* reader, Pager* pager, TextSource text) {
   if (reader->WordLength == 0) return ActionNone;
+  int32_t from = TopRecord(pager, text);
   for (int32_t step = 1; step <= text.Count; step++) {
-    int32_t line = (pager->TopLine + step) % text.Count;
+    int32_t line = (from + step) % text.Count;
     const uint8_t* bytes;
     int32_t length = text.Line(text.Context, line, &bytes);
     if (Holds(bytes, length, reader->Word, reader->WordLength)) {

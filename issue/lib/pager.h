@@ -4,6 +4,11 @@
 // cells. Freestanding, so that the reader of every target (DOS, POSIX and
 // Windows) shares it and a test can read the grid back.
 //
+// On a screen narrower than the width the text's lines were filled to, a
+// paragraph (a line and the lines after it that continue it: each at the
+// indentation the first one's continuations take, and each begun with a
+// word that did not fit on the line before) is laid out as one line, its
+// lines joined by a blank; on a wider screen every line is its own.
 // A line wider than the screen wraps between words onto continuation lines,
 // which take the line's indentation (and two more after a "- " list mark),
 // never more than half the screen; a word wider than the screen is cut. A
@@ -48,11 +53,14 @@ struct RecordSource {
 };
 
 // Lines of text as the pager takes them: Line points `text` at line `index`
-// (0 to Count - 1) and returns its length. Count is at least 1.
+// (0 to Count - 1) and returns its length. Count is at least 1. Width is
+// the width the text's lines were filled to (a paragraph's lines are
+// joined on a narrower screen); 0 when they are never joined.
 struct TextSource {
   int32_t (*Line)(void* context, int32_t index, const uint8_t** text);
   void* Context;
   int32_t Count;
+  int32_t Width;
 };
 
 // The number of records up to and including the last one that is not
@@ -65,14 +73,25 @@ TextSource IssueText(const RecordSource* records);
 
 // The author's note: `size` bytes of text, lines ended by CR LF (or LF, or
 // CR alone), cut into lines once; a final line end makes no empty line.
+// Its lines were filled to the width of the longest.
 struct Note {
   const uint8_t* Text;
   int32_t Size;
   int32_t Count;
+  int32_t Width;
   int32_t Starts[NoteLines + 1];
 };
 void NoteStart(Note* note, const uint8_t* text, int32_t size);
 TextSource NoteText(Note* note);
+
+// The unit of the layout that begins at line `line` on a screen `columns`
+// wide: the paragraph it begins, or the line alone (see above). Points
+// `bytes` at its characters, good until the next call of any function
+// here; sets `lines` to how many lines it takes in (at least 1) and
+// returns its length. At most UnitLines lines and UnitSize characters
+// make one; a longer paragraph goes on in the next unit.
+enum : int32_t { UnitLines = 32, UnitSize = 2048 };
+int32_t LayoutUnit(TextSource text, int32_t line, int32_t columns, const uint8_t** bytes, int32_t* lines);
 
 // One screen line of a text line: `Length` characters from `Start`, shown
 // from column `Indent`; `Next` is where the following piece starts (the
@@ -119,6 +138,14 @@ PagerKey TypedKey(uint32_t c);
 // Home, End, F1) each console decodes itself.
 PagerKey KeyForCharacter(uint32_t character);
 
+// The key a PC keyboard code stands for, as the BIOS gives it (INT 16h:
+// scan code << 8 | character): a code with a character (anything but 0
+// and 0xE0) is that character, as TypedKey, so the keypad's digits under
+// Num Lock, which come with the scan codes of the keys they move by
+// otherwise, are digits; a code without one is the key its scan code
+// names (the arrows, Page Up / Down, Home, End, F1), or KeyOther.
+PagerKey BiosKey(uint16_t code);
+
 enum PagerAction : int32_t {
   ActionNone,    // nothing changes
   ActionRedraw,  // the page moved
@@ -128,9 +155,9 @@ enum PagerAction : int32_t {
 };
 
 // Where the reader stands in one text laid out for one screen: the first
-// screen line shown (Top, counted over the whole text) and the line and
-// piece it is; the text's lines, its screen lines, and how many of them a
-// page shows.
+// screen line shown (Top, counted over the whole text) and the unit of the
+// layout (by its first line) and piece it is; the text's lines, its screen
+// lines, and how many of them a page shows.
 struct Pager {
   int32_t Top;
   int32_t TopLine;

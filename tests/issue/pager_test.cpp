@@ -331,13 +331,19 @@ TEST(PagerTest, WrappingLosesNothing) {
   }
 }
 
-// A text of long lines, laid out for one width and then another.
+// A text of long lines, laid out for one width and then another; each
+// line its own, never joined into paragraphs.
 struct LongText : Text {
   LongText() : Text(0) {
     for (int i = 0; i < 100; i++) {
       std::string number = std::to_string(1000 + i).substr(1);
       Set(i, "record " + number + " has words enough to wrap twice on a screen of thirty columns");
     }
+  }
+  TextSource Lines() {
+    TextSource lines = Text::Lines();
+    lines.Width = 0;
+    return lines;
   }
 };
 
@@ -539,3 +545,143 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReaderCase>& test) { return test.param.name; });
 
 }  // namespace
+
+// The PC keyboard's codes: a character is that character, whatever scan
+// code comes with it (the keypad's digits under Num Lock come with the
+// arrows' scan codes); without one (0, or 0xE0 for the grey keys) the
+// scan code names the key.
+TEST(PagerTest, BiosKeys) {
+  struct {
+    uint16_t code;
+    PagerKey key;
+  } cases[] = {
+      {0x4800, KeyUp},       {0x48E0, KeyUp},        {0x5000, KeyDown},         {0x4900, KeyPageUp},
+      {0x5100, KeyPageDown}, {0x4700, KeyHome},      {0x4F00, KeyEnd},          {0x4FE0, KeyEnd},
+      {0x3B00, KeyNote},     {0x3C00, KeyOther},     {0x0000, KeyOther},        {0x4737, TypedKey('7')},
+      {0x4838, TypedKey('8')}, {0x4939, TypedKey('9')}, {0x4F31, TypedKey('1')}, {0x5032, TypedKey('2')},
+      {0x5133, TypedKey('3')}, {0x1C0D, TypedKey('\r')}, {0x011B, TypedKey(27)},  {0x1071, TypedKey('q')},
+      {0x0E08, TypedKey(8)},   {0x35E0, KeyOther},      {0x4882, KeyOther},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BiosKey(c.code), c.key) << std::hex << c.code;
+}
+
+// On a screen narrower than the records, a paragraph that r7build filled
+// to the records' width is wrapped as one: its records join where the next
+// one's first word did not fit on the one before and it takes their
+// indentation. Tables, list items, blank lines, centred lines and rules
+// stay apart; at the records' width every record is its own line.
+struct ParagraphCase {
+  const char* name;
+  std::vector<std::string> records;
+  int columns;
+  std::vector<std::string> rows;
+};
+
+void PrintTo(const ParagraphCase& c, std::ostream* os) { *os << c.name; }
+
+class ParagraphTest : public ::testing::TestWithParam<ParagraphCase> {};
+
+TEST_P(ParagraphTest, WrapsSo) {
+  const ParagraphCase& c = GetParam();
+  Text text(0);
+  for (size_t i = 0; i < c.records.size(); i++) text.Set(static_cast<int>(i), c.records[i]);
+  int rows = static_cast<int>(c.rows.size()) + 2;
+  Pager pager = PagerStart(text.Lines(), c.columns, rows);
+  EXPECT_EQ(pager.ScreenLines, static_cast<int>(c.rows.size()));
+  FakeScreen screen(c.columns, rows);
+  DrawPage(&pager, text.Lines(), screen.Get());
+  std::vector<std::string> shown;
+  for (int row = 1; row < rows - 1; row++) shown.push_back(screen.Row(row));
+  EXPECT_EQ(shown, c.rows);
+  std::string status = screen.Row(rows - 1);
+  std::string lines = " lines 1-" + std::to_string(c.records.size()) + " of " + std::to_string(c.records.size());
+  if (c.columns >= 40) {
+    EXPECT_NE(status.find(lines), std::string::npos) << status;
+  }
+}
+
+// A paragraph of two records, filled to 77 characters.
+const std::string Filled = "The launcher is a small program with a data file glued to its end. When you";
+const std::string Rest = "start it, it does the same things.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParagraphTest,
+    ::testing::Values(
+        ParagraphCase{"Joined",
+                      {Filled, Rest},
+                      40,
+                      {"The launcher is a small program with a", "data file glued to its end. When you",
+                       "start it, it does the same things."}},
+        ParagraphCase{"OwnLinesAtTheirWidth", {Filled, Rest}, 77, {Filled, Rest}},
+        ParagraphCase{"ShortLinesStayApart",
+                      {"  READER.EXE   the reader", "  EIGHT.EXE    the opening program"},
+                      20,
+                      {"  READER.EXE   the", "  reader", "  EIGHT.EXE    the", "  opening program"}},
+        ParagraphCase{"ListItemTakesItsContinuation",
+                      {"- It starts the reader, READER.EXE, which is what you are looking at now, and",
+                       "  waits again.", "- It starts the closing program."},
+                      40,
+                      {"- It starts the reader, READER.EXE,", "  which is what you are looking at now,",
+                       "  and waits again.", "- It starts the closing program."}},
+        ParagraphCase{"ABlankLineEndsIt",
+                      {Filled, "", "start"},
+                      40,
+                      {"The launcher is a small program with a", "data file glued to its end. When you", "",
+                       "start"}},
+        ParagraphCase{"OtherIndentationEndsIt",
+                      {Filled, "  start"},
+                      40,
+                      {"The launcher is a small program with a", "data file glued to its end. When you",
+                       "  start"}},
+        ParagraphCase{"ARuleIsNotJoined",
+                      {Filled, std::string(77, '-')},
+                      40,
+                      {"The launcher is a small program with a", "data file glued to its end. When you",
+                       std::string(40, '-')}}),
+    [](const ::testing::TestParamInfo<ParagraphCase>& test) { return test.param.name; });
+
+// In joined paragraphs the place is a record's: a resize keeps the piece
+// that holds the first character shown, a word found inside a paragraph
+// is on the page's first rows, and f goes on to the next record that
+// holds it; the status line names the records shown.
+TEST(PagerTest, PlacesInsideAParagraph) {
+  Text text(0);
+  for (int i = 0; i < 30; i++) text.Set(i, i % 3 == 2 ? Rest : Filled);
+  text.Set(20, "start it, it does the same needle.");
+  text.Set(26, "start it, it does the same needle.");
+  Note note;
+  NoteStart(&note, nullptr, 0);
+  Reader reader = ReaderStart(text.Lines(), NoteText(&note), 80, Rows);
+  for (int i = 0; i < 10; i++) ReaderApply(&reader, text.Lines(), NoteText(&note), KeyDown);
+  ReaderResize(&reader, text.Lines(), NoteText(&note), 40, Rows);
+  FakeScreen screen(40, Rows);
+  auto draw = [&] {
+    ReaderDraw(&reader, text.Lines(), NoteText(&note), screen.Get());
+    std::string rows;
+    for (int row = 1; row < Rows; row++) rows += screen.Row(row) + "|";
+    return rows;
+  };
+  // Record 11's first word ends the top row.
+  EXPECT_EQ(draw(),
+            "data file glued to its end. When you The|launcher is a small program with a data|"
+            "file glued to its end. When you start|it, it does the same things.|"
+            "The launcher is a small program with a|data file glued to its end. When you The|"
+            "launcher is a small program with a data|file glued to its end. When you start|"
+            " page 3 of 7   lines 10-15 of 30|");
+  EXPECT_EQ(reader.Issue.TopLine, 9) << "the paragraph of records 10 to 12";
+  ReaderResize(&reader, text.Lines(), NoteText(&note), 80, Rows);
+  EXPECT_EQ(reader.Issue.TopLine, 9) << "the record that holds the first character shown";
+  ReaderResize(&reader, text.Lines(), NoteText(&note), 40, Rows);
+  for (char c : std::string("/needle\r")) ReaderApply(&reader, text.Lines(), NoteText(&note), TypedKey(c));
+  EXPECT_EQ(draw().substr(0, 67), "file glued to its end. When you start|it, it does the same needle.|");
+  EXPECT_EQ(screen.Attribute(2, 21), AttributeFound);
+  // The next match, in record 27: on the last page, which cannot start
+  // lower.
+  ReaderApply(&reader, text.Lines(), NoteText(&note), TypedKey('f'));
+  EXPECT_EQ(draw(),
+            "launcher is a small program with a data|file glued to its end. When you start|"
+            "it, it does the same needle.|The launcher is a small program with a|"
+            "data file glued to its end. When you The|launcher is a small program with a data|"
+            "file glued to its end. When you start|it, it does the same things.|"
+            " page 7 of 7   lines 26-30 of 30|");
+}

@@ -281,13 +281,15 @@ class Server {
 // with q; one more ends the closing picture.
 const char Keys[] = "x,PageDown,PageDown,ArrowDown,ArrowDown,ArrowUp,b,b,n,b,b,q,F1,Escape,q,x";
 
-// Plays the page at `url` with Keys, what it kept going to `out`.
-void Play(const std::string& url, const std::string& out) {
+// Plays the page at `url` with `keys` until drive C: holds `waitFor` (or
+// the page says the issue has ended), what it kept going to `out`.
+void Play(const std::string& url, const std::string& out, const std::string& keys = Keys,
+          const std::string& waitFor = "SCREEN.SCR") {
   RunOptions options;
   options.Environment = {std::string("CHROMIUM=") + CHROMIUM_EXECUTABLE};
   options.DeadlineSeconds = 100;
   options.CaptureErrors = true;
-  RunResult run = RunProgram(out, {NODE_EXECUTABLE, WEB_DRIVER, url, out, Keys, "SCREEN.SCR"}, options);
+  RunResult run = RunProgram(out, {NODE_EXECUTABLE, WEB_DRIVER, url, out, keys, waitFor}, options);
   ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
 }
 
@@ -377,6 +379,22 @@ TEST(WebTest, TheSingleFilePlaysTheShowFromDisk) {
   mkdir((folder + "/out").c_str(), 0755);
   Play("file://" + folder + "/issue.html", folder + "/out");
   ExpectTheShow(folder + "/out");
+}
+
+// The page as written, with --notice: Enter ends the notice, the reader
+// alone runs (it writes no picture) and q leaves it; the launcher's
+// folder then holds the launcher alone, and the page says it has ended.
+TEST(WebTest, TheNoticeWaitsForEnterThenTheReaderRunsAlone) {
+  std::string folder = MakeFolder();
+  RunResult run = Ferrolith(folder, {"web", "--notice", "--emulator", EMULATOR_DIR, DOS_SHOW, "page"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  mkdir((folder + "/out").c_str(), 0755);
+  Server server(folder + "/page");
+  ASSERT_NE(server.Port, 0);
+  Play("http://127.0.0.1:" + std::to_string(server.Port) + "/index.html", folder + "/out", "Enter,q", "");
+  EXPECT_EQ(ReadFileText(folder + "/out/outside.txt"), "") << "requests outside the page";
+  EXPECT_EQ(FolderOnDrive(ReadFileText(folder + "/out/tree.json"), "ISSUE"), std::set<std::string>{"TOLVREEN.EXE"});
+  EXPECT_EQ(ReadFileText(folder + "/out/status.txt"), "the issue has ended: reload the page to start it again");
 }
 
 }  // namespace

@@ -27,17 +27,6 @@ enum : int32_t {
   CachedRecords = 32,
 };
 
-// BIOS key codes: scan code << 8 | character.
-enum : uint16_t {
-  ScanUp = 0x48,
-  ScanDown = 0x50,
-  ScanPageUp = 0x49,
-  ScanPageDown = 0x51,
-  ScanHome = 0x47,
-  ScanEnd = 0x4F,
-  ScanF1 = 0x3B,
-};
-
 const uint8_t LineEnd[] = {'\r', '\n'};
 
 uint16_t TextFile;
@@ -93,20 +82,6 @@ void Show() { CopyToSegment(machine::TextSegment, 0, Cells, sizeof Cells); }
 // Starts a helper; false when it could not be started.
 bool Helper(const char* name) { return DosExec(name) == 0; }
 
-PagerKey KeyOf(uint16_t code) {
-  uint8_t character = static_cast<uint8_t>(code);
-  switch (code >> 8) {
-    case ScanUp: return KeyUp;
-    case ScanDown: return KeyDown;
-    case ScanPageUp: return KeyPageUp;
-    case ScanPageDown: return KeyPageDown;
-    case ScanHome: return KeyHome;
-    case ScanEnd: return KeyEnd;
-    case ScanF1: return KeyNote;
-  }
-  return TypedKey(character);
-}
-
 void Read(TextSource issue, TextSource note, Screen screen) {
   Helper("AMB2.COM");
   uint16_t cursor = machine::CursorShape();
@@ -120,7 +95,7 @@ void Read(TextSource issue, TextSource note, Screen screen) {
       Show();
       draw = false;
     }
-    switch (ReaderApply(&reader, issue, note, KeyOf(machine::NextKey()))) {
+    switch (ReaderApply(&reader, issue, note, BiosKey(machine::NextKey()))) {
       case ActionNone: break;
       case ActionNote: break;  // the reader opens the note itself
       case ActionRedraw: draw = true; break;

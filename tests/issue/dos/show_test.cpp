@@ -170,4 +170,18 @@ TEST(DosShowTest, ReadsWithKeysAndSwitchesFonts) {
   ExpectCredits(box);
 }
 
+// A section's number typed on the keypad with Num Lock on is a number:
+// keypad 1, 3 and Enter go to section 13, and THICK.COM, started by b,
+// finds that page on the screen.
+TEST(DosShowTest, TakesKeypadDigitsAsDigits) {
+  DosBox box;
+  Prepare(box);
+  box.Put("KEYPAD.COM", ReadFile(std::string(ISSUE_DOS_FIXTURES_DIR) + "/KEYPAD.COM"));
+  ASSERT_EQ(box.Run({"KEYPAD", "cd \\WORK", "CAPTURE", "\\SCRDUMP"}, 60), 0) << "DOSBox did not finish";
+  DosScreen page = TextScreen(box.Read("TXT2.SCR"));
+  ASSERT_FALSE(page.Cells.empty());
+  EXPECT_EQ(page.Text(1), "13. When something goes wrong");
+  ExpectCredits(box);
+}
+
 }  // namespace
