@@ -75,9 +75,9 @@ bool Starts(const Image& image, const std::string& program) {
   } else if (!script && program.size() >= 0x40 && program.compare(0, 2, "MZ") == 0) {
     uint32_t at = static_cast<uint32_t>(Le16(program, 0x3c)) | static_cast<uint32_t>(Le16(program, 0x3e)) << 16;
     size_t front = program.size() < 4096 ? program.size() : 4096;
-    // A PE program has its signature and its whole file header (20 bytes);
-    // without them it is an MZ program, which DOS runs as such.
-    if (uint64_t{at} + 24 <= front && program.compare(at, 4, std::string("PE\0\0", 4)) == 0) {
+    // A PE signature makes a PE file, even one cut short after its
+    // machine, which DOS does not run either.
+    if (uint64_t{at} + 6 <= front && program.compare(at, 4, std::string("PE\0\0", 4)) == 0) {
       pe = true;
       machine = Le16(program, at + 4);
     }

@@ -100,10 +100,10 @@ TEST(Programs, EachLauncherStartsOnlyWhatItsSystemRuns) {
       {"PE for x86-64", PeProgram(0x8664), "a Windows program (PE) for x86-64", {"pe-x86-64"}},
       {"PE for arm64", PeProgram(0xaa64), "a Windows program (PE) for arm64", {}},
       {"DOS MZ", DosProgram(), "a DOS program (MZ executable)", {"dos"}},
-      // Without its whole file header a PE program is the MZ program in
-      // front of it.
-      {"PE cut inside its file header", PeProgram(0x8664).substr(0, 0x80 + 23), "a DOS program (MZ executable)",
-       {"dos"}},
+      // Cut inside its file header, before the Characteristics: no
+      // program of any system.
+      {"PE cut inside its file header", PeProgram(0x8664).substr(0, 0x80 + 23),
+       "a Windows file (PE) not marked executable for x86-64", {}},
       {"raw .COM image", "\xB8\x00\x4C\xCD\x21", "neither an ELF, PE or MZ program nor a #! script", {"dos"}},
       {"#! script", "#!/bin/sh\nexit 0\n", "a #! script", elfLaunchers},
   };
