@@ -39,8 +39,11 @@ int32_t IssueLine(void* context, int32_t index, const uint8_t** text) {
 int32_t NoteLine(void* context, int32_t index, const uint8_t** text) {
   const Note* note = static_cast<const Note*>(context);
   int32_t start = note->Starts[index];
-  int32_t end = start;
-  while (end < note->Size && note->Text[end] != '\r' && note->Text[end] != '\n') end++;
+  // The next line's start, less the line end before it (no line holds a
+  // CR: it ends one).
+  int32_t end = note->Starts[index + 1];
+  if (end > start && note->Text[end - 1] == '\n') end--;
+  if (end > start && note->Text[end - 1] == '\r') end--;
   *text = note->Text + start;
   return end - start;
 }
@@ -209,25 +212,36 @@ int32_t MaxTop(const Pager* pager) {
   return top < 0 ? 0 : top;
 }
 
-void StepDown(Pager* pager, TextSource text) {
-  int32_t lines;
-  if (pager->TopPiece + 1 < Pieces(text, pager->TopLine, pager->Columns, &lines)) {
-    pager->TopPiece++;
-  } else {
+// Moves the top down by `count` screen lines, a unit at a time.
+void StepDown(Pager* pager, TextSource text, int32_t count) {
+  while (count > 0) {
+    int32_t lines;
+    int32_t left = Pieces(text, pager->TopLine, pager->Columns, &lines) - 1 - pager->TopPiece;
+    if (count <= left) {
+      pager->TopPiece += count;
+      pager->Top += count;
+      return;
+    }
     pager->TopLine += lines;
     pager->TopPiece = 0;
+    pager->Top += left + 1;
+    count -= left + 1;
   }
-  pager->Top++;
 }
 
-void StepUp(Pager* pager, TextSource text) {
-  if (pager->TopPiece > 0) {
-    pager->TopPiece--;
-  } else {
+// Moves the top up by `count` screen lines, a unit at a time.
+void StepUp(Pager* pager, TextSource text, int32_t count) {
+  while (count > 0) {
+    if (count <= pager->TopPiece) {
+      pager->TopPiece -= count;
+      pager->Top -= count;
+      return;
+    }
+    count -= pager->TopPiece + 1;
+    pager->Top -= pager->TopPiece + 1;
     pager->TopLine = UnitStart(text, pager->TopLine - 1, pager->Columns);
     pager->TopPiece = Pieces(text, pager->TopLine, pager->Columns) - 1;
   }
-  pager->Top--;
 }
 
 // Moves the top to screen line `top`, kept between the first and the last
@@ -238,8 +252,8 @@ void MoveTo(Pager* pager, TextSource text, int32_t top) {
     pager->Top = pager->TopLine = pager->TopPiece = 0;
     return;
   }
-  while (pager->Top < top) StepDown(pager, text);
-  while (pager->Top > top) StepUp(pager, text);
+  if (top > pager->Top) StepDown(pager, text, top - pager->Top);
+  if (top < pager->Top) StepUp(pager, text, pager->Top - top);
 }
 
 void Layout(Pager* pager, TextSource text, int32_t columns, int32_t screenRows) {
@@ -424,6 +438,7 @@ void NoteStart(Note* note, const uint8_t* text, int32_t size) {
     if (at < note->Size && text[at] == '\n') at++;
     if (at >= note->Size) break;
   }
+  note->Starts[note->Count] = at;
 }
 
 TextSource NoteText(Note* note) { return TextSource{NoteLine, note, note->Count, note->Width}; }
