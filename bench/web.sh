@@ -47,7 +47,8 @@ node bench/web.mjs "$node_dir/node_modules" "$rounds" \
 
 folder_bytes=$(du -sb "$work/folder" | cut -f1)
 single_bytes=$(stat -c %s "$work/single.html")
-python3 - "$work/times.json" "$folder_bytes" "$single_bytes" "$rounds" <<'PYTHON' | tee "$work/report.md"
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+python3 - "$work/times.json" "$folder_bytes" "$single_bytes" "$rounds" "$load" "$(nproc)" <<'PYTHON' | tee "$work/report.md"
 import json, statistics, sys
 times = json.load(open(sys.argv[1]))
 folder_bytes, single_bytes, rounds = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
@@ -55,6 +56,7 @@ median = {name: statistics.median(values) for name, values in times.items()}
 def ratio(a, b):
     return statistics.median(x / y for x, y in zip(times[a], times[b]))
 print(f"# ferrolith web, the DOS sample issue ({rounds} interleaved rounds)\n")
+print(f"Load average at the end: {sys.argv[5]} on {sys.argv[6]} processors.\n")
 print("| what | median | target |")
 print("|---|---|---|")
 print(f"| folder from a local server: load to the opening picture | {median['folder']:.3f} s | <= 0.3 s |")

@@ -9,9 +9,7 @@
 # (runtime/dos/: the start-up code and the DOS calls) is linked into every
 # program; the program defines DosEntry (runtime/dos/dos.h). Other targets
 # depend on <target>.
-#
-# The file ends with the DOS launcher image, build/dos/tolvreen.exe, from
-# the launcher and member store sources and DOS_PLATFORM_SOURCES.
+include_guard(GLOBAL)
 
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/runtime/dos/tiny.ld)
 
@@ -21,13 +19,13 @@ set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/runtime/dos/tiny.ld)
 # program segment prefix) are valid here, not a null page; static locals
 # need no guards in one thread; a 386 is the oldest processor -m16 code runs
 # on, and DOSBox emulates no later instructions (cmov) than it needs; and
-# every call of Check keeps a place of its own.
+# every call of Check keeps a place of its own (CHECK_IN_PLACE_OPTIONS).
 set(DOS_COMPILE_OPTIONS
   -m16 -march=i386 -mregparm=3 -malign-data=abi -Os -g0 -ffreestanding -fno-exceptions -fno-rtti
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pie -fno-stack-protector
   -fcf-protection=none -fno-tree-loop-distribute-patterns --param=min-pagesize=0
   -fno-delete-null-pointer-checks -fno-threadsafe-statics -ffunction-sections -fdata-sections
-  -fno-crossjumping -fno-optimize-sibling-calls -fno-ipa-icf -U_FORTIFY_SOURCE)
+  ${CHECK_IN_PLACE_OPTIONS} -U_FORTIFY_SOURCE)
 set(DOS_LINK_OPTIONS
   -m16 -nostdlib -static -no-pie -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections
   -Wl,--build-id=none -Wl,-z,noexecstack -Wl,--no-warn-rwx-segments)
@@ -60,16 +58,3 @@ function(add_dos_program target)
     COMMAND ${CMAKE_OBJCOPY} -O binary ${strip_header} $<TARGET_FILE:${target}> ${DOS_OUTPUT}
     VERBATIM)
 endfunction()
-
-# The DOS platform, and the launcher image on it. Its data file sits at the
-# default base, the length the image may take at most.
-set(DOS_PLATFORM_SOURCES
-  ${PLATFORM_COMMON_SOURCES}
-  ${CMAKE_SOURCE_DIR}/platform/dos/console.cpp
-  ${CMAKE_SOURCE_DIR}/platform/dos/files.cpp
-  ${CMAKE_SOURCE_DIR}/platform/dos/process.cpp
-  ${CMAKE_SOURCE_DIR}/platform/dos/program.cpp)
-launcher_image_source(dos mark)
-add_dos_program(dos_tolvreen OUTPUT ${CMAKE_BINARY_DIR}/dos/tolvreen.exe
-  SOURCES ${LAUNCHER_SOURCES} ${mark} ${MEMBERSTORE_SOURCES} ${DOS_PLATFORM_SOURCES})
-carry_launcher_image(dos dos_tolvreen ${CMAKE_BINARY_DIR}/dos/tolvreen.exe dos)

@@ -2,8 +2,8 @@
 # on the run-time of runtime/linux/, for x86-64, arm64 and riscv64.
 # Included by cmake/posix.cmake, which builds the host's own x86-64 image
 # with the host compiler; the others are built with Debian's cross
-# compilers by custom commands, as cmake/windows.cmake builds its programs,
-# so that the host build's flags never reach them.
+# compilers by add_cross_program (cmake/cross.cmake), as the Windows
+# programs are.
 #
 # For each architecture ARCH (x86-64, arm64, riscv64) this file sets
 #   LEAN_RUNTIME_SOURCES_<ARCH>  the run-time's start-up, stubs and what the
@@ -13,26 +13,24 @@
 #                                program (LEAN_LIBRARY_OPTIONS)
 #   LEAN_OPTIONS_<ARCH>          its code generation
 #   LEAN_LINKER_SCRIPT_<ARCH>    its layout, which includes runtime/linux/image.ld
+#   RUNTIME_BUILD_linux_<ARCH>   the arguments of add_cross_program that
+#                                build a lean program (cmake/cross.cmake)
+#   LIBC_BUILD_linux_<ARCH>      and those that build a program on the C
+#                                library, such as the show's
 # and, for every architecture, LEAN_OPTIONS (C and C++), LEAN_CXX_OPTIONS
 # and LEAN_LINK_OPTIONS.
-#
-#   add_lean_program(<target> ARCH <arch> OUTPUT <file> SOURCES <source>...
-#                    [DEFINITIONS <definition>...] [OPTIONS <option>...])
-#
-# builds <file> for a cross architecture: its sources with LEAN_OPTIONS and
-# the architecture's, then OPTIONS, and the run-time, linked and trimmed
-# (elftrim) as the host's lean image is.
+
+include_guard(GLOBAL)
 
 set(LEAN_RUNTIME_DIR ${CMAKE_SOURCE_DIR}/runtime/linux)
 set(LEAN_ARCHITECTURES x86-64 arm64 riscv64)
 
 # Code generation for the launcher: small, no exceptions or unwinding, and
-# every Check call kept at a place of its own (no tail calls into it, no
-# merged call sites), so failure places stay distinct. Hardening stays on.
+# every Check call kept at a place of its own (CHECK_IN_PLACE_OPTIONS).
+# Hardening stays on.
 set(LAUNCHER_BASE_OPTIONS
   -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables
-  -ffunction-sections -fdata-sections -fno-crossjumping -fno-optimize-sibling-calls
-  -fno-ipa-icf -fstack-protector-strong -fPIE -g0)
+  -ffunction-sections -fdata-sections ${CHECK_IN_PLACE_OPTIONS} -fstack-protector-strong -fPIE -g0)
 set(LAUNCHER_CXX_OPTIONS -fno-rtti -fno-threadsafe-statics)
 
 # A lean image: smallest code; the canary is a variable of the image (set
@@ -64,9 +62,13 @@ set(LEAN_RUNTIME_OPTIONS ${LEAN_LIBRARY_OPTIONS} -fno-lto)
 # it within 2 GiB; its functions save and restore registers through the
 # shared routines of libgcc (-msave-restore), which the link adds
 # (LEAN_LINK_LIBRARIES), instead of each function's own instructions.
-# arm64: each section and pass switched off below makes the image larger.
+# arm64: each section and pass switched off below makes the image larger;
+# the stack protector finds the canary through the thread register, which
+# the entry sets (runtime/linux/arm64/arch.c), so that the image needs no
+# table entry and no relocation for the canary's address.
 set(LEAN_OPTIONS_x86-64 -malign-data=abi -mgeneral-regs-only)
-set(LEAN_OPTIONS_arm64 -mgeneral-regs-only -mcmodel=tiny -fomit-frame-pointer -fno-data-sections
+set(LEAN_OPTIONS_arm64 -mgeneral-regs-only -mcmodel=tiny -fomit-frame-pointer
+  -mstack-protector-guard=sysreg -mstack-protector-guard-reg=tpidr_el0 -mstack-protector-guard-offset=0 -fno-data-sections
   -fno-move-loop-invariants -fno-guess-branch-probability -fno-shrink-wrap -fno-tree-coalesce-vars
   -fno-tree-fre -fno-tree-pta)
 set(LEAN_LINK_OPTIONS_arm64 -fno-data-sections)
@@ -96,95 +98,33 @@ set(LEAN_LINK_OPTIONS
   -Oz -g0 -flto -fdata-sections -static-pie -nostdlib -nostartfiles -Wl,-L,${LEAN_RUNTIME_DIR}
   -Wl,--gc-sections -Wl,-z,noexecstack -Wl,-z,max-page-size=4096 -Wl,--build-id=none -s)
 
-# The Debian cross compilers of the architectures that are not the host's.
-set(LEAN_COMPILER_arm64 aarch64-linux-gnu)
-set(LEAN_COMPILER_riscv64 riscv64-linux-gnu)
+# How add_cross_program (cmake/cross.cmake) builds a lean program for
+# each architecture ARCH: RUNTIME_BUILD_linux_<ARCH>, its arguments. Its sources get
+# LEAN_OPTIONS and the architecture's, the C++ ones LEAN_CXX_OPTIONS; the
+# run-time's C-library functions are optimised with the program, the rest of
+# the run-time is built apart; the link is LEAN_LINK_OPTIONS with the
+# architecture's layout, trimmed (elftrim) as the host's lean image is.
+foreach(arch ${LEAN_ARCHITECTURES})
+  set(RUNTIME_BUILD_linux_${arch}
+    OPTIONS -I${LEAN_RUNTIME_DIR}/${arch} ${LEAN_OPTIONS} ${LEAN_OPTIONS_${arch}} ${WARNINGS}
+    CXX_OPTIONS ${LEAN_CXX_OPTIONS}
+    LIBRARY_SOURCES ${LEAN_LIBRARY_SOURCES_${arch}} LIBRARY_OPTIONS ${LEAN_LIBRARY_OPTIONS}
+    RUNTIME_SOURCES ${LEAN_RUNTIME_SOURCES_${arch}} RUNTIME_OPTIONS ${LEAN_RUNTIME_OPTIONS}
+    LINK_OPTIONS ${LEAN_LINK_OPTIONS} ${LEAN_LINK_OPTIONS_${arch}} -Wl,-T,${LEAN_LINKER_SCRIPT_${arch}}
+      ${LEAN_LINK_LIBRARIES_${arch}}
+    LINK_DEPENDS ${LEAN_LINKER_SCRIPT_${arch}} ${LEAN_RUNTIME_DIR}/image.ld
+    TRIM)
+endforeach()
 
-# Compiles `source` for `arch` with the options after `list` into an object
-# of `target`; appends the object to the variable named by `list`.
-function(lean_compile arch target source list)
-  # The options last: a definition among them may hold a "[", after which
-  # CMake no longer splits the list.
-  cross_compile("Linux ${arch}" linux-${arch} ${LEAN_CC_${arch}} ${LEAN_CXX_${arch}} ${target} ${source} ${list}
-    -I${LEAN_RUNTIME_DIR}/${arch} ${ARGN})
-  set(${list} ${${list}} PARENT_SCOPE)
-endfunction()
-
-function(add_lean_program target)
-  cmake_parse_arguments(PARSE_ARGV 1 PROGRAM "" "ARCH;OUTPUT" "SOURCES;DEFINITIONS;OPTIONS")
-  set(arch ${PROGRAM_ARCH})
-  set(options ${LEAN_OPTIONS} ${LEAN_OPTIONS_${arch}} ${WARNINGS} ${PROGRAM_OPTIONS})
-  set(cxxOptions ${LEAN_CXX_OPTIONS})
-  foreach(definition ${PROGRAM_DEFINITIONS})
-    list(APPEND options "-D${definition}")
-  endforeach()
-  set(objects)
-  foreach(source ${PROGRAM_SOURCES})
-    if(source MATCHES "\\.c$")
-      lean_compile(${arch} ${target} ${source} objects ${options})
-    else()
-      lean_compile(${arch} ${target} ${source} objects ${options} ${cxxOptions})
-    endif()
-  endforeach()
-  foreach(source ${LEAN_LIBRARY_SOURCES_${arch}})
-    lean_compile(${arch} ${target} ${source} objects ${options} ${LEAN_LIBRARY_OPTIONS})
-  endforeach()
-  foreach(source ${LEAN_RUNTIME_SOURCES_${arch}})
-    lean_compile(${arch} ${target} ${source} objects ${options} ${LEAN_RUNTIME_OPTIONS})
-  endforeach()
-  # Across sources gcc sees a handle filled in by a call that returns an
-  # error number and not that Check never returns on one.
-  get_filename_component(directory ${PROGRAM_OUTPUT} DIRECTORY)
-  add_custom_command(OUTPUT ${PROGRAM_OUTPUT}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
-    COMMAND ${LEAN_CXX_${arch}} ${options} -Wno-maybe-uninitialized ${objects} ${LEAN_LINK_OPTIONS} ${LEAN_LINK_OPTIONS_${arch}}
-            -Wl,-T,${LEAN_LINKER_SCRIPT_${arch}} ${LEAN_LINK_LIBRARIES_${arch}} -o ${PROGRAM_OUTPUT}
-    COMMAND elftrim ${PROGRAM_OUTPUT}
-    DEPENDS ${objects} elftrim ${LEAN_LINKER_SCRIPT_${arch}} ${LEAN_RUNTIME_DIR}/image.ld
-    COMMENT "Linking ${PROGRAM_OUTPUT}"
-    VERBATIM COMMAND_EXPAND_LISTS)
-  add_custom_target(${target} ALL DEPENDS ${PROGRAM_OUTPUT})
-endfunction()
-
-# The lean launcher image for `arch`, a cross architecture:
-# build/linux-<arch>/tolvreen, from the launcher, member store and POSIX
-# platform sources of the host's image, reading its data file at the
-# default base as every lean image does. ferrolith carries it as
-# linux-<arch>.
-function(add_lean_launcher arch)
-  set(image ${CMAKE_BINARY_DIR}/linux-${arch}/tolvreen)
-  launcher_image_source(linux-${arch} mark)
-  add_lean_program(linux_${arch}_tolvreen ARCH ${arch} OUTPUT ${image}
-    SOURCES ${LAUNCHER_SOURCES} ${mark} ${MEMBERSTORE_SOURCES} ${POSIX_PLATFORM_SOURCES})
-  carry_launcher_image(linux-${arch} linux_${arch}_tolvreen ${image} linux-${arch})
-endfunction()
-
-# A program on the C library of a cross architecture, such as the sample
-# issue's POSIX programs: <file>, linked statically, so that it runs
-# wherever the architecture's Linux does, with nothing of that system's
-# libraries at hand (Debian's riscv64 C library has no static
-# position-independent start-up), and small: optimised for size, stripped.
-#
-#   add_cross_program(<target> ARCH <arch> OUTPUT <file> SOURCES <source>...
-#                     [DEFINITIONS <definition>...])
-function(add_cross_program target)
-  cmake_parse_arguments(PARSE_ARGV 1 PROGRAM "" "ARCH;OUTPUT" "SOURCES;DEFINITIONS")
-  set(arch ${PROGRAM_ARCH})
-  set(options -Os -fno-exceptions -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections ${WARNINGS})
-  foreach(definition ${PROGRAM_DEFINITIONS})
-    list(APPEND options "-D${definition}")
-  endforeach()
-  set(objects)
-  foreach(source ${PROGRAM_SOURCES})
-    lean_compile(${arch} ${target} ${source} objects ${options})
-  endforeach()
-  get_filename_component(directory ${PROGRAM_OUTPUT} DIRECTORY)
-  add_custom_command(OUTPUT ${PROGRAM_OUTPUT}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
-    COMMAND ${LEAN_CXX_${arch}} ${objects} -static -s -Wl,--gc-sections -Wl,--build-id=none
-            -o ${PROGRAM_OUTPUT}
-    DEPENDS ${objects}
-    COMMENT "Linking ${PROGRAM_OUTPUT}"
-    VERBATIM COMMAND_EXPAND_LISTS)
-  add_custom_target(${target} ALL DEPENDS ${PROGRAM_OUTPUT})
-endfunction()
+# How add_cross_program builds a program on the C library of a cross
+# architecture, such as the sample issue's POSIX programs: LIBC_BUILD_linux_<ARCH>.
+# It is linked statically, so that it runs wherever the architecture's Linux
+# does, with nothing of that system's libraries at hand (Debian's riscv64 C
+# library has no static position-independent start-up), and small:
+# optimised for size, stripped.
+foreach(arch ${LEAN_ARCHITECTURES})
+  set(LIBC_BUILD_linux_${arch}
+    OPTIONS -I${LEAN_RUNTIME_DIR}/${arch} -Os -fno-exceptions -fno-asynchronous-unwind-tables -ffunction-sections
+      -fdata-sections ${WARNINGS}
+    LINK_OPTIONS -static -s -Wl,--gc-sections -Wl,--build-id=none)
+endforeach()

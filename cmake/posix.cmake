@@ -8,13 +8,16 @@
 # program too long for that base, which reads its data file at the portable
 # base (memberstore/datafile.h).
 #
-# For the tests this file sets
+# For the build and the tests this file sets
+#   HOST_ROW                the host image's row of cmake/targets.cmake:
+#                           linux-x86-64 (lean) or posix (portable)
 #   POSIX_PLATFORM_SOURCES  the POSIX platform, as the image links it
-#   POSIX_BASE_SOURCE       the definition of the image's base it links
+#   POSIX_BASE_SOURCE       the definition of the image's base and mark
 #   LAUNCHER_COMPILE_OPTIONS, LAUNCHER_LINK_OPTIONS  the image's code
 #                           generation and link
 # and, for the lean image, the run-time as the object libraries lean_runtime
-# and lean_library and its layout LEAN_LINKER_SCRIPT.
+# and lean_library and its layout LEAN_LINKER_SCRIPT; add_host_launcher()
+# builds the image.
 
 set(lean_possible OFF)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$"
@@ -27,19 +30,16 @@ if(FERROLITH_LEAN_LAUNCHER AND NOT lean_possible)
                       "configure with -DFERROLITH_LEAN_LAUNCHER=OFF for the portable one")
 endif()
 
-# The POSIX platform: what POSIX offers in platform/posix/, what only Linux
-# has in platform/posix/linux/.
-set(POSIX_PLATFORM_SOURCES
-  ${PLATFORM_COMMON_SOURCES}
-  ${CMAKE_SOURCE_DIR}/codepage/codepage.cpp
-  ${CMAKE_SOURCE_DIR}/platform/posix/console.cpp
-  ${CMAKE_SOURCE_DIR}/platform/posix/errors.cpp
-  ${CMAKE_SOURCE_DIR}/platform/posix/files.cpp
-  ${CMAKE_SOURCE_DIR}/platform/posix/process.cpp
-  ${CMAKE_SOURCE_DIR}/platform/posix/program.cpp
-  ${CMAKE_SOURCE_DIR}/platform/posix/linux/folder.cpp
-  ${CMAKE_SOURCE_DIR}/platform/posix/linux/image.cpp
-  ${CMAKE_SOURCE_DIR}/platform/posix/linux/witness.cpp)
+# The host's row of the target table (cmake/targets.cmake).
+if(FERROLITH_LEAN_LAUNCHER)
+  set(HOST_ROW linux-x86-64)
+else()
+  set(HOST_ROW posix)
+endif()
+
+# The POSIX platform, as the image links it (platform/posix/, and
+# platform/posix/linux/ on Linux or platform/posix/generic/ elsewhere).
+platform_sources(${HOST_ROW} POSIX_PLATFORM_SOURCES)
 
 # The lean images' code generation and run-time, for every architecture.
 include(${CMAKE_SOURCE_DIR}/cmake/linux.cmake)
@@ -51,7 +51,6 @@ foreach(option ${LAUNCHER_CXX_OPTIONS})
   list(APPEND LAUNCHER_COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:${option}>)
 endforeach()
 if(FERROLITH_LEAN_LAUNCHER)
-  set(POSIX_ROW linux-x86-64)
   # The lean image on x86-64, built with the host compiler.
   set(LAUNCHER_COMPILE_OPTIONS ${LEAN_OPTIONS} ${LEAN_OPTIONS_x86-64})
   foreach(option ${LEAN_CXX_OPTIONS})
@@ -66,7 +65,6 @@ if(FERROLITH_LEAN_LAUNCHER)
   target_include_directories(lean_library PRIVATE ${CMAKE_SOURCE_DIR} ${LEAN_RUNTIME_DIR}/x86-64)
   target_compile_options(lean_library PRIVATE ${LAUNCHER_COMPILE_OPTIONS} ${LEAN_LIBRARY_OPTIONS})
 else()
-  set(POSIX_ROW posix)
   # The portable image: small code, optimised across its sources at link
   # time as the lean one is. Both links say -g0 again after the build
   # type's flags: asked for debug information, the link-time optimiser
@@ -77,22 +75,28 @@ else()
     -Wl,--hash-style=gnu -Wl,--build-id=none -Wl,-z,pack-relative-relocs -fno-plt -s)
 endif()
 
-launcher_image_source(${POSIX_ROW} POSIX_BASE_SOURCE)
+# The definition of the image's base and mark, which the tests of the image
+# link too.
+launcher_image_source(${HOST_ROW} POSIX_BASE_SOURCE)
 
 # Drops the section headers and what no segment maps from the stripped
 # image, after each link.
 add_executable(elftrim ${CMAKE_SOURCE_DIR}/cmake/elftrim.cpp)
 
-add_executable(tolvreen ${LAUNCHER_SOURCES} ${POSIX_BASE_SOURCE} ${MEMBERSTORE_SOURCES} ${POSIX_PLATFORM_SOURCES})
-if(FERROLITH_LEAN_LAUNCHER)
-  target_link_libraries(tolvreen PRIVATE lean_runtime lean_library)
-endif()
-target_include_directories(tolvreen PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(tolvreen PRIVATE ${LAUNCHER_COMPILE_OPTIONS})
-target_link_options(tolvreen PRIVATE ${LAUNCHER_LINK_OPTIONS} -Wl,--undefined=ImageMark)
-set_target_properties(tolvreen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-if(FERROLITH_LEAN_LAUNCHER)
-  set_target_properties(tolvreen PROPERTIES LINK_DEPENDS "${LEAN_LINKER_SCRIPT};${LEAN_RUNTIME_DIR}/image.ld")
-endif()
-add_custom_command(TARGET tolvreen POST_BUILD COMMAND elftrim $<TARGET_FILE:tolvreen> VERBATIM)
-carry_launcher_image(posix tolvreen $<TARGET_FILE:tolvreen> ${POSIX_ROW})
+# The host's launcher image, the CMake target `target`, from `sources`: <file>
+# with the code generation above, trimmed (add_launcher_target calls it for
+# the host's row).
+function(add_host_launcher target file)
+  add_executable(${target} ${ARGN})
+  if(FERROLITH_LEAN_LAUNCHER)
+    target_link_libraries(${target} PRIVATE lean_runtime lean_library)
+    set_target_properties(${target} PROPERTIES LINK_DEPENDS "${LEAN_LINKER_SCRIPT};${LEAN_RUNTIME_DIR}/image.ld")
+  endif()
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${LAUNCHER_COMPILE_OPTIONS})
+  target_link_options(${target} PRIVATE ${LAUNCHER_LINK_OPTIONS})
+  get_filename_component(directory ${file} DIRECTORY)
+  get_filename_component(name ${file} NAME)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${directory} OUTPUT_NAME ${name})
+  add_custom_command(TARGET ${target} POST_BUILD COMMAND elftrim $<TARGET_FILE:${target}> VERBATIM)
+endfunction()

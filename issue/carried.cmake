@@ -1,29 +1,22 @@
-# The sample issue as ferrolith carries it for `ferrolith new`: each
+# The sample issue as ferrolith carries it for `ferrolith new` and for the
+# programs a maker's issue leaves to it (pack, release): each
 # target's programs, the data members all targets share, and the
 # text (its numbers filled in) and the note as written. Embedded by
 # cmake/embed.cmake, as the launcher images are, into the library
 # issue_carried that the tool links.
 # Included by issue/CMakeLists.txt after the shows of every target.
 set(carried_entries)
-set(carried_targets ${SHOW_PROGRAM_TARGETS} show_data)
-# The programs of SHOW_ORDER, for each target the build makes them for.
-set(carried_programs ${SHOW_ORDER})
-list(FILTER carried_programs INCLUDE REGEX "\\.(EXE|COM)$")
-set(carried_systems "posix|${SHOW_MEMBERS_DIR}")
-if(FERROLITH_DOS)
-  list(APPEND carried_systems "dos|${DOS_SHOW_MEMBERS_DIR}")
-  list(APPEND carried_targets ${DOS_SHOW_PROGRAM_TARGETS})
-endif()
-if(FERROLITH_WINDOWS)
-  list(APPEND carried_systems "windows|${WINDOWS_SHOW_MEMBERS_DIR}")
-  list(APPEND carried_targets ${WINDOWS_SHOW_PROGRAM_TARGETS})
-endif()
-foreach(system ${carried_systems})
-  string(REPLACE "|" ";" fields "${system}")
-  list(GET fields 0 name)
-  list(GET fields 1 directory)
-  foreach(program ${carried_programs})
-    list(APPEND carried_entries "${name}|${directory}/${program}|${program}")
+set(carried_targets show_data)
+# The programs of SHOW_ORDER, for each row the build makes whose programs
+# `new` carries, under the name its image is carried as.
+foreach(row ${rows})
+  if(NOT TARGET_${row}_new)
+    continue()
+  endif()
+  get_property(name GLOBAL PROPERTY LAUNCHER_CARRIED_AS_${row})
+  list(APPEND carried_targets ${SHOW_PROGRAM_TARGETS_${row}})
+  foreach(program ${SHOW_PROGRAMS})
+    list(APPEND carried_entries "${name}|${SHOW_PROGRAMS_DIR_${row}}/${program}|${program}")
   endforeach()
 endforeach()
 foreach(file ${SHOW_DATA_FILES})

@@ -13,7 +13,8 @@ extern const int32_t ImageDataFileBase = IMAGE_DATA_FILE_BASE;
 
 // The image never reads its mark: it is kept by the compiler (used) and by
 // the link (-u ImageMark), and placed by the image's layout, through its
-// section of its own, where the tool finds it before the data file.
-extern const ImageMarkBytes ImageMark;
-__attribute__((used, section(".imagemark"))) extern const ImageMarkBytes ImageMark =
+// section of its own, where the tool finds it before the data file. Aligned
+// as its bytes are, so that no padding comes before it (the x86-64 ABI
+// would align a 16-byte object to 16).
+alignas(1) extern const ImageMarkBytes ImageMark __attribute__((used, section(".imagemark"))) =
     EncodeImageMark(IMAGE_DATA_FILE_BASE, IMAGE_TARGET_NUMBER);

@@ -42,11 +42,21 @@ int32_t LengthOf(const char* name) {
   return length;
 }
 
-// Deletes the files of `list`; with `writtenOnly`, a name that is not there
-// was never written (its member is missing) and is passed over.
+// The requests whose files this run wrote: Written[i] for Requests[i].
+// A name on the lists whose request wrote nothing is not there, whatever
+// the folder holds under it: a file of the user's is neither started nor
+// removed.
+bool Written[RequestRoom];
+
+bool WasWritten(const NameList& list, int32_t index) { return Written[RequestOf[list.Names[index]]]; }
+
+// Deletes the files of `list`; a name that was not written fails as a file
+// that is not there. With `writtenOnly`, a name that is not there is
+// passed over.
 void DeleteAll(const NameList& list, bool writtenOnly) {
   for (int32_t i = 0; i < list.Count; i++) {
-    int32_t error = FileDelete(BytesOf(NameOf(list, i)), LengthOf(NameOf(list, i)));
+    int32_t error = WasWritten(list, i) ? FileDelete(BytesOf(NameOf(list, i)), LengthOf(NameOf(list, i)))
+                                        : static_cast<int32_t>(ErrorFileNotFound);
     if (writtenOnly && error == ErrorFileNotFound) continue;
     Check(error);
   }
@@ -57,13 +67,14 @@ void RemoveFrom(Mode mode, bool writtenOnly) {
   DeleteAll(CommonRemovals, writtenOnly);
 }
 
-// Starts the programs in order; returns false when the process was asked
-// to end while one of them ran, and then starts no further one.
+// Starts the programs in order, those that were written; returns false
+// when the process was asked to end while one of them ran, and then starts
+// no further one.
 bool RunAll(const NameList& list) {
   for (int32_t i = 0; i < list.Count; i++) {
     // Whether the program could be started, and how it ended, does not
     // change the sequence.
-    (void)ProgramRun(BytesOf(NameOf(list, i)), LengthOf(NameOf(list, i)));
+    if (WasWritten(list, i)) (void)ProgramRun(BytesOf(NameOf(list, i)), LengthOf(NameOf(list, i)));
     if (ProgramStopRequested()) return false;
   }
   return true;
@@ -91,9 +102,9 @@ void RunLaunchSequence() {
   StatusLine(false, TextOf(WaitingLine));
   DataFileBase = ImageDataFileBase;
   for (int32_t i = 0; i < RequestCount; i++) {
-    if (!ModeWrites(mode, Requests[i])) continue;
-    ExtractMember(TextOf(ArchiveName), TextOf(NameOf(Requests[i])));
+    Written[i] = ModeWrites(mode, Requests[i]) && ExtractMember(TextOf(ArchiveName), TextOf(NameOf(Requests[i])));
   }
+  EndExtraction();
 
   if (!RunAll(mode == FullShow ? FullShowPrograms : ReaderOnlyPrograms)) {
     // Asked to end while a program ran: the files on the removal list that

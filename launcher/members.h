@@ -42,6 +42,10 @@ struct Request {
 
 inline const char* NameOf(const Request& request) { return FileNames[request.Name]; }
 
+// The room of the request table, which members.cpp refuses to outgrow
+// when the program is built.
+enum : int32_t { RequestRoom = 11 };
+
 // The requests, in the order they are written. "Reader.exe" keeps
 // its capital: the member store upper-cases every request anyway.
 extern const Request Requests[];
@@ -56,6 +60,11 @@ extern const NameList ReaderOnlyPrograms;
 // alone. The two pictures are on neither list and stay.
 extern const NameList FullShowRemovals;
 extern const NameList CommonRemovals;
+
+// For each name of FileNames, the index in Requests of the request that
+// writes its file (the same name in any case): "reader.exe" is written by
+// "Reader.exe".
+extern const uint8_t RequestOf[];
 
 // The name under which the launcher opens its own file, in the working
 // directory.

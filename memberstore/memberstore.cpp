@@ -1,19 +1,20 @@
-// Member extraction and the notice switch.
+// Member extraction and the notice switch. How the launcher file is opened
+// and how large a piece is copied at once is the port's (filereading.h).
 #include "memberstore/memberstore.h"
 
+#include "memberstore/filereading.h"
 #include "platform/platform.h"
 
 int32_t DataFileBase;
 
+// Module state, shared by all calls; calls never overlap. The launcher
+// file is open while an ExtractMember call runs, and from one call to the
+// next where the port reads it once (filereading.h).
+FileHandle LauncherFileHandle;
+
 namespace {
 
-enum : int32_t { CopyBufferSize = 1024 };
-
-// Module state, shared by all calls; calls never overlap. The launcher file
-// is open only while ExtractMember runs.
-FileHandle LauncherFileHandle;
 uint8_t HeaderBuffer[HeaderSize];
-uint8_t CopyBuffer[CopyBufferSize];
 enum : int32_t { NoticeSwitchLength = 4 };
 const CountedString<NoticeSwitchLength> NoticeSwitchText = FromText<NoticeSwitchLength>("/(C)");
 // The first argument, as NoticeSwitch reads it: cut to one byte more than
@@ -44,22 +45,28 @@ void CopyMember(const MemberEntry& entry, const CountedText& outputName) {
 
 }  // namespace
 
-void ExtractMember(const CountedText& launcherFileName, const CountedText& memberName) {
+bool ExtractMember(const CountedText& launcherFileName, const CountedText& memberName) {
   MemberRequest request;
   MakeRequest(memberName, &request);
-  Check(FileOpen(launcherFileName.Chars, launcherFileName.Length, &LauncherFileHandle));
-  Check(FileSeek(LauncherFileHandle, static_cast<uint32_t>(DataFileBase)));
-  Check(FileReadExact(LauncherFileHandle, HeaderBuffer, HeaderSize));
+  if (LauncherFileToOpen()) {
+    Check(FileOpen(launcherFileName.Chars, launcherFileName.Length, &LauncherFileHandle));
+    Check(FileSeek(LauncherFileHandle, static_cast<uint32_t>(DataFileBase)));
+    Check(FileReadExact(LauncherFileHandle, HeaderBuffer, HeaderSize));
+  }
 
   // The directory has 100 slots; a larger count must not send the search
   // past them.
   int32_t count = GetLe16(HeaderBuffer + MemberCountField);
   Check(count > MaxMembers ? ErrorInvalidData : 0);
+  bool written = false;
   for (int32_t i = 1; i <= count; i++) {
     MemberEntry entry = DecodeEntry(HeaderBuffer, i);
-    if (Answers(entry, request)) CopyMember(entry, request.Upper);
+    if (!Answers(entry, request)) continue;
+    CopyMember(entry, request.Upper);
+    written = true;
   }
-  Check(FileClose(LauncherFileHandle));
+  if (LauncherFileToClose()) Check(FileClose(LauncherFileHandle));
+  return written;
 }
 
 void NoticeSwitch() {

@@ -85,6 +85,9 @@ struct PackOptions {
   bool Force = false;
   // No notes (a member the launcher never asks for, the output left out).
   bool Quiet = false;
+  // Said after programs plainly not for the launcher's system are refused:
+  // where programs for it come from.
+  std::string ForeignHint;
   std::vector<std::string> Files;
 };
 
@@ -96,6 +99,10 @@ struct PackResult {
   int32_t Members = 0;
   int64_t Size = 0;
 };
+
+// The number of single-character edits (a swap of neighbours counting as
+// one) that turn `a` into `b`: how far a name typed is from one meant.
+size_t TypingDistance(const std::string& a, const std::string& b);
 
 // Writes a launcher file: the launcher image padded with zero bytes to the
 // base, then a data file carrying each file as a member named after it

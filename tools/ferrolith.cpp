@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <algorithm>
 #include <new>
 #include <sstream>
 #include <string>
@@ -45,8 +47,10 @@ const char Help[] =
     "  extract  write members of a launcher file into a directory\n"
     "  new      start an issue of your own from the sample issue\n"
     "  text     write the issue's text (R7.BIN) or the author's note (TEXT.PAS)\n"
-    "           from UTF-8 text\n"
+    "           from UTF-8 text, or either back as UTF-8\n"
     "  picture  write a picture (an IFF PBM .LBM) from a PNG file\n"
+    "  release  pack an issue folder for every target, each checked, with\n"
+    "           SHA256SUMS\n"
     "  web      write a web page that plays a DOS launcher file in the browser\n"
     "\n"
     "  -h, --help     show this text ('ferrolith COMMAND --help' for a command)\n"
@@ -66,7 +70,11 @@ const char PackHelp[] =
     "Writes OUT: a launcher image padded with zero bytes to its data file base,\n"
     "then a data file carrying each FILE as a member named after it (upper case,\n"
     "8.3), back to back in argument order, and ends with a line naming OUT, the\n"
-    "launcher, the base, the member count and the size. Refused, naming why: a set\n"
+    "launcher, the base, the member count and the size. A FILE that is a folder\n"
+    "stands for the files DIR/* names and those of DIR/TARGET/, the programs of\n"
+    "your own for TARGET (a folder named after another target is left out). The\n"
+    "programs the set lacks are taken from those this ferrolith carries for\n"
+    "TARGET, and named in a note. Refused, naming why: a set\n"
     "that lacks a member the launcher asks for; unless --force, an OUT not named\n"
     "tolvreen.exe (the one name the launcher opens itself under), an OUT in a\n"
     "folder that holds members being packed or files the show writes or removes\n"
@@ -142,36 +150,83 @@ const char ExtractHelp[] =
 
 const char NewHelp[] =
     "Usage: ferrolith new [--target TARGET] DIR\n"
-    "Writes the sample issue into DIR (a new or empty folder) as the start of an\n"
-    "issue of your own: DIR/members/ with its members for TARGET, and\n"
+    "Writes the sample issue into DIR (a new folder, or an empty one, which keeps\n"
+    "its mode and owner) as the start of an issue of your own: DIR/members/ with\n"
+    "the members every target shares (R7.BIN, TEXT.PAS and the pictures), and\n"
     "beside it what you edit: text.txt (the issue's text) and note.txt (the\n"
-    "author's note), both UTF-8, and the pictures chick.png and l3.png. Make the\n"
-    "members again with 'ferrolith text' and 'ferrolith picture', then pack them:\n"
-    "  cd DIR/members && ferrolith pack -o ../../out/tolvreen.exe *\n"
-    "  -t, --target TARGET    posix, dos or windows (default posix)\n"
-    "  -q, --quiet            print no notes\n"
+    "author's note), both UTF-8, and the pictures chick.png and l3.png. The\n"
+    "programs come from those ferrolith carries for each target when it packs;\n"
+    "programs of your own for a target go in DIR/members/TARGET/. Make the\n"
+    "members again with 'ferrolith text' and 'ferrolith picture', then pack them\n"
+    "for one target or for all:\n"
+    "  ferrolith pack --target dos -o out/tolvreen.exe DIR/members\n"
+    "  ferrolith release DIR out\n"
+    "Ends with a line saying what it made and what comes next.\n"
+    "  -t, --target TARGET    also TARGET's programs, in DIR/members/TARGET/\n"
+    "  -q, --quiet            print no notes and no closing line\n"
     "  -h, --help             show this text\n";
 
 const char TextHelp[] =
-    "Usage: ferrolith text [--note] IN -o OUT\n"
+    "Usage: ferrolith text [--note] [--replace] IN -o OUT\n"
+    "   or: ferrolith text --decode [--note] IN [-o OUT]\n"
     "Writes the issue's text as the reader reads it (R7.BIN: 760 lines of up to 77\n"
     "characters; longer lines are wrapped between words) from the UTF-8 text IN,\n"
-    "in the DOS character set (code page 437). A character that set lacks, and a\n"
-    "text longer than the reader's lines, are refused, naming the line and column;\n"
-    "nothing is written then.\n"
+    "in the DOS character set (code page 437, whose glyphs for the bytes 1 to 31,\n"
+    "such as the smiley U+263A, stand for those bytes; not those of the tab and\n"
+    "the line ends). Every character that set lacks, and the line where the text\n"
+    "outgrows the reader's lines, is named with its line and column, and then\n"
+    "the text is refused; nothing is written then. IN or OUT '-' is standard input\n"
+    "or output; OUT is never IN.\n"
     "  -o, --output OUT       the file to write (replaced when complete)\n"
     "  -n, --note             write the author's note instead (TEXT.PAS: CR LF line\n"
     "                         ends, at most 2048 bytes and 400 lines)\n"
+    "  -r, --replace          write each character the set lacks as its nearest\n"
+    "                         plain form (curly quotes straight, the dashes - and\n"
+    "                         --, the ellipsis ..., EUR for the euro), as glibc's\n"
+    "                         iconv -t CP437//TRANSLIT gives it\n"
+    "  -d, --decode           write R7.BIN (or, with --note or of another size, a\n"
+    "                         note) back as UTF-8 text, to standard output unless -o\n"
     "  -h, --help             show this text\n";
 
 const char PictureHelp[] =
-    "Usage: ferrolith picture IN.png -o OUT.LBM\n"
+    "Usage: ferrolith picture [--title TEXT] [--words TEXT]... IN.png -o OUT.LBM\n"
     "Writes the PNG picture IN as the issue's picture programs show it: an IFF PBM\n"
-    "file of 320 x 200 pixels and 256 colours, pixel for pixel, with the PNG's\n"
-    "Description text as the words the programs write below it. A picture of\n"
+    "file of 320 x 200 pixels and 256 colours, pixel for pixel. A picture of\n"
     "another size, with more colours or with transparent pixels is refused, with\n"
-    "a command line that converts it.\n"
+    "a command line that converts it. The picture carries its title and words,\n"
+    "taken from the PNG's Description text (its first line the title, the lines\n"
+    "after it the words) unless given here: the title is the line the programs\n"
+    "write in the picture's place where the output is plain text (not a\n"
+    "terminal); the words are written under the picture, a line each, where the\n"
+    "terminal shows it smaller. The programs keep 512 bytes of title and words\n"
+    "in the DOS character set, and write a control byte as a blank: longer words\n"
+    "and such characters are refused. IN or OUT '-' is standard input or output;\n"
+    "OUT is never IN.\n"
+    "      --title TEXT       the title instead of the Description's first line\n"
+    "      --words TEXT       a line of words (once for each; '' for none) instead\n"
+    "                         of the Description's further lines\n"
+    "  -r, --replace          write each character the words cannot hold as its\n"
+    "                         nearest plain form (iconv -t CP437//TRANSLIT)\n"
     "  -o, --output OUT       the file to write (replaced when complete)\n"
+    "  -h, --help             show this text\n";
+
+const char ReleaseHelp[] =
+    "Usage: ferrolith release [--force] [--no-web | --emulator DIR] [-q] ISSUEDIR OUT\n"
+    "Packs the issue folder ISSUEDIR (as 'ferrolith new' makes it: its members in\n"
+    "ISSUEDIR/members/, the programs of your own for a target in\n"
+    "ISSUEDIR/members/TARGET/) for every target this ferrolith carries programs\n"
+    "for, the carried programs standing in for those you did not write:\n"
+    "OUT/TARGET/tolvreen.exe each, judged as 'ferrolith check' judges it, and\n"
+    "OUT/SHA256SUMS of them all (for 'sha256sum -c' in OUT), and OUT/web/, the web\n"
+    "page that plays the DOS one (as 'ferrolith web' writes it). Ends with a line\n"
+    "for each. Refused as pack refuses; nothing more is written after the first\n"
+    "refusal.\n"
+    "  -f, --force            write despite pack's refusals (see 'ferrolith pack\n"
+    "                         --help')\n"
+    "      --emulator DIR     the web page's emulator from DIR (see 'ferrolith web\n"
+    "                         --help')\n"
+    "      --no-web           no web page\n"
+    "  -q, --quiet            no notes and no closing lines\n"
     "  -h, --help             show this text\n";
 
 const char WebHelp[] =
@@ -221,6 +276,18 @@ const LauncherImage* FindTarget(const std::string& name) {
     if (name == image.Target) return &image;
   }
   return nullptr;
+}
+
+std::vector<std::string> TargetList() {
+  std::vector<std::string> targets;
+  for (const LauncherImage& image : EmbeddedImages()) targets.push_back(image.Target);
+  return targets;
+}
+
+std::string JoinedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); i++) text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text;
 }
 
 std::string TargetNames() {
@@ -324,6 +391,29 @@ int RunPack(int argc, char** argv) {
   }
   if (options.Files.empty()) Usage("pack needs at least one member FILE");
   RemoveTemporaryFilesOnSignal();
+  // Folders stand for their files; the programs the members lack come from
+  // those carried for the target.
+  std::string folder = DirectoryName(options.Files[0]);
+  for (const std::string& file : options.Files) {
+    struct stat status;
+    if (stat(file.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      folder = file;
+      break;
+    }
+  }
+  options.Files = MemberFiles(options.Files, target, TargetList());
+  std::unique_ptr<CarriedPrograms> taken;
+  if (options.Image != nullptr && !options.Partial) {
+    std::string programs = ProgramsTarget(*options.Image, EmbeddedImages(), CarriedMembers());
+    taken.reset(new CarriedPrograms(options.Files, programs, CarriedMembers()));
+    options.Files.insert(options.Files.end(), taken->Paths.begin(), taken->Paths.end());
+    if (!quiet && !taken->Names.empty()) {
+      Say(std::cerr, "", "took the carried " + programs + " programs " + JoinedNames(taken->Names) +
+                             " (programs of your own for " + target + " go in " +
+                             (folder == "." ? target : folder + "/" + target) + "/)");
+    }
+  }
+  if (options.Image != nullptr && !quiet) options.ForeignHint = ForeignProgramsHint(*options.Image, options.Files, folder);
   ShowProgress(isatty(2) && !quiet);
   PackResult packed = Pack(options, EmbeddedImages(), std::cerr);
   if (!quiet) {
@@ -537,7 +627,7 @@ int RunNew(int argc, char** argv) {
                                        {"quiet", no_argument, nullptr, 'q'},
                                        {"help", no_argument, nullptr, 'h'},
                                        {nullptr, 0, nullptr, 0}};
-  std::string target = "posix";
+  std::string target;
   bool help = false, quiet = false;
   std::vector<std::string> operands =
       ParseOptions(argc, argv, "t:qh", longOptions, [&](int c, const std::string& v) {
@@ -551,42 +641,133 @@ int RunNew(int argc, char** argv) {
   }
   if (operands.size() != 1) Usage("new needs one DIR");
   RemoveTemporaryFilesOnSignal();
-  NewIssue(operands[0], target, CarriedMembers(), quiet ? nullptr : &std::cerr);
+  const std::string& dir = operands[0];
+  std::string made = NewIssue(dir, target, CarriedMembers(), quiet ? nullptr : &std::cerr);
+  if (!quiet) {
+    std::string quoted = dir.find_first_of(" '\"\\$`*?[]()&;|<>") == std::string::npos ? dir : "'" + dir + "'";
+    std::cout << dir << ": " << made << "; edit those, make the members again with 'ferrolith text' and "
+              << "'ferrolith picture', then 'ferrolith release " << quoted << " out'\n";
+  }
   return ExitOk;
 }
 
 // text and picture: one input, one output, made whole in memory first.
-int RunConvert(int argc, char** argv, const char* help) {
+int RunConvert(int argc, char** argv, bool text) {
+  enum : int { OptTitle = 300, OptWords };
   static const option longOptions[] = {{"output", required_argument, nullptr, 'o'},
                                        {"note", no_argument, nullptr, 'n'},
+                                       {"replace", no_argument, nullptr, 'r'},
+                                       {"decode", no_argument, nullptr, 'd'},
+                                       {"title", required_argument, nullptr, OptTitle},
+                                       {"words", required_argument, nullptr, OptWords},
                                        {"help", no_argument, nullptr, 'h'},
                                        {nullptr, 0, nullptr, 0}};
-  bool text = help == TextHelp;
   std::string output;
-  bool note = false, wantHelp = false;
+  bool note = false, decode = false, wantHelp = false;
+  TextOptions textOptions;
+  PictureOptions pictureOptions;
   std::vector<std::string> operands =
-      ParseOptions(argc, argv, text ? "o:nh" : "o:h", longOptions, [&](int c, const std::string& v) {
+      ParseOptions(argc, argv, text ? "o:nrdh" : "o:rh", longOptions, [&](int c, const std::string& v) {
+        bool textOnly = c == 'n' || c == 'd', pictureOnly = c == OptTitle || c == OptWords;
+        if ((textOnly && !text) || (pictureOnly && text)) {
+          for (const option* o = longOptions; o->name != nullptr; o++) {
+            if (o->val == c) Usage("unknown option '--" + std::string(o->name) + "'");
+          }
+        }
         if (c == 'o') output = v;
-        if (c == 'n' && text) note = true;
-        if (c == 'n' && !text) Usage("unknown option '--note'");
+        if (c == 'n') note = true;
+        if (c == 'd') decode = true;
+        if (c == 'r') textOptions.Replace = pictureOptions.Replace = true;
+        if (c == OptTitle) pictureOptions.HaveTitle = true, pictureOptions.Title = v;
+        if (c == OptWords) {
+          pictureOptions.HaveWords = true;
+          for (size_t at = 0; at <= v.size();) {
+            size_t end = std::min(v.find('\n', at), v.size());
+            if (end > at || !v.empty()) pictureOptions.Words.push_back(v.substr(at, end - at));
+            at = end + 1;
+          }
+        }
         if (c == 'h') wantHelp = true;
       });
   if (wantHelp) {
-    std::cout << help;
+    std::cout << (text ? TextHelp : PictureHelp);
     return ExitOk;
   }
   if (operands.size() != 1) Usage(CurrentCommand + " needs one IN");
+  if (decode && textOptions.Replace) Usage("give --decode or --replace, not both");
+  if (decode && output.empty()) output = "-";
   if (output.empty()) Usage(CurrentCommand + " needs -o OUT");
-  std::string in = ReadWholeFile(operands[0]);
+  const std::string& input = operands[0];
+  RefuseOutputThatIsInput(input, output);
+  std::string in = ReadWholeFile(input);
+  const std::string shown = input == "-" ? "standard input" : input;
   std::string bytes;
-  if (text) {
-    std::vector<uint8_t> made = note ? NoteText(in, operands[0]) : TextRecords(in, operands[0]);
+  if (decode) {
+    bytes = Utf8FromMember(in, note);
+  } else if (text) {
+    std::vector<uint8_t> made =
+        note ? NoteText(in, shown, textOptions, &std::cerr) : TextRecords(in, shown, textOptions, &std::cerr);
     bytes.assign(made.begin(), made.end());
   } else {
-    bytes = PictureFromPng(in, operands[0]);
+    bytes = PictureFromPng(in, shown, pictureOptions, &std::cerr);
   }
   RemoveTemporaryFilesOnSignal();
   WriteWholeFile(output, bytes, 0666);
+  return ExitOk;
+}
+
+int RunText(int argc, char** argv) { return RunConvert(argc, argv, true); }
+int RunPicture(int argc, char** argv) { return RunConvert(argc, argv, false); }
+
+int RunRelease(int argc, char** argv) {
+  enum : int { OptNoWeb = 400, OptReleaseEmulator };
+  static const option longOptions[] = {{"force", no_argument, nullptr, 'f'},
+                                       {"quiet", no_argument, nullptr, 'q'},
+                                       {"no-web", no_argument, nullptr, OptNoWeb},
+                                       {"emulator", required_argument, nullptr, OptReleaseEmulator},
+                                       {"help", no_argument, nullptr, 'h'},
+                                       {nullptr, 0, nullptr, 0}};
+  ReleaseOptions options;
+  bool help = false, web = true;
+  std::string emulator;
+  std::vector<std::string> operands =
+      ParseOptions(argc, argv, "fqh", longOptions, [&](int c, const std::string& v) {
+        if (c == 'f') options.Force = true;
+        if (c == 'q') options.Quiet = true;
+        if (c == OptNoWeb) web = false;
+        if (c == OptReleaseEmulator) emulator = v;
+        if (c == 'h') help = true;
+      });
+  if (help) {
+    std::cout << ReleaseHelp << "\nTargets carried:\n" << TargetLines();
+    return ExitOk;
+  }
+  if (operands.size() != 2) Usage("release needs ISSUEDIR and OUT");
+  RemoveTemporaryFilesOnSignal();
+  ShowProgress(isatty(2) && !options.Quiet);
+  std::vector<std::string> lines =
+      Release(operands[0], operands[1], options, EmbeddedImages(), CarriedMembers(), std::cerr, std::cerr);
+  // The web page: OUT/web/, playing the DOS release.
+  std::string dos = operands[1] + "/dos/tolvreen.exe";
+  struct stat status;
+  if (web && stat(dos.c_str(), &status) == 0) {
+    WebOptions page;
+    page.File = dos;
+    page.Output = operands[1] + "/web";
+    page.Emulator = emulator;
+    page.Force = true;  // a page of an earlier release is replaced
+    WebResult written;
+    try {
+      written = WriteWebPage(page, EmbeddedImages(), std::cerr);
+    } catch (const ToolError& error) {
+      throw ToolError(error.File, std::string(error.what()) + " (release --no-web leaves the web page out)",
+                      error.Status);
+    }
+    lines.push_back(page.Output + ": a page folder playing " + dos + " in emulators " + written.Version);
+  }
+  if (!options.Quiet) {
+    for (const std::string& line : lines) std::cout << line << "\n";
+  }
   return ExitOk;
 }
 
@@ -626,6 +807,37 @@ int RunWeb(int argc, char** argv) {
   return ExitOk;
 }
 
+// The commands, with their help texts, in the order --help lists them.
+struct Command {
+  const char* Name;
+  const char* Help;
+  int (*Run)(int argc, char** argv);
+};
+const Command Commands[] = {
+    {"pack", PackHelp, RunPack},       {"list", ListHelp, RunList},     {"check", CheckHelp, RunCheck},
+    {"extract", ExtractHelp, RunExtract}, {"new", NewHelp, RunNew},     {"text", TextHelp, RunText},
+    {"picture", PictureHelp, RunPicture}, {"release", ReleaseHelp, RunRelease},
+    {"web", WebHelp, RunWeb},
+};
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& command : Commands) {
+    if (name == command.Name) return &command;
+  }
+  return nullptr;
+}
+
+// Refuses an unknown command, with the one most like it.
+[[noreturn]] void UnknownCommand(const std::string& name) {
+  std::string meant;
+  size_t best = name.size() / 2 + 1;
+  for (const Command& command : Commands) {
+    size_t distance = TypingDistance(name, command.Name);
+    if (distance < best) best = distance, meant = command.Name;
+  }
+  Usage("unknown command '" + name + "'" + (meant.empty() ? "" : "; did you mean '" + meant + "'?"));
+}
+
 int Run(int argc, char** argv) {
   if (argc < 2) Usage("no command given");
   std::string command = argv[1];
@@ -646,31 +858,17 @@ int Run(int argc, char** argv) {
       return ExitOk;
     }
     command = argv[2];
-    const char* text = command == "pack"      ? PackHelp
-                       : command == "list"    ? ListHelp
-                       : command == "check"   ? CheckHelp
-                       : command == "extract" ? ExtractHelp
-                       : command == "new"     ? NewHelp
-                       : command == "text"    ? TextHelp
-                       : command == "picture" ? PictureHelp
-                       : command == "web"     ? WebHelp
-                                              : nullptr;
-    if (text == nullptr) Usage("unknown command '" + command + "'");
-    std::cout << text;
+    const Command* found = FindCommand(command);
+    if (found == nullptr) UnknownCommand(command);
+    std::cout << found->Help;
     return ExitOk;
   }
-  CurrentCommand = command;
-  if (command == "pack") return RunPack(argc - 1, argv + 1);
-  if (command == "list") return RunList(argc - 1, argv + 1);
-  if (command == "check") return RunCheck(argc - 1, argv + 1);
-  if (command == "extract") return RunExtract(argc - 1, argv + 1);
-  if (command == "new") return RunNew(argc - 1, argv + 1);
-  if (command == "text") return RunConvert(argc - 1, argv + 1, TextHelp);
-  if (command == "picture") return RunConvert(argc - 1, argv + 1, PictureHelp);
-  if (command == "web") return RunWeb(argc - 1, argv + 1);
-  CurrentCommand.clear();
+  if (const Command* found = FindCommand(command)) {
+    CurrentCommand = command;
+    return found->Run(argc - 1, argv + 1);
+  }
   if (!command.empty() && command[0] == '-') Usage("unknown option '" + command + "'");
-  Usage("unknown command '" + command + "'");
+  UnknownCommand(command);
 }
 
 }  // namespace

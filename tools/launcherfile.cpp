@@ -187,9 +187,12 @@ LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGi
   if (!S_ISREG(status.st_mode)) throw ToolError(path, "not a regular file");
   file.FileSize = status.st_size;
 
-  // A file that starts with a carried image reads its data file at that
-  // image's base; the longest image that matches wins.
+  // The image mark of the launcher in front says where it reads its data
+  // file, and its target; it is read first. A carried image the file
+  // starts with (the longest that matches) gives the launcher its name.
+  file.Mark = FindMark(file);
   for (const LauncherImage& image : images) {
+    if (file.Mark.Found && image.Number == file.Mark.Target) file.MarkedTarget = &image;
     if (static_cast<int64_t>(image.Size) > file.FileSize) continue;
     if (file.Image != nullptr && file.Image->Size >= image.Size) continue;
     std::vector<uint8_t> front(image.Size);
@@ -198,14 +201,13 @@ LauncherFile OpenLauncherFile(const std::string& path, int32_t base, bool baseGi
       file.Image = &image;
     }
   }
-  if (file.Image != nullptr && !baseGiven) file.RequestedBase = base = file.Image->Base;
-
-  file.Mark = FindMark(file);
-  for (const LauncherImage& image : images) {
-    if (file.Mark.Found && image.Number == file.Mark.Target) file.MarkedTarget = &image;
-  }
-  if (!baseGiven && file.Image == nullptr && file.Mark.Found) file.RequestedBase = base = file.Mark.Base;
-  if (!baseGiven && file.Image == nullptr && !file.Mark.Found) {
+  if (!baseGiven && file.Mark.Found) {
+    file.RequestedBase = base = file.Mark.Base;
+  } else if (!baseGiven && file.Image != nullptr) {
+    file.RequestedBase = base = file.Image->Base;
+  } else if (!baseGiven) {
+    // Only an image without a mark that the tool does not carry is guessed
+    // at by the title behind it.
     base = BaseByTitle(file, images);
     file.FoundByTitle = base != file.RequestedBase;
   }

@@ -26,8 +26,22 @@ volatile sig_atomic_t PendingSet = 0;
 
 const int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// The MadeFiles of the moment, for the signal handler: changed only with
+// the signals blocked.
+int MadeDirectory = -1;
+char MadeNames[MadeFiles::MaxMadeFiles][256];
+bool MadeFolder[MadeFiles::MaxMadeFiles];
+volatile sig_atomic_t MadeCount = 0;
+
+// Removes what the MadeFiles holds, the last made first: async-signal-safe.
+void RemoveMade() {
+  for (int i = MadeCount; i-- > 0;) unlinkat(MadeDirectory, MadeNames[i], MadeFolder[i] ? AT_REMOVEDIR : 0);
+  MadeCount = 0;
+}
+
 void RemovePendingAndDie(int signal) {
   if (PendingSet) unlinkat(PendingDirectory, PendingName, 0);
+  RemoveMade();
   // The action was reset to the default on entry (SA_RESETHAND) and the
   // signal stays blocked until the handler returns; then it ends the
   // process, so the parent sees the signal, not an exit status.
@@ -85,6 +99,46 @@ void RemoveTemporaryFilesOnSignal() {
     if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     sigaction(s, &action, nullptr);
   }
+}
+
+MadeFiles::MadeFiles(int directory) {
+  SignalsBlocked blocked;
+  MadeDirectory = directory;
+  MadeCount = 0;
+}
+
+MadeFiles::~MadeFiles() {
+  SignalsBlocked blocked;
+  RemoveMade();
+}
+
+void MadeFiles::Keep() {
+  SignalsBlocked blocked;
+  MadeCount = 0;
+}
+
+std::string MadeFiles::AddTemporaryFolder(const std::string& prefix, const std::string& shown) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; attempt++) {
+    std::string name = prefix + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    SignalsBlocked blocked;
+    if (mkdirat(MadeDirectory, name.c_str(), 0700) == 0) {
+      Add(name, true);
+      return name;
+    }
+    if (errno != EEXIST) throw ToolError(shown, std::strerror(errno));
+  }
+  throw ToolError(shown, "no free name for a temporary folder");
+}
+
+void MadeFiles::Add(const std::string& relative, bool folder) {
+  if (MadeCount >= MaxMadeFiles || relative.size() >= sizeof MadeNames[0]) {
+    throw ToolError(relative, "too many files or too long a name to make");
+  }
+  SignalsBlocked blocked;
+  std::memcpy(MadeNames[MadeCount], relative.c_str(), relative.size() + 1);
+  MadeFolder[MadeCount] = folder;
+  MadeCount = MadeCount + 1;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

@@ -28,10 +28,37 @@ std::string BaseName(const std::string& path);
 std::string DirectoryName(const std::string& path);
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary file being
-// written (if any) and then end the process by the same signal, and SIGXFSZ
-// ignored, so that a write past the file-size limit fails as a write.
-// Called once before the first TemporaryFile.
+// written (if any) and what the MadeFiles of the moment holds, and then end
+// the process by the same signal; and SIGXFSZ ignored, so that a write past
+// the file-size limit fails as a write. Called once before the first
+// TemporaryFile or MadeFiles.
 void RemoveTemporaryFilesOnSignal();
+
+// Files and folders being made in the open folder `directory` (which
+// outlives the object), named relative to it: all of them removed, the
+// last added first, when the object goes without Keep, and by the cleanup
+// signals while it lives. A name is added before it is made, so that no
+// moment leaves it behind; one that was never made is passed over. One
+// object at a time, of at most MaxMadeFiles names of at most 255 bytes.
+class MadeFiles {
+ public:
+  static constexpr int MaxMadeFiles = 64;
+  explicit MadeFiles(int directory);
+  ~MadeFiles();
+  MadeFiles(const MadeFiles&) = delete;
+  MadeFiles& operator=(const MadeFiles&) = delete;
+  void AddFile(const std::string& relative) { Add(relative, false); }
+  void AddFolder(const std::string& relative) { Add(relative, true); }
+  // Makes a new folder of a name of its own that starts with `prefix`
+  // directly in `directory` (named `shown` in messages), added as it is
+  // made; returns its name.
+  std::string AddTemporaryFolder(const std::string& prefix, const std::string& shown);
+  // Leaves everything made where it is.
+  void Keep();
+
+ private:
+  void Add(const std::string& relative, bool folder);
+};
 
 // A file written under a temporary name in `directory` (an open folder that
 // outlives the object) and published under `name`. Removed when the object

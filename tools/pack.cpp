@@ -130,7 +130,8 @@ Use ElfUse(const std::vector<uint8_t>& front, const ReadAt& read) {
     if (kind != PtDynamic) continue;
     uint64_t offset = wide ? ph.Get(at + 8, 8) : ph.Get(at + 4, 4);
     uint64_t size = wide ? ph.Get(at + 32, 8) : ph.Get(at + 16, 4);
-    std::vector<uint8_t> dynamic = read(static_cast<int64_t>(offset), static_cast<size_t>(std::min<uint64_t>(size, 1 << 16)));
+    std::vector<uint8_t> dynamic =
+        read(static_cast<int64_t>(offset), static_cast<size_t>(std::min<uint64_t>(size, 1 << 16)));
     ElfReader dyn{dynamic, elf.Big};
     size_t width = wide ? 8 : 4;
     for (size_t d = 0; d + 2 * width <= dynamic.size(); d += 2 * width) {
@@ -162,10 +163,11 @@ Program Classify(const std::vector<uint8_t>& front, const ReadAt& read) {
     program.Is = Kind::Mz;
     if (count >= 0x40) {
       int64_t pe = static_cast<uint32_t>(GetLe32(bytes + 0x3c));
-      if (pe + 24 <= static_cast<int64_t>(count) && std::memcmp(bytes + pe, "PE\0\0", 4) == 0) {
+      if (pe + 6 <= static_cast<int64_t>(count) && std::memcmp(bytes + pe, "PE\0\0", 4) == 0) {
         program.Is = Kind::Pe;
         program.Machine = GetLe16(bytes + pe + 4);
-        uint16_t characteristics = GetLe16(bytes + pe + 22);
+        // A header cut before its Characteristics marks nothing executable.
+        uint16_t characteristics = pe + 24 <= static_cast<int64_t>(count) ? GetLe16(bytes + pe + 22) : 0;
         program.For = (characteristics & PeDll) != 0                ? Use::Library
                       : (characteristics & PeExecutableImage) == 0 ? Use::Object
                                                                     : Use::Program;
@@ -456,9 +458,12 @@ Descriptor OpenOutputFolder(const PackOptions& options, const std::string& folde
 // or delete, and the members being packed from there, one line each. The
 // POSIX launcher writes the upper-case name alone, which reaches a file in
 // other case only where the folder's file system ignores case; DOS and
-// Windows always do.
+// Windows always do. Beside a launcher file (`outputThere`) a picture the
+// show leaves is one that a run of it left there: said so, and put in
+// `left`.
 std::vector<std::string> EndangeredFiles(const Front& front, int directory, const std::string& folder,
-                                         const std::vector<std::string>& files) {
+                                         const std::vector<std::string>& files, bool outputThere,
+                                         std::vector<std::string>* left) {
   bool foldsCase = front.Image != nullptr ? front.Image->FoldsCase : front.Kind.Is != Kind::Elf;
   struct stat folderStatus;
   if (fstat(directory, &folderStatus) != 0) throw ToolError(folder, std::strerror(errno));
@@ -479,9 +484,12 @@ std::vector<std::string> EndangeredFiles(const Front& front, int directory, cons
       }
       replaced.push_back(entry->d_name);
       bool removed = OnList(FullShowRemovals, upper) || OnList(CommonRemovals, upper);
-      endangered.push_back((folder == "." ? "" : folder + "/") + entry->d_name +
-                           (removed ? ": the show, run there, would replace it and then delete it"
-                                    : ": the show, run there, would replace it"));
+      std::string path = (folder == "." ? "" : folder + "/") + entry->d_name;
+      if (!removed && outputThere) left->push_back(path);
+      endangered.push_back(path + (removed ? ": the show, run there, would replace it and then delete it"
+                                           : !outputThere ? ": the show, run there, would replace it"
+                                                          : ": a picture left by a run of the show there, which the "
+                                                            "next run replaces"));
     }
     closedir(listing);
   }
@@ -548,15 +556,25 @@ void RefuseUnlessForced(const PackOptions& options, const Front& front, const Me
                                         "started as " + name + " may open instead (the POSIX launcher opens " +
                                         ArchiveName + " when it is there)" + ForceWrites);
   }
-  std::vector<std::string> endangered = EndangeredFiles(front, directory, folder, files);
+  struct stat outputStatus;
+  std::vector<std::string> left;
+  std::vector<std::string> endangered = EndangeredFiles(front, directory, folder, files,
+                                                        stat(options.Output.c_str(), &outputStatus) == 0, &left);
   if (!endangered.empty()) {
     for (const std::string& line : endangered) Say(errors, "", line);
+    if (left.size() == endangered.size()) {
+      std::string names;
+      for (const std::string& path : left) names += " " + path;
+      throw ToolError(options.Output, "not written: the show's pictures from its last run are there; remove them "
+                                      "(rm" + names + ") or give --force to replace them");
+    }
     throw ToolError(options.Output, "not written: the show would replace or delete files in its folder; pack "
                                     "into a folder of its own" + std::string(ForceWrites));
   }
   std::string target;
   size_t foreign = ForeignPrograms(front, members, errors, &target);
   if (foreign > 0) {
+    if (!options.ForeignHint.empty()) Say(errors, "", options.ForeignHint);
     throw ToolError(options.Output, "not written: " + std::to_string(foreign) +
                                         (foreign == 1 ? " program it starts is" : " programs it starts are") +
                                         " not for " + target + ForceWrites);
@@ -589,6 +607,8 @@ void WriteLauncherFile(const PackOptions& options, const Front& front, const Mem
 }
 
 }  // namespace
+
+size_t TypingDistance(const std::string& a, const std::string& b) { return EditDistance(a, b); }
 
 PackResult Pack(const PackOptions& options, const std::vector<LauncherImage>& images, std::ostream& errors) {
   if (options.HaveBanner && options.Banner.size() > BannerCapacity) {

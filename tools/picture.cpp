@@ -191,7 +191,8 @@ void TakeRow(void* context, int32_t y, const uint8_t* pixels) {
 
 }  // namespace
 
-std::string PictureFromPng(const std::string& png, const std::string& shown) {
+std::string PictureFromPng(const std::string& png, const std::string& shown, const PictureOptions& options,
+                           std::ostream* errors) {
   PngJob job;
   job.In = &png;
   Decoded decoded;
@@ -220,9 +221,35 @@ std::string PictureFromPng(const std::string& png, const std::string& shown) {
                                shown +
                                "' -background black -flatten -resize '320x200!' -colors 256 PNG8:picture.png");
   }
-  std::string annotation = decoded.Latin1 ? Utf8FromLatin1(decoded.Annotation) : decoded.Annotation;
-  indexed.Annotation = Cp437FromUtf8(annotation, shown + " (its " + AnnotationKey + " text)");
-  return pictures::EncodePbm(indexed);
+  // The annotation: what the picture shows, on its first line, then its
+  // words a line each; each part from the options where they give it.
+  std::string description = decoded.Latin1 ? Utf8FromLatin1(decoded.Annotation) : decoded.Annotation;
+  size_t lineEnd = description.find('\n');
+  std::string title = options.HaveTitle ? options.Title : description.substr(0, lineEnd);
+  std::string words = lineEnd == std::string::npos ? "" : description.substr(lineEnd + 1);
+  if (options.HaveWords) {
+    words.clear();
+    for (const std::string& line : options.Words) words += (words.empty() ? "" : "\n") + line;
+  }
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r')) words.pop_back();
+  std::string text = title + (words.empty() ? "" : "\n" + words);
+  std::string where = options.HaveTitle || options.HaveWords ? shown + " (its title and words)"
+                                                             : shown + " (its " + AnnotationKey + " text)";
+  TextOptions textOptions;
+  textOptions.Replace = options.Replace;
+  indexed.Annotation = Cp437FromUtf8(text, where, Charset::Words, textOptions, errors);
+  if (indexed.Annotation.size() > static_cast<size_t>(AnnotationCapacity)) {
+    throw ToolError(where, "the title and words are " + std::to_string(indexed.Annotation.size()) +
+                               " bytes; the picture programs keep " + std::to_string(AnnotationCapacity) +
+                               " bytes of them");
+  }
+  std::string file = pictures::EncodePbm(indexed);
+  if (file.size() > static_cast<size_t>(PictureFileCapacity)) {
+    throw ToolError(shown, "the picture file would be " + std::to_string(file.size()) +
+                               " bytes; the picture programs read " + std::to_string(PictureFileCapacity) +
+                               " bytes of it");
+  }
+  return file;
 }
 
 std::string PngFromPicture(const uint8_t* bytes, size_t size, const std::string& shown) {

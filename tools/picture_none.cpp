@@ -15,7 +15,9 @@ const char Missing[] =
 
 }  // namespace
 
-std::string PictureFromPng(const std::string&, const std::string& shown) { throw ToolError(shown, Missing); }
+std::string PictureFromPng(const std::string&, const std::string& shown, const PictureOptions&, std::ostream*) {
+  throw ToolError(shown, Missing);
+}
 
 std::string PngFromPicture(const uint8_t*, size_t, const std::string& shown) { throw ToolError(shown, Missing); }
 

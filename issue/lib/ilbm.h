@@ -15,6 +15,11 @@ enum : int32_t {
   PictureWidth = 320,
   PictureHeight = 200,
   PaletteSize = 256 * 3,  // red, green, blue for each of the 256 colours
+  // The most of a picture file, and of its annotation, that the picture
+  // programs on POSIX and Windows read; a longer file ends early for them,
+  // a longer annotation is cut. The tool writes none longer.
+  PictureFileCapacity = 256 * 1024,
+  AnnotationCapacity = 512,
 };
 
 // What DecodePicture found wrong, if anything.

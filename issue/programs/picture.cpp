@@ -27,10 +27,7 @@
 namespace {
 
 constexpr int32_t ShowMilliseconds = 5000;
-constexpr int32_t FileCapacity = 256 * 1024;
-constexpr int32_t AnnotationCapacity = 512;
-
-uint8_t File[FileCapacity];
+uint8_t File[PictureFileCapacity];
 uint8_t Pixels[PictureWidth * PictureHeight];
 uint8_t Palette[PaletteSize];
 uint8_t AnnotationBytes[AnnotationCapacity];
@@ -56,7 +53,7 @@ const char* Reason(IlbmResult result) {
 }
 
 bool Load() {
-  int32_t size = LoadFile(PICTURE_FILE, File, FileCapacity);
+  int32_t size = LoadFile(PICTURE_FILE, File, PictureFileCapacity);
   if (size < 0) {
     ConsoleComplain(PICTURE_FILE, nullptr);
     return false;

@@ -16,7 +16,10 @@ std::string ExpandTabs(const std::string& line) {
   return out;
 }
 
-void WrapLine(std::string line, std::vector<std::string>* out) {
+// Appends the records of one line to `out`, stopping once `out` holds more
+// than `limit`. Each record is cut from the line where it stands, so a long
+// line costs its length, not its length times its records.
+void WrapLine(std::string line, std::vector<std::string>* out, size_t limit) {
   line = ExpandTabs(line);
   while (!line.empty() && line.back() == ' ') line.pop_back();
   size_t indent = line.find_first_not_of(' ');
@@ -27,49 +30,44 @@ void WrapLine(std::string line, std::vector<std::string>* out) {
   size_t hanging = indent + (line.compare(indent, 2, "- ") == 0 ? 2 : 0);
   if (hanging > MaxHangingIndent) hanging = MaxHangingIndent;
 
-  std::string rest = line;
-  size_t lead = indent;  // blanks at the front of `rest` that belong to it
-  while (rest.size() > static_cast<size_t>(RecordText)) {
-    // The last blank that leaves at most Text characters before it, past
-    // the record's own indentation.
+  // The record being cut: `lead` blanks, then the line from `at` on.
+  size_t at = 0;
+  size_t lead = 0;
+  const size_t text = RecordText;
+  while (lead + (line.size() - at) > text && out->size() <= limit) {
+    // The last blank that leaves at most RecordText characters before it,
+    // past the record's own indentation (the first record's lies in the
+    // line itself).
+    size_t own = lead == 0 ? indent : lead;
     size_t cut = std::string::npos;
-    for (size_t i = RecordText; i > lead; i--) {
-      if (rest[i] == ' ') {
+    for (size_t i = text; i > own; i--) {
+      if (i >= lead && line[at + i - lead] == ' ') {
         cut = i;
         break;
       }
     }
-    std::string head;
-    std::string tail;
-    if (cut == std::string::npos) {
-      head = rest.substr(0, RecordText);
-      tail = rest.substr(RecordText);
-    } else {
-      head = rest.substr(0, cut);
-      tail = rest.substr(cut);
-    }
+    size_t headEnd = at + (cut == std::string::npos ? text : cut) - lead;
+    std::string head = std::string(lead, ' ') + line.substr(at, headEnd - at);
     while (!head.empty() && head.back() == ' ') head.pop_back();
-    size_t start = tail.find_first_not_of(' ');
-    tail = start == std::string::npos ? "" : tail.substr(start);
     out->push_back(head);
-    if (tail.empty()) return;
-    rest = std::string(hanging, ' ') + tail;
+    at = line.find_first_not_of(' ', headEnd);
+    if (at == std::string::npos) return;
     lead = hanging;
   }
-  out->push_back(rest);
+  if (out->size() <= limit) out->push_back(std::string(lead, ' ') + line.substr(at));
 }
 
 }  // namespace
 
-std::vector<std::string> Wrap(const std::string& text) {
+std::vector<std::string> Wrap(const std::string& text, size_t limit) {
   std::vector<std::string> lines;
   size_t at = 0;
-  while (at < text.size()) {
+  while (at < text.size() && lines.size() <= limit) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    WrapLine(line, &lines);
+    WrapLine(line, &lines, limit);
     at = end + 1;
   }
   return lines;

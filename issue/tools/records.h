@@ -2,6 +2,7 @@
 #ifndef ISSUE_TOOLS_RECORDS_H
 #define ISSUE_TOOLS_RECORDS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,8 +22,10 @@ constexpr int MaxHangingIndent = 20;
 // continuation takes the line's indentation (and two more after a "- "
 // list mark). A word longer than a record is cut. Tabs become blanks to the
 // next multiple of TabWidth; trailing blanks go. An empty line stays one
-// empty record.
-std::vector<std::string> Wrap(const std::string& text);
+// empty record. Stops as soon as it has made more than `limit` lines, so
+// that a text far too long for R7.BIN costs no more than the records'
+// worth of it.
+std::vector<std::string> Wrap(const std::string& text, size_t limit = SIZE_MAX);
 
 // The R7.BIN bytes for `lines`; false, with `error` set, when there are more
 // than RecordCount lines or a line longer than RecordText.

@@ -23,18 +23,22 @@ void ConsoleForgetColour();
 // zero-terminated, at most 255 bytes. A name with "/" or a zero byte is
 // refused with error 3.
 int32_t FindEntry(const uint8_t* name, int32_t length, char* found);
-// Whether `a` and `b` are the same ignoring ASCII case.
+// Whether `a` and `b` are the same ignoring ASCII case (names.cpp).
 bool SameIgnoringCase(const char* a, const char* b);
-// Copies the zero-terminated `source` to `target`.
+// Copies the zero-terminated `source` to `target` (names.cpp).
 void CopyName(char* target, const char* source);
+
+// What each system does its own way: platform/posix/<system>/ where the
+// system has a folder here (linux/), else platform/posix/generic/.
+//
 // Looks through the working directory for the first entry whose name
 // matches `name` ignoring ASCII case and copies it over `name` (room for
 // 256 bytes); a name without such an entry stays as it is. Returns 0 or the
-// error of the folder's read. Linux only (linux/folder.cpp).
+// error of the folder's read.
 int32_t FindInOtherCase(char* name);
-// Where the program image begins, placed by the linker: places in the
-// failure line count from here, so they do not move when the image is
-// loaded at another address. Linux only (linux/image.cpp).
+// Where places in the failure line count from: a fixed point of the
+// program image (on Linux its first byte, which the linker names), so that
+// they do not move when the image is loaded at another address.
 uintptr_t ImageStart();
 // Starts the stop-request witness: a child process of the launcher's
 // process group, which holds the launcher's files no longer than the
@@ -42,7 +46,9 @@ uintptr_t ImageStart();
 // every signal blocked (the caller blocks them all around the call) and
 // ends on the first signal of `awaited` it takes, the lowest number first
 // of those pending, with that number as its exit status. Returns its id,
-// or -1 with errno set. Linux only (linux/witness.cpp).
+// or -1 with errno set. On Linux the kernel ends it with the launcher
+// (linux/witness.cpp); on the generic path it looks once a second whether
+// the launcher still runs (generic/witness.cpp).
 pid_t StartWitnessProcess(const sigset_t* awaited);
 // Ends the witness, if one runs, and waits until it has gone, so that
 // nothing of the launcher outlives it; no witness runs after it

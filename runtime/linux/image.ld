@@ -38,8 +38,13 @@ SECTIONS {
 
   /* The same offset within the next page: the file stays contiguous. */
   . = ALIGN(4096) + (. & 4095);
-  PROVIDE_HIDDEN(__relro_start = .);
-  .data.rel.ro : { *(.data.rel.ro.local .data.rel.ro.local.*) *(.data.rel.ro .data.rel.ro.*) } :data
+  /* The start taken inside the section, after its alignment: taken before
+     it, it can fall in the page before, which no segment maps, and then
+     the whole mprotect fails. */
+  .data.rel.ro : {
+    PROVIDE_HIDDEN(__relro_start = .);
+    *(.data.rel.ro.local .data.rel.ro.local.*) *(.data.rel.ro .data.rel.ro.*)
+  } :data
   .got : { *(.got) *(.got.plt) } :data
   PROVIDE_HIDDEN(__relro_end = .);
 

@@ -168,6 +168,7 @@ std::vector<Outcome> RunInDosBox(const std::vector<PreparedLaunch>& launches) {
     box.MakeFolder(folders.back());
     box.MakeFolder(cwds.back());
     box.Put(folders.back() + "\\" + names.back(), launches[i].File);
+    for (const PlantedFile& f : launch.Planted) box.Put(folders.back() + "\\" + Upper(f.Name), TextBytes(f.Bytes));
     EXPECT_TRUE(launch.Fed) << "the keyboard has no end of input";
     box.Put("IN" + n + ".TXT", TextBytes(WithLineEnds(launch.Input, "\r\n")));
     batch.push_back("cls");
@@ -229,6 +230,7 @@ const LauncherRunner& Dos() {
     r.Image = DOS_LAUNCHER_IMAGE;
     r.Base = DefaultDataFileBase;
     r.LauncherName = "TOLVREEN.EXE";
+    r.UpperCaseFolder = true;
     r.LineEnd = "\r\n";
     r.Program = [](const std::string& file, bool) { return Fixture(file); };
     r.Run = RunInDosBox;

@@ -1,6 +1,7 @@
 // libFuzzer target: both of ferrolith's JSON outputs on arbitrary launcher
 // files, check --json (the verdict) and list --json (the directory, with
-// each member's SHA-256), and the element of a file that cannot be read.
+// each member's SHA-256 where there are a few), and the element of a file
+// that cannot be read.
 //
 // Input: one byte of switches (bit 0: a base is given; bit 1: judged with
 // --partial), two bytes of that base, then the file. Every document must be
@@ -48,9 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ferrolith::WriteVerdictJson(judged, located, verdict);
     MustBeJson("check --json", judged.str());
     if (!located.HeaderComplete()) return 0;
+    // With each member's SHA-256 where there are few members to hash: a
+    // piece of memory for each made the run ten times slower.
     std::ostringstream listed;
-    ferrolith::WriteJson(listed, located, verdict, true);
-    MustBeJson("list --json --sha256", listed.str());
+    bool sha256 = verdict.Entries.size() <= 4;
+    ferrolith::WriteJson(listed, located, verdict, sha256);
+    MustBeJson(sha256 ? "list --json --sha256" : "list --json", listed.str());
   } catch (const ferrolith::ToolError& refused) {
     std::ostringstream element;
     ferrolith::WriteErrorJson(element, input.Path, refused.what());

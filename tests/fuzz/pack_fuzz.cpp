@@ -1,13 +1,14 @@
 // libFuzzer target: pack's reading of the programs it is given, behind
 // launcher images of each kind it tells apart.
 //
-// Input: one byte choosing the launcher image (an ELF image for x86-64,
-// arm64 or riscv64, a PE image for x86-64, a DOS MZ image), then the bytes
-// of the program READER.EXE, which that launcher starts. Nothing may throw
-// anything but a ToolError, and a pack that succeeds must hold a program
-// its launcher can start, as read here from the program's first bytes: an
-// ELF program for the image's machine or a #! script behind an ELF image,
-// a PE program for its machine behind a PE image, neither behind DOS.
+// Input: the bytes of the program READER.EXE, which the launcher starts,
+// packed behind a launcher image of each kind in turn (an ELF image for
+// x86-64, arm64 or riscv64, a PE image for x86-64, a DOS MZ image).
+// Nothing may throw anything but a ToolError, and a pack that succeeds
+// must hold a program its launcher can start, as read here from the
+// program's first bytes: an ELF program for the image's machine or a #!
+// script behind an ELF image, a PE program for its machine behind a PE
+// image, neither behind DOS.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -107,26 +108,26 @@ void Write(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  const Image& image = Images[data[0] % (sizeof Images / sizeof Images[0])];
-  std::string program(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string program(reinterpret_cast<const char*>(data), size);
   std::string folder = Folder();
-  Write(folder + "/image", ImageBytes(image));
   Write(folder + "/READER.EXE", program);
-  ferrolith::PackOptions options;
-  options.Output = folder + "/out/tolvreen.exe";
-  options.Launcher = folder + "/image";
-  options.Base = 4096;
-  options.BaseGiven = true;
-  options.Partial = true;
-  options.Quiet = true;
-  options.Files = {folder + "/READER.EXE"};
-  std::ostringstream errors;
-  try {
-    ferrolith::Pack(options, {}, errors);
-  } catch (const ferrolith::ToolError&) {
-    return 0;
+  for (const Image& image : Images) {
+    Write(folder + "/image", ImageBytes(image));
+    ferrolith::PackOptions options;
+    options.Output = folder + "/out/tolvreen.exe";
+    options.Launcher = folder + "/image";
+    options.Base = 4096;
+    options.BaseGiven = true;
+    options.Partial = true;
+    options.Quiet = true;
+    options.Files = {folder + "/READER.EXE"};
+    std::ostringstream errors;
+    try {
+      ferrolith::Pack(options, {}, errors);
+    } catch (const ferrolith::ToolError&) {
+      continue;
+    }
+    if (!Starts(image, program)) Fail("packed a program its launcher cannot start");
   }
-  if (!Starts(image, program)) Fail("packed a program its launcher cannot start");
   return 0;
 }

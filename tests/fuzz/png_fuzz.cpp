@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     lbm = ferrolith::PictureFromPng(png, "in.png");
   } catch (const ferrolith::ToolError& error) {
-    if (error.File != "in.png") Fail(std::string("a refusal that does not name the input: ") + error.what());
+    // The input, or a part of it ("in.png (its Description text)").
+    if (error.File.rfind("in.png", 0) != 0) Fail(std::string("a refusal that does not name the input: ") + error.what());
     return 0;
   }
   uint8_t palette[PaletteSize];

@@ -5,7 +5,8 @@
 // Input: the text file. Nothing may throw anything but a ToolError; the
 // records made are the reader's 760 of up to 77 characters, and made again
 // from their own text (as UTF-8) they come out the same; a note stays
-// within what the readers keep and within the code page's printable bytes;
+// within what the readers keep, and neither holds a byte of the layout but
+// the note's line ends;
 // text taken into the code page and written back as UTF-8 is taken in again
 // to the same bytes; and the input read as code page 437 bytes goes to
 // UTF-8 and back unchanged wherever it holds no control character.
@@ -39,9 +40,21 @@ bool Accepts(Make make, const std::string& text, Out* out) {
   }
 }
 
+// The kit's conversions with their default options, and without a stream
+// for the faults: the first one is thrown.
+std::vector<uint8_t> Records(const std::string& text, const std::string& shown) {
+  return ferrolith::TextRecords(text, shown);
+}
+std::vector<uint8_t> Note(const std::string& text, const std::string& shown) { return ferrolith::NoteText(text, shown); }
+std::string Cp437(const std::string& text, const std::string& shown) { return ferrolith::Cp437FromUtf8(text, shown); }
+
+// A byte the text's own layout takes, which no character of a record or a
+// note's line may become (the glyphs of the other control bytes do).
+bool LayoutOrNul(uint8_t c) { return c == 0 || c == '\t' || c == '\n' || c == '\r'; }
+
 void RecordsOf(const std::string& text) {
   std::vector<uint8_t> records;
-  if (!Accepts(ferrolith::TextRecords, text, &records)) return;
+  if (!Accepts(Records, text, &records)) return;
   if (records.size() != static_cast<size_t>(RecordCount) * RecordSize) Fail("not the reader's 760 records");
   std::string again;
   for (int32_t i = 0; i < RecordCount; i++) {
@@ -49,18 +62,18 @@ void RecordsOf(const std::string& text) {
     if (record[0] > RecordText) Fail("a record longer than the reader shows");
     std::string line(reinterpret_cast<const char*>(record + 1), record[0]);
     for (char c : line) {
-      if (static_cast<uint8_t>(c) < 32) Fail("a control byte in a record");
+      if (LayoutOrNul(static_cast<uint8_t>(c))) Fail("a layout byte in a record");
     }
     again += ferrolith::Utf8FromCp437(line) + "\n";
   }
   std::vector<uint8_t> remade;
-  if (!Accepts(ferrolith::TextRecords, again, &remade)) Fail("the records' own text is refused");
+  if (!Accepts(Records, again, &remade)) Fail("the records' own text is refused");
   if (remade != records) Fail("the records' own text makes other records");
 }
 
 void NoteOf(const std::string& text) {
   std::vector<uint8_t> note;
-  if (!Accepts(ferrolith::NoteText, text, &note)) return;
+  if (!Accepts(Note, text, &note)) return;
   if (note.size() > static_cast<size_t>(NoteMaxBytes)) Fail("a note longer than the readers keep");
   int32_t lines = 1;
   for (size_t i = 0; i < note.size(); i++) {
@@ -68,8 +81,8 @@ void NoteOf(const std::string& text) {
     if (c == '\r' && i + 1 < note.size() && note[i + 1] == '\n') {
       lines += i + 2 < note.size();
       i++;
-    } else if (c < 32) {
-      Fail("a control byte in a note");
+    } else if (LayoutOrNul(c)) {
+      Fail("a layout byte in a note's line");
     }
   }
   if (lines > NoteLines) Fail("a note of more lines than the readers keep");
@@ -77,9 +90,9 @@ void NoteOf(const std::string& text) {
 
 void RoundTrips(const std::string& text) {
   std::string cp437;
-  if (Accepts(ferrolith::Cp437FromUtf8, text, &cp437)) {
+  if (Accepts(Cp437, text, &cp437)) {
     std::string back;
-    if (!Accepts(ferrolith::Cp437FromUtf8, ferrolith::Utf8FromCp437(cp437), &back) || back != cp437)
+    if (!Accepts(Cp437, ferrolith::Utf8FromCp437(cp437), &back) || back != cp437)
       Fail("code page 437 text does not come back from UTF-8");
   }
   // The input as code page 437 bytes, its control characters but tab and
@@ -90,7 +103,7 @@ void RoundTrips(const std::string& text) {
     if ((byte < 32 && c != '\t' && c != '\n') || byte == 127) c = ' ';
   }
   std::string back;
-  if (!Accepts(ferrolith::Cp437FromUtf8, ferrolith::Utf8FromCp437(bytes), &back)) {
+  if (!Accepts(Cp437, ferrolith::Utf8FromCp437(bytes), &back)) {
     Fail("the UTF-8 of printable code page 437 bytes is refused");
   }
   if (back != bytes) Fail("code page 437 bytes do not come back from their UTF-8");

@@ -431,6 +431,45 @@ TEST(PosixLauncher, AShowReadsNoFolder) {
   }
 }
 
+// The same record, its order: the launcher file is opened once and closed
+// before the first program starts, and each member in a folder that does
+// not hold its name is made by one call, its create, without a look first.
+TEST(PosixLauncher, AShowOpensItsFileOnceAndMakesEachMemberByOneCall) {
+  std::string folder = MakeShow(ShowMembers());
+  std::string log = MakeFolder() + "/calls";
+  RunResult run =
+      RunProgram(folder, {"/usr/bin/strace", "-qq", "-o", log, folder + "/tolvreen.exe"}, {.NoInput = true});
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  std::vector<std::string> calls = Lines(ReadFileText(log));
+  auto starts = [&](size_t i, const std::string& prefix) { return calls[i].rfind(prefix, 0) == 0; };
+  size_t open = calls.size(), close = calls.size(), firstStart = calls.size();
+  int opens = 0;
+  for (size_t i = 0; i < calls.size(); i++) {
+    if (starts(i, "open") && calls[i].find("\"tolvreen.exe\"") != std::string::npos) {
+      opens++;
+      open = i;
+    }
+    if (open < calls.size() && close == calls.size() &&
+        starts(i, "close(" + calls[open].substr(calls[open].rfind(' ') + 1) + ")")) {
+      close = i;
+    }
+    if (firstStart == calls.size() && (starts(i, "clone") || starts(i, "vfork") || starts(i, "fork"))) firstStart = i;
+  }
+  EXPECT_EQ(opens, 1);
+  ASSERT_LT(firstStart, calls.size()) << "strace saw no program started";
+  EXPECT_LT(close, firstStart) << "the launcher file is still open when the first program starts";
+  for (const std::string& member : ShowOrder) {
+    SCOPED_TRACE(member);
+    std::vector<std::string> naming;
+    for (size_t i = 0; i < firstStart; i++) {
+      if (calls[i].find("\"" + member + "\"") != std::string::npos) naming.push_back(calls[i]);
+    }
+    ASSERT_EQ(naming.size(), 1u) << testing::PrintToString(naming);
+    EXPECT_EQ(naming[0].rfind("open", 0), 0u) << naming[0];
+    EXPECT_NE(naming[0].find("O_EXCL"), std::string::npos) << naming[0];
+  }
+}
+
 TEST(PosixLauncher, ProgramsAreWrittenExecutableAndDataIsNot) {
   std::string folder = MakeShow(ShowMembers());
   RunResult run = Launch(folder, {"x"}, {.NoInput = true});

@@ -127,6 +127,28 @@ std::vector<FailureCase> FailureCases() {
        AllThree,
        {"CHICK.LBM", "L3.LBM", "CLEAR.COM", "THICK.COM", "NORMAL.COM", "AMB2.COM", "R7.BIN"},
        "remove"},
+      // A member missing with a file of the user's under its name: the name
+      // is not there all the same, and the user's file is neither started
+      // nor removed.
+      {"a program missing, a program of the user's under its name",
+       {.LeaveOut = {"EIGHT.EXE"}, .Planted = {{.Name = "eight.exe", .Bytes = "", .Program = true}}},
+       2,
+       {"reader", "82"},
+       {"eight.exe", "READER.EXE", "82.EXE", "R7.BIN", "CHICK.LBM", "L3.LBM", "CLEAR.COM", "THICK.COM", "AMB2.COM",
+        "NORMAL.COM", "TEXT.PAS"},
+       "remove"},
+      {"a member missing, a file of the user's under its name",
+       {.LeaveOut = {"TEXT.PAS"}, .Planted = {{"text.pas", "the user's own text\n"}}},
+       2,
+       AllThree,
+       {"text.pas", "CHICK.LBM", "L3.LBM", "CLEAR.COM", "THICK.COM", "NORMAL.COM", "AMB2.COM", "R7.BIN"},
+       "remove"},
+      {"the reader alone, the reader missing, a reader of the user's under its name",
+       {.Tail = "x", .LeaveOut = {"READER.EXE"}, .Planted = {{.Name = "reader.exe", .Bytes = "", .Program = true}}},
+       2,
+       {},
+       {"reader.exe", "CLEAR.COM", "AMB2.COM", "NORMAL.COM", "THICK.COM", "TEXT.PAS", "R7.BIN"},
+       "remove"},
       // A program that cannot be started: the others run, then its removal,
       // the first, fails.
       {"a program missing: the others run",
@@ -203,6 +225,11 @@ PreparedLaunch Prepare(const LauncherRunner& runner, const Launch& launch) {
   PreparedLaunch prepared{
       launch, ShowMembers(runner, launch.LeaveOut, launch.ReaderReadsLine, launch.SmallDisk), {}};
   prepared.File = LauncherFile(runner, prepared.Members);
+  for (PlantedFile& planted : prepared.Setup.Planted) {
+    if (!planted.Program) continue;
+    Bytes program = runner.Program(Upper(planted.Name), false);
+    planted.Bytes.assign(program.begin(), program.end());
+  }
   if (launch.CutTo >= 0) prepared.File.resize(static_cast<size_t>(runner.Base + launch.CutTo));
   return prepared;
 }
@@ -278,15 +305,19 @@ void CheckFailureCases(const LauncherRunner& runner) {
     SCOPED_TRACE(runner.Target + ": " + c.Name);
     EXPECT_EQ(o.Status, c.Error) << "128 + N: ended by signal N";
     EXPECT_EQ(o.Log, c.Log);
-    EXPECT_EQ(Names(o.Left), c.Left);
+    auto asShown = [&](const std::string& name) { return runner.UpperCaseFolder ? Upper(name) : name; };
+    std::set<std::string> left;
+    for (const std::string& name : c.Left) left.insert(asShown(name));
+    EXPECT_EQ(Names(o.Left), left);
     // What stays is as it was written: the planted file untouched, the
     // members whole, the one cut short a beginning of its bytes.
+    const std::vector<PlantedFile>& plantedFiles = launches[i].Setup.Planted;
     for (auto& [name, bytes] : o.Left) {
       SCOPED_TRACE(name);
-      auto planted = std::find_if(c.Setup.Planted.begin(), c.Setup.Planted.end(),
-                                  [&](const PlantedFile& p) { return p.Name == name; });
+      auto planted = std::find_if(plantedFiles.begin(), plantedFiles.end(),
+                                  [&](const PlantedFile& p) { return asShown(p.Name) == name; });
       Bytes member = MemberBytes(launches[i].Members, name);
-      if (planted != c.Setup.Planted.end()) {
+      if (planted != plantedFiles.end()) {
         EXPECT_EQ(bytes, TextBytes(planted->Bytes));
       } else if (c.Setup.SmallDisk && name == "CHICK.LBM") {
         EXPECT_GT(bytes.size(), 0u);
@@ -300,7 +331,11 @@ void CheckFailureCases(const LauncherRunner& runner) {
       }
     }
     if (!c.ConsoleSeen) continue;
-    ASSERT_TRUE(o.Failure.Found) << (o.Console ? *o.Console : "");
+    // Every row is judged, not only those up to the first that fails.
+    if (!o.Failure.Found) {
+      ADD_FAILURE() << "no failure line: " << (o.Console ? *o.Console : "");
+      continue;
+    }
     EXPECT_EQ(o.Failure.Error, c.Error);
     placesOfCheck[c.Check].insert(o.Failure.Place);
     if (o.Console) {

@@ -32,6 +32,9 @@ struct PlantedFile {
   std::string Name;
   std::string Bytes;
   bool ReadOnly = false;
+  // The runner's witness of that name in place of Bytes (Prepare puts it
+  // there), a program that logs its name when it is started.
+  bool Program = false;
 };
 
 // One start of the launcher, in a folder of its own. Names are given in
@@ -90,6 +93,9 @@ struct LauncherRunner {
   // The bytes of CHICK.LBM that a SmallDisk launch writes, where the
   // target knows them; 0: some, but not all.
   size_t DiskFullWritten = 0;
+  // The folder shows every name in upper case (DOS): the rows' names of
+  // planted files are compared so.
+  bool UpperCaseFolder = false;
   // Rows this target does not run, by name, with the reason.
   std::map<std::string, std::string> LeftOut;
 };
@@ -106,7 +112,8 @@ Bytes LauncherFile(const LauncherRunner& runner, const std::vector<TestMember>& 
 // (default: the runner's LauncherName).
 std::string MakeShow(const LauncherRunner& runner, const std::vector<TestMember>& members,
                      const std::string& name = "");
-// The members and the launcher file for `launch`.
+// The members and the launcher file for `launch`, and the planted
+// programs' bytes.
 PreparedLaunch Prepare(const LauncherRunner& runner, const Launch& launch);
 // `text` with each LF replaced by `lineEnd`.
 std::string WithLineEnds(const std::string& text, const std::string& lineEnd);

@@ -68,7 +68,7 @@ Outcome RunOne(const ProcessTarget& target, const PreparedLaunch& p) {
   }
   WriteFile(folder + "/" + launch.LauncherName, p.File, 0755);
   for (const PlantedFile& f : launch.Planted)
-    WriteFile(folder + "/" + f.Name, f.Bytes, f.ReadOnly ? 0444 : 0644);
+    WriteFile(folder + "/" + f.Name, f.Bytes, f.ReadOnly ? 0444 : f.Program ? 0755 : 0644);
   std::string cwd = launch.FromElsewhere ? MakeFolder() : folder;
   std::vector<std::string> argv = target.Wrapper;
   argv.push_back(folder + "/" + launch.LauncherName);

@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 FERROLITH = sys.argv[1]
-BASE, MEMBER_COUNT, RESERVED = 4096, 327, 329
+BASE, MEMBER_COUNT, RESERVED, FIRST_ENTRY = 4096, 327, 329, 337
 
 
 def run(*args):
@@ -73,6 +73,9 @@ with tempfile.TemporaryDirectory() as work:
         ("count-101", changed("count-101", MEMBER_COUNT, (101).to_bytes(2, "little")), 100,
          [("header", "MemberCount")]),
         ("cut", changed("cut", 0, b"", cut=BASE + 1000), 0, [("header", "cut short")]),
+        # A message with more ": " in it than the two that end where and
+        # field.
+        ("control", changed("control", FIRST_ENTRY, b"\x03A\x1fB"), 2, [("entry 1", "Name, Ext")]),
     ]
     for name, path, count, first in cases:
         status, doc = check_json("--partial", path)

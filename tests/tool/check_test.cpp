@@ -194,6 +194,9 @@ struct ShowSet {
   std::vector<std::pair<std::string, std::string>> Missing;  // name, what the launcher then does
 };
 
+// What the launcher does without a program it starts: nothing runs, not a
+// file of the user's either.
+const char NeverStarted[] = "it is never started, nor a file of that name in the folder; ";
 const char StopsAtRemoval[] =
     "the launcher stops with error 2 when it removes it after the programs ran, leaving files behind and a file "
     "of that name in the folder as it is";
@@ -203,10 +206,10 @@ const ShowSet ShowSets[] = {
     {"NoTextPas", {"TEXT.PAS"}, {{"TEXT.PAS", std::string("both modes ask for it; ") + StopsAtRemoval}}},
     {"NoReader",
      {"READER.EXE"},
-     {{"READER.EXE", std::string("both modes ask for it; it is never started, nor a file of that name in the folder; ") + StopsAtRemoval}}},
+     {{"READER.EXE", std::string("both modes ask for it; ") + NeverStarted + StopsAtRemoval}}},
     {"NoEight",
      {"EIGHT.EXE"},
-     {{"EIGHT.EXE", std::string("the full show asks for it; it is never started, nor a file of that name in the folder; ") + StopsAtRemoval}}},
+     {{"EIGHT.EXE", std::string("the full show asks for it; ") + NeverStarted + StopsAtRemoval}}},
     // The pictures are never removed: only the programs that show them miss
     // them.
     {"NoPicture",

@@ -87,8 +87,8 @@ with tempfile.TemporaryDirectory() as work:
         for note in ([], ["--note"]):
             source = write("broken.txt", b"\xef\xbb\xbfok\n\xc3\xa9\xc3\xa9" + bytes_)
             done = run("text", *note, source, "-o", path("OUT"))
-            expected = "ferrolith: %s: line 2, column %d: byte 0x%02X is not UTF-8; save the text as UTF-8\n" % (
-                source, column, first)
+            expected = ("ferrolith: %s: line 2, column %d: byte 0x%02X is not UTF-8; save the text as UTF-8\n"
+                        "ferrolith: %s: not written: 1 fault\n") % (source, column, first, source)
             assert (done.returncode, done.stderr.decode()) == (1, expected), (bytes_, note, done.stderr)
             assert not os.path.exists(path("OUT"))
     # A byte-order mark anywhere but at the start is a character the code
@@ -97,7 +97,7 @@ with tempfile.TemporaryDirectory() as work:
     done = run("text", source, "-o", path("OUT"))
     assert done.stderr.decode() == (
         "ferrolith: %s: line 1, column 2: '\ufeff' (U+FEFF) is not in the DOS character set (code page 437)\n"
-        % source), done.stderr
+        "ferrolith: %s: not written: 1 fault\n" % (source, source)), done.stderr
 
     # A picture's words: every upper-half character in an iTXt Description.
     rows = b"".join(b"\0" + b"\0" * 40 for _ in range(200))

@@ -38,6 +38,13 @@ targets=$("$tool" --version | sed -n '/^Targets carried/,/^$/s/^  \([^ ]*\) .*/\
 [ -n "$targets" ]
 expect "${targets% }" pack --target ""
 expect "posix" pack -t po
+# new offers the targets it writes programs for, as its help names them.
+new_targets=$("$tool" new --help | sed -n 's/^Targets carried: //p' | tr -d , | tr ' ' '\n' | sort | tr '\n' ' ')
+[ -n "$new_targets" ]
+expect "${new_targets% }" new --target ""
+expect "release" rel
+expect "--replace" text --rep
+expect "--title" picture --ti
 expect "members" extract -C mem
 expect "TEXT.PAS members my issue tolvreen.exe" list ""
 # A name with a blank is one word.

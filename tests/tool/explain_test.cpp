@@ -23,18 +23,6 @@ struct Said {
   std::vector<std::string> Staying;
 };
 
-std::vector<std::string> Names(const std::string& list) {
-  std::vector<std::string> names;
-  for (size_t at = 0; at < list.size();) {
-    size_t end = std::min(list.find(", ", at), list.find(" and ", at));
-    names.push_back(list.substr(at, end - at));
-    if (end == std::string::npos) break;
-    at = end + (list.compare(end, 2, ", ") == 0 ? 2 : 5);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 Said Part(const std::string& part) {
   Said said;
   std::smatch found;
@@ -42,9 +30,9 @@ Said Part(const std::string& part) {
     said.Error = std::stoi(found[1]);
     std::smatch stay;
     std::string rest = found[2];
-    if (std::regex_search(rest, stay, std::regex("; ([^;]*) stays? behind$"))) said.Staying = Names(stay[1]);
+    if (std::regex_search(rest, stay, std::regex("; ([^;]*) stays? behind$"))) said.Staying = ListedNames(stay[1]);
   } else if (std::regex_search(part, found, std::regex("ends with status 0; ([^\\n]*) stays?(?:\\n|$)"))) {
-    said.Staying = Names(found[1]);
+    said.Staying = ListedNames(found[1]);
   }
   return said;
 }

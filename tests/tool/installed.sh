@@ -4,7 +4,9 @@
 # members, it writes launcher files byte for byte equal to the shows of the
 # build (which the show tests run through the real launchers, on POSIX, in
 # DOSBox and under Wine), each behind the very launcher image the build
-# made for that target.
+# made for that target; and from a folder of the data members alone its
+# release carries, for each of these targets, the same members as the
+# build's show, the programs being those the tool carries.
 # Usage: installed.sh BUILD_DIR SHOW_MEMBERS_DIR [TARGET:PROGRAMS_DIR:SHOW_FILE:IMAGE]...
 #   Each TARGET is packed from the programs of PROGRAMS_DIR and the other
 #   members of SHOW_MEMBERS_DIR, and compared with SHOW_FILE; its first
@@ -37,4 +39,22 @@ for show in "$@"; do
   "$tool" check "$work/out/$target/tolvreen.exe"
   packed+=("$target")
 done
-echo "installed ferrolith packs for: ${packed[*]}"
+
+# One folder of the data members, released for every target at once.
+mkdir "$work/issue"
+for name in "${order[@]}"; do
+  case $name in *.EXE | *.COM) ;; *) cp "$members/$name" "$work/issue/" ;; esac
+done
+"$tool" release -q --no-web "$work/issue" "$work/release"
+(cd "$work/release" && sha256sum --quiet -c SHA256SUMS)
+for show in "$@"; do
+  IFS=: read -r target programs file image <<<"$show"
+  released=$work/release/$target/tolvreen.exe
+  "$tool" check -q "$released" >/dev/null
+  cmp -n "$(stat -c %s "$image")" "$released" "$image"
+  "$tool" extract -q "$released" -C "$work/got-$target"
+  for name in "${order[@]}"; do
+    if [ -f "$programs/$name" ]; then cmp "$work/got-$target/$name" "$programs/$name"; else cmp "$work/got-$target/$name" "$members/$name"; fi
+  done
+done
+echo "installed ferrolith packs and releases for: ${packed[*]}"

@@ -58,6 +58,16 @@ mkdir out
 grep -q 'Éditions Bérénice: le numéro zéro' out/reader.txt
 grep -q 'Ça commence ici, à côté du café.' out/reader.txt
 
+# The same folder released for every target at once: each sound, summed,
+# and the POSIX one's reader shows the maker's text.
+"$tool" release --no-web issue release >release.txt
+(cd release && sha256sum --quiet -c SHA256SUMS)
+for file in release/*/tolvreen.exe; do "$tool" check -q "$file" >/dev/null; done
+[ "$(wc -l <release.txt)" -eq "$(ls release/*/tolvreen.exe | wc -l)" ]
+mkdir run && cp release/posix/tolvreen.exe run/
+(cd run && ./tolvreen.exe x </dev/null >reader.txt)
+grep -q 'Éditions Bérénice: le numéro zéro' run/reader.txt
+
 # Every target carried: new, then pack with its launcher, sound.
 for target in $("$tool" new --help | sed -n 's/^Targets carried: //p' | tr -d ,); do
   "$tool" new --target "$target" "$target" && mkdir "out/$target"

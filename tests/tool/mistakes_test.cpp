@@ -38,6 +38,7 @@ struct Mistake {
 };
 
 const char Refused[] = "ferrolith: ../out/tolvreen.exe: not written: ";
+
 const char Harm[] =
     "the show would replace or delete files in its folder; pack into a folder of its own (--force writes it "
     "anyway)";
@@ -277,7 +278,7 @@ TEST(PackMistakeOtherTargets, PosixProgramsBehindAnotherLauncher) {
     RunResult run = RunProgram(dir / "members", argv, {.NoInput = true, .CaptureErrors = true});
     EXPECT_EQ(run.Status, 1) << target;
     std::vector<std::string> lines = Lines(run.Err);
-    ASSERT_EQ(lines.size(), 4u) << run.Err;
+    ASSERT_EQ(lines.size(), 5u) << run.Err;
     const char* const programs[] = {"READER.EXE", "EIGHT.EXE", "82.EXE"};
     for (size_t i = 0; i < 3; i++) {
       EXPECT_EQ(lines[i].rfind(std::string("ferrolith: ") + programs[i] + ": is an ELF program for ", 0), 0u)
@@ -286,7 +287,11 @@ TEST(PackMistakeOtherTargets, PosixProgramsBehindAnotherLauncher) {
                 std::string::npos)
           << lines[i];
     }
-    EXPECT_EQ(lines[3], Refused + std::string("3 programs it starts are not for the ") + target +
+    // Where the target's own programs come from.
+    EXPECT_EQ(lines[3], "ferrolith: the " + target + " programs: leave these out, and pack takes the carried ones; or put "
+                        "your own for " + target + " in " + target + "/ (ferrolith pack --target " + target +
+                        " DIR packs a folder's files and those of DIR/" + target + "/)");
+    EXPECT_EQ(lines[4], Refused + std::string("3 programs it starts are not for the ") + target +
                             " launcher (--force writes it anyway)");
     EXPECT_EQ(DirectoryNames(dir / "out"), std::vector<std::string>{});
   }
@@ -312,7 +317,8 @@ TEST(PackMistakeOtherTargets, ADllIsNoProgramOfTheWindowsLauncher) {
   EXPECT_EQ(run.Err,
             "ferrolith: 82.EXE: is a Windows DLL (PE) for x86-64, which the windows launcher cannot start; it starts "
             "a Windows program (PE) for x86-64\n" +
-                std::string(Refused) + "1 program it starts is not for the windows launcher (--force writes it anyway)\n");
+                std::string(Refused) +
+                "1 program it starts is not for the windows launcher (--force writes it anyway)\n");
   EXPECT_EQ(DirectoryNames(dir / "out"), std::vector<std::string>{});
 }
 #endif
@@ -445,16 +451,7 @@ TEST(ToolAndLauncher, ExplainTellsUnderWhichNamesTheLauncherStarts) {
 // behind") in `line`.
 std::vector<std::string> StayingNames(const std::string& line) {
   size_t from = line.rfind("; ") + 2, to = line.find(" stay", from);
-  std::string list = line.substr(from, to - from);
-  std::vector<std::string> names;
-  for (size_t at = 0; at < list.size();) {
-    size_t end = std::min(list.find(", ", at), list.find(" and ", at));
-    names.push_back(list.substr(at, end - at));
-    if (end == std::string::npos) break;
-    at = end + (list.compare(end, 2, ", ") == 0 ? 2 : 5);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return ListedNames(line.substr(from, to - from));
 }
 
 // check --explain says what the real launcher then does: a sound show to
@@ -592,7 +589,29 @@ struct VerdictRow {
   std::function<std::string(int32_t base)> CheckSays;
   int LauncherStatus;
   bool ExactNamesOnly = false;  // a fault of names that only a POSIX launcher tells apart
+  // Checks the folder once the launcher has run, when given.
+  std::function<void(const std::string& folder)> After = nullptr;
 };
+
+// `show` with the entry of `name`.`ext` renamed to `name`.`other`: a
+// member the launcher asks for that the data file lacks.
+Bytes WithoutMember(Bytes show, int32_t base, const std::string& name, const std::string& ext,
+                    const std::string& other) {
+  for (int32_t i = 1; i <= MaxMembers; i++) {
+    uint8_t* entry = show.data() + base + EntriesField + EntrySize * (i - 1);
+    if (std::string(entry + EntryNameField + 1, entry + EntryNameField + 1 + entry[EntryNameField]) != name ||
+        std::string(entry + EntryExtField + 1, entry + EntryExtField + 1 + entry[EntryExtField]) != ext)
+      continue;
+    std::copy(other.begin(), other.end(), entry + EntryExtField + 1);
+    return show;
+  }
+  ADD_FAILURE() << "no entry " << name << "." << ext;
+  return show;
+}
+
+// What the user keeps beside a show that lacks TEXT.PAS and EIGHT.EXE.
+const char UserNote[] = "my note";
+const char UserProgram[] = "#!/bin/sh\necho ran > ran.txt\n";
 
 const VerdictRow Verdicts[] = {
     {"MarkedImageHeaderZeroedDecoyAppended",
@@ -650,6 +669,29 @@ const VerdictRow Verdicts[] = {
      },
      2,
      true},
+    // A member that this run did not write is not there: a file of the
+    // user's of its name is neither started nor removed.
+    {"MissingMembersBesideUserFilesOfTheirNames",
+     [](const std::string& folder, const Bytes& show, size_t, int32_t base) {
+       Bytes bytes = WithoutMember(WithoutMember(show, base, "TEXT", "PAS", "PAX"), base, "EIGHT", "EXE", "EXF");
+       WriteFile(folder + "/tolvreen.exe", bytes, 0755);
+       WriteFile(folder + "/text.pas", TextBytes(UserNote), 0644);
+       WriteFile(folder + "/eight.exe", TextBytes(UserProgram), 0755);
+       return std::string("tolvreen.exe");
+     },
+     1,
+     [](int32_t) {
+       return ": members: EIGHT.EXE: missing; the full show asks for it; it is never started, nor a file of that "
+              "name in the folder; the launcher stops with error 2 when it removes it";
+     },
+     2,
+     false,
+     [](const std::string& folder) {
+       EXPECT_EQ(ReadFile(folder + "/text.pas"), TextBytes(UserNote));
+       EXPECT_EQ(ReadFile(folder + "/eight.exe"), TextBytes(UserProgram));
+       struct stat status;
+       EXPECT_NE(stat((folder + "/ran.txt").c_str(), &status), 0) << "the user's eight.exe was started";
+     }},
 };
 
 void PrintTo(const VerdictRow& c, std::ostream* out) { *out << c.Label; }
@@ -674,13 +716,19 @@ TEST_P(ToolAndRealLauncher, AgreeOnTheFile) {
     RunResult check = RunTool({"check", folder / name});
     EXPECT_EQ(check.Status, c.CheckStatus) << check.Out << check.Err;
     EXPECT_NE((check.Out + check.Err).find(c.CheckSays(base)), std::string::npos) << check.Out << check.Err;
-    // The explanation never ends as if the show ran.
+    // The JSON verdict agrees, and the explanation never ends as if the
+    // show ran.
+    RunResult json = RunTool({"check", "--json", folder / name});
+    EXPECT_EQ(json.Status, 1);
+    EXPECT_EQ(json.Out.find("\"sound\": true"), std::string::npos) << json.Out;
     RunResult explained = RunTool({"check", "--explain", folder / name});
     EXPECT_EQ(explained.Status, 1);
     std::vector<std::string> lines = Lines(explained.Out);
-    if (!lines.empty()) EXPECT_NE(lines.back().rfind("the launcher runs this file to its end", 0), 0u) << explained.Out;
+    if (!lines.empty())
+      EXPECT_NE(lines.back().rfind("the launcher runs this file to its end", 0), 0u) << explained.Out;
     RunResult run = RunLauncher(launcher, folder.Path(), name);
     EXPECT_EQ(run.Status, c.LauncherStatus) << run.Out;
+    if (c.After) c.After(folder.Path());
   }
 }
 

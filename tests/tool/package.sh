@@ -27,6 +27,11 @@ for file in ./usr/bin/ferrolith ./usr/share/man/man1/ferrolith.1.gz ./usr/share/
   grep -qx "$file" "$work/got" || { echo "the package lacks $file"; exit 1; }
 done
 
+# The README that the man page sends its reader to is where the package puts
+# it.
+readme=$(sed -n 's/^\.IR \(\/usr\/share\/doc\/[^ ]*README[^ ]*\) ,$/\1/p' "$(dirname "$0")/../../tools/ferrolith.1")
+[ -n "$readme" ] && grep -qx ".$readme" "$work/got" || { echo "the man page names a README at '$readme', which the package lacks"; exit 1; }
+
 # The control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = ferrolith ]

@@ -21,4 +21,7 @@ inline const std::string PortableBaseText = std::to_string(PortableDataFileBase)
 // from /dev/null; Out and Err hold its two output streams.
 RunResult RunTool(const std::vector<std::string>& args);
 
+// The names of a list as the tool writes one ("A, B and C"), sorted.
+std::vector<std::string> ListedNames(const std::string& list);
+
 #endif

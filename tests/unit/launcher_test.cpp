@@ -1,6 +1,8 @@
 // The launch sequence against the in-memory platform.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "launcher/base.h"
 #include "launcher/launcher.h"
 #include "memberstore/memberstore.h"
@@ -180,18 +182,45 @@ TEST(StatusLine, ShowsLettersAndDigitsGreyAndEverythingElseWhite) {
   EXPECT_EQ(FakeConsoleText(), ".[k3] ");
 }
 
-TEST(LaunchSequence, AMissingMemberOnTheRemovalListStopsAfterTheProgramsRan) {
-  FakeReset();
-  std::vector<std::string> members = ShowOrder;
-  members.erase(std::find(members.begin(), members.end(), "TEXT.PAS"));
-  InstallShow(members);
-  FakeOutcome outcome = FakeRun([] { RunLaunchSequence(); });
-  EXPECT_TRUE(outcome.Stopped);
-  EXPECT_EQ(outcome.Error, 2);
-  EXPECT_EQ(Fake.ProgramsRun.size(), 3u);
-  EXPECT_EQ(CallsStartingWith("delete ").back(), "text.pas");
-  EXPECT_EQ(Fake.Clears, 0);
-  EXPECT_EQ(Fake.Files.count("CLEAR.COM"), 1u);
+TEST(LaunchSequence, AMissingMemberIsNotThereWhateverTheFolderHolds) {
+  // A file of the user's under the missing member's name is neither started
+  // nor removed: the removal of that name fails as that of a file that is
+  // not there, at the one place where removals fail.
+  struct {
+    std::vector<std::string> Arguments;
+    const char* Missing;
+    const char* UsersFile;  // "" for none
+    std::vector<std::string> Started;
+    std::vector<std::string> Deleted;
+  } cases[] = {
+      {{}, "TEXT.PAS", "", {"eight.exe", "reader.exe", "82.exe"}, {"eight.exe", "82.exe", "reader.exe"}},
+      {{}, "TEXT.PAS", "text.pas", {"eight.exe", "reader.exe", "82.exe"}, {"eight.exe", "82.exe", "reader.exe"}},
+      {{}, "EIGHT.EXE", "eight.exe", {"reader.exe", "82.exe"}, {}},
+      {{"x"}, "READER.EXE", "reader.exe", {}, {}},
+  };
+  std::set<const void*> places;
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Missing) + " missing, the user's file \"" + c.UsersFile + "\"");
+    FakeReset();
+    Fake.CommandLine = c.Arguments;
+    std::vector<std::string> members = ShowOrder;
+    members.erase(std::find(members.begin(), members.end(), c.Missing));
+    InstallShow(members);
+    const std::vector<uint8_t> users = {'m', 'i', 'n', 'e'};
+    if (c.UsersFile[0] != 0) Fake.Files[c.UsersFile] = users;
+    FakeOutcome outcome = FakeRun([] { RunLaunchSequence(); });
+    EXPECT_TRUE(outcome.Stopped);
+    EXPECT_EQ(outcome.Error, 2);
+    places.insert(outcome.Place);
+    EXPECT_EQ(Fake.ProgramsRun, c.Started);
+    EXPECT_EQ(CallsStartingWith("delete "), c.Deleted);
+    EXPECT_EQ(Fake.Clears, 0);
+    EXPECT_EQ(Fake.Files.count("CLEAR.COM"), 1u);
+    if (c.UsersFile[0] != 0) {
+      EXPECT_EQ(Fake.Files[c.UsersFile], users);
+    }
+  }
+  EXPECT_EQ(places.size(), 1u);
 }
 
 TEST(LaunchSequence, AMissingLauncherFileStopsBeforeAnythingIsWritten) {

@@ -311,12 +311,11 @@ TEST_F(PosixFiles, SystemErrorsComeBackAsDosNumbers) {
               return static_cast<int>(FileCreate(Bytes("NEW.BIN"), 7, &made));
             }),
             ErrorAccessDenied);
-  // ENOSPC: a full device. Writes are gathered: the close that writes
-  // them out reports it.
+  // ENOSPC: a full device.
   int full = open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
-  EXPECT_EQ(FileWrite(full, Bytes("data"), 4), 0);
-  EXPECT_EQ(FileClose(full), ErrorWriteShort);
+  EXPECT_EQ(FileWrite(full, Bytes("data"), 4), ErrorWriteShort);
+  EXPECT_EQ(FileClose(full), 0);
   // EFBIG: the file size limit, its signal ignored.
   ASSERT_EQ(FileCreate(Bytes("BIG.BIN"), 7, &handle), 0);
   struct rlimit size;
@@ -325,19 +324,19 @@ TEST_F(PosixFiles, SystemErrorsComeBackAsDosNumbers) {
   void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   ASSERT_EQ(FileSeek(handle, 2), 0);
-  EXPECT_EQ(FileWrite(handle, Bytes("data"), 4), 0);
-  error = FileClose(handle);
+  error = FileWrite(handle, Bytes("data"), 4);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &size), 0);
   signal(SIGXFSZ, previous);
   EXPECT_EQ(error, ErrorWriteShort);
+  EXPECT_EQ(FileClose(handle), 0);
   // EPIPE and ESPIPE are not in the table: a general failure.
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   close(ends[0]);
   EXPECT_EQ(FileSeek(ends[1], 1), ErrorGeneralFailure);
   previous = signal(SIGPIPE, SIG_IGN);
-  EXPECT_EQ(FileWrite(ends[1], Bytes("data"), 4), 0);
-  EXPECT_EQ(FileClose(ends[1]), ErrorGeneralFailure);
+  EXPECT_EQ(FileWrite(ends[1], Bytes("data"), 4), ErrorGeneralFailure);
+  EXPECT_EQ(FileClose(ends[1]), 0);
   signal(SIGPIPE, previous);
 }
 
@@ -430,31 +429,18 @@ TEST_F(PosixFiles, WritesEveryPieceOfFilesWrittenInTurn) {
   EXPECT_EQ(ReadFileText("SECOND.BIN"), written[1]);
 }
 
-TEST_F(PosixFiles, AWriteThatFailsWhenTheBufferGoesOutIsReported) {
-  // A full device takes nothing: the write that is only gathered succeeds,
-  // and the close that writes it out reports the short write.
+TEST_F(PosixFiles, AWriteThatFailsLeavesNothingForTheNextFile) {
+  // A full device takes nothing: the write reports it at once, and the
+  // files written after it neither report it again nor lose a byte.
   int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
-  EXPECT_EQ(FileWrite(full, Bytes("member bytes"), 12), 0);
-  EXPECT_EQ(FileClose(full), ErrorWriteShort);
-  // So does the write to another file, which sends the gathered bytes out
-  // first.
-  full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(full, 0);
-  EXPECT_EQ(FileWrite(full, Bytes("member bytes"), 12), 0);
+  EXPECT_EQ(FileWrite(full, Bytes("member bytes"), 12), ErrorWriteShort);
   FileHandle next;
   ASSERT_EQ(FileCreate(Bytes("NEXT.BIN"), 8, &next), 0);
-  EXPECT_EQ(FileWrite(next, Bytes("next"), 4), ErrorWriteShort);
+  EXPECT_EQ(FileWrite(next, Bytes("next"), 4), 0);
   EXPECT_EQ(FileClose(full), 0);
   EXPECT_EQ(FileClose(next), 0);
-  // So does the write that finds the buffer full.
-  full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(full, 0);
-  const std::string piece(1024, 'x');
-  int32_t error = 0;
-  for (int i = 0; i < 1000 && error == 0; i++) error = FileWrite(full, Bytes(piece), 1024);
-  EXPECT_EQ(error, ErrorWriteShort);
-  EXPECT_EQ(FileClose(full), 0);
+  EXPECT_EQ(ReadFileText("NEXT.BIN"), "next");
 }
 
 TEST_F(PosixFiles, AFileToOpenIsFoundInOtherCaseInACrowdedFolder) {

@@ -98,6 +98,15 @@ TEST(WebTest, RefusesWhatItCannotPlayAndWritesNothing) {
   }
 }
 
+TEST(WebTest, NeedsAFileAndAnOutput) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"web"}, {"web", DOS_SHOW}, {"web", DOS_SHOW, "a", "b"}}) {
+    RunResult run = Ferrolith(MakeFolder(), args);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err, "ferrolith: web needs FILE and OUT (see 'ferrolith web --help')\n");
+  }
+}
+
 TEST(WebTest, ForceMakesThePageOfADamagedFile) {
   std::string folder = MakeFolder();
   CutShow(folder, 1000);
@@ -264,20 +273,23 @@ class Server {
   pid_t Child = -1;
 };
 
-// Keys typed on the page, as the DOS show test types them ahead: one ends
-// the opening picture; the reader pages on twice, takes the heavy look and
+// Keys typed on the page, as the DOS show test types them ahead, and the
+// arrows: one ends the opening picture; the reader pages on twice, goes two
+// lines down and one up, takes the heavy look and
 // the normal one again, opens the note with n, takes both looks there,
 // goes back with q, opens it with F1 and goes back with Esc, and leaves
 // with q; one more ends the closing picture.
-const char Keys[] = "x,PageDown,PageDown,b,b,n,b,b,q,F1,Escape,q,x";
+const char Keys[] = "x,PageDown,PageDown,ArrowDown,ArrowDown,ArrowUp,b,b,n,b,b,q,F1,Escape,q,x";
 
-// Plays the page at `url` with Keys, what it kept going to `out`.
-void Play(const std::string& url, const std::string& out) {
+// Plays the page at `url` with `keys` until drive C: holds `waitFor` (or
+// the page says the issue has ended), what it kept going to `out`.
+void Play(const std::string& url, const std::string& out, const std::string& keys = Keys,
+          const std::string& waitFor = "SCREEN.SCR") {
   RunOptions options;
   options.Environment = {std::string("CHROMIUM=") + CHROMIUM_EXECUTABLE};
   options.DeadlineSeconds = 100;
   options.CaptureErrors = true;
-  RunResult run = RunProgram(out, {NODE_EXECUTABLE, WEB_DRIVER, url, out, Keys, "SCREEN.SCR"}, options);
+  RunResult run = RunProgram(out, {NODE_EXECUTABLE, WEB_DRIVER, url, out, keys, waitFor}, options);
   ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
 }
 
@@ -319,9 +331,9 @@ void ExpectTheShow(const std::string& out) {
   screens::ExpectPicture(ReadFile(out + "/PIC1.VGA"), Source("l3.ppm"), "l3.ppm");
   EXPECT_FALSE(Exists(out + "/PIC2.VGA")) << "two pictures, no more";
 
-  // Page Down twice; b, b in the reader and in the note loaded the heavy
-  // font and the normal one again (AMB2.COM's font first).
-  screens::ExpectPage(screens::TextScreen(ReadFile(out + "/TXT2.SCR")), 46,
+  // Page Down twice and a line down; b, b in the reader and in the note
+  // loaded the heavy font and the normal one again (AMB2.COM's font first).
+  screens::ExpectPage(screens::TextScreen(ReadFile(out + "/TXT2.SCR")), 47,
                       sources::IssueLines(SHOW_MEMBERS_DIR));
   Bytes normal = ReadFile(out + "/FNT0.BIN"), heavy = ReadFile(out + "/FNT1.BIN");
   EXPECT_EQ(normal, Bytes(&Font.Rows[0][0], &Font.Rows[0][0] + 95 * 16)) << "the issue's own font";
@@ -344,6 +356,7 @@ void ExpectTheShow(const std::string& out) {
   EXPECT_EQ(screens::TextScreen(credits).Text(0), ".[k3] " + CreditLines[0]);
   EXPECT_EQ(FolderOnDrive(ReadFileText(out + "/tree.json"), "ISSUE"),
             (std::set<std::string>{"TOLVREEN.EXE", "CAPTURE.COM", "CHICK.LBM", "L3.LBM"}));
+  EXPECT_EQ(ReadFileText(out + "/status.txt"), "the issue has ended: reload the page to start it again");
 }
 
 TEST(WebTest, TheFolderPlaysTheShowOverALocalServer) {
@@ -366,6 +379,22 @@ TEST(WebTest, TheSingleFilePlaysTheShowFromDisk) {
   mkdir((folder + "/out").c_str(), 0755);
   Play("file://" + folder + "/issue.html", folder + "/out");
   ExpectTheShow(folder + "/out");
+}
+
+// The page as written, with --notice: Enter ends the notice, the reader
+// alone runs (it writes no picture) and q leaves it; the launcher's
+// folder then holds the launcher alone, and the page says it has ended.
+TEST(WebTest, TheNoticeWaitsForEnterThenTheReaderRunsAlone) {
+  std::string folder = MakeFolder();
+  RunResult run = Ferrolith(folder, {"web", "--notice", "--emulator", EMULATOR_DIR, DOS_SHOW, "page"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  mkdir((folder + "/out").c_str(), 0755);
+  Server server(folder + "/page");
+  ASSERT_NE(server.Port, 0);
+  Play("http://127.0.0.1:" + std::to_string(server.Port) + "/index.html", folder + "/out", "Enter,q", "");
+  EXPECT_EQ(ReadFileText(folder + "/out/outside.txt"), "") << "requests outside the page";
+  EXPECT_EQ(FolderOnDrive(ReadFileText(folder + "/out/tree.json"), "ISSUE"), std::set<std::string>{"TOLVREEN.EXE"});
+  EXPECT_EQ(ReadFileText(folder + "/out/status.txt"), "the issue has ended: reload the page to start it again");
 }
 
 }  // namespace

@@ -240,10 +240,11 @@ TEST(WindowsLauncher, AFolderInTheWayOfAMemberIsRefused) {
 // Unix links under the member names, as Wine shows them: a link to a file
 // looks like the file itself, one to a folder like the folder, a dangling
 // one like no file at all. A member that is written takes the link's
-// place, and one that is only removed (left out of the data file) takes the
-// link away; what a link points to stays as it was in every case, and a
-// link that stands for a folder stops the launcher with 5 before anything
-// of it is touched.
+// place; what a link points to stays as it was in every case, and a link
+// that stands for a folder stops the launcher with 5 before anything of it
+// is touched. A member left out of the data file was not written, so its
+// name is not there whatever stands under it: its removal fails with 2
+// and the link stays.
 TEST(WindowsLauncher, ALinkIsReplacedOrRemovedItselfNeverWhatItPointsTo) {
   enum Kind { ToAFile, ToAFolder, Dangling };
   struct {
@@ -256,9 +257,8 @@ TEST(WindowsLauncher, ALinkIsReplacedOrRemovedItselfNeverWhatItPointsTo) {
       {"written over a link to a file", ToAFile, false, 0, false},
       {"written over a link to a folder", ToAFolder, false, 5, true},
       {"written over a dangling link", Dangling, false, 0, false},
-      {"removed: a link to a file", ToAFile, true, 0, false},
-      {"removed: a link to a folder", ToAFolder, true, 5, true},
-      // No file of that name, as Windows sees it: the removal fails with 2.
+      {"removed: a link to a file", ToAFile, true, 2, true},
+      {"removed: a link to a folder", ToAFolder, true, 2, true},
       {"removed: a dangling link", Dangling, true, 2, true},
   };
   for (auto& c : cases) {

@@ -135,10 +135,19 @@
     player.ci = ci;
     drawFrames(ci);
     takeKeyboard(ci);
-    ci.events().onExit(() => {
+    const ended = () => {
       player.state = "ended";
-      say("the issue has ended; reload the page to start it again");
-    });
+      say("the issue has ended: reload the page to start it again");
+    };
+    ci.events().onExit(ended);
+    // The emulator names its own shell as the program running once the
+    // launcher has returned to the prompt.
+    let started = false;
+    const watch = setInterval(async () => {
+      const program = await ci.getRunningProgram();
+      if (program !== "DOSBOX") started = true;
+      else if (started) clearInterval(watch), ended();
+    }, 500);
     player.state = "running";
     say("running: the keyboard goes to the issue (arrows, Page Up/Down, Esc, Enter, letters)");
     canvas.focus();

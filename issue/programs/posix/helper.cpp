@@ -1,13 +1,10 @@
 // The reader's helpers on POSIX: CLEAR.COM clears the screen, THICK.COM and
 // NORMAL.COM turn the heavy (bold) look on and off, AMB2.COM, the font
 // loader, has no font to load in a terminal and does nothing. Each writes
-// HELPER_SEQUENCE to a terminal on standard output, and nothing where the
-// output is plain text.
+// its HELPER_SEQUENCE (helper.h) to a terminal on standard output, and
+// nothing where the output is plain text.
 #include "issue/programs/console.h"
-
-#ifndef HELPER_SEQUENCE
-#error "HELPER_SEQUENCE is what this helper sends to the terminal"
-#endif
+#include "issue/programs/helper.h"
 
 int32_t ProgramMain() {
   static const char sequence[] = HELPER_SEQUENCE;

@@ -9,20 +9,9 @@
 // anywhere else.
 #include <windows.h>
 
+#include "issue/programs/helper.h"
 #include "issue/programs/windows/sequences.h"
 #include "runtime/windows/runtime.h"
-
-#if defined(HELPER_CLEAR)
-#define HELPER_SEQUENCE "\x1b[2J\x1b[H"
-#elif defined(HELPER_THICK)
-#define HELPER_SEQUENCE "\x1b[1m"
-#elif defined(HELPER_NORMAL)
-#define HELPER_SEQUENCE "\x1b[22m"
-#elif defined(HELPER_AMB2)
-#define HELPER_SEQUENCE ""
-#else
-#error "HELPER_CLEAR, HELPER_THICK, HELPER_NORMAL or HELPER_AMB2 chooses the helper"
-#endif
 
 namespace {
 

@@ -4,7 +4,10 @@
 #include "runtime/linux/generic.h"
 
 /* The entry: sp is 16-byte aligned and points at argc. x19 keeps the stack
-   pointer across LinuxStart; main's result ends the process (exit_group). */
+   pointer across LinuxStart; main's result ends the process (exit_group).
+   The thread register holds the canary's address before any C code runs,
+   since on arm64 the stack protector finds the canary through it
+   (cmake/linux.cmake), as a thread of its own address. */
 __asm__(
     ".pushsection .text._start,\"ax\",%progbits\n"
     ".globl _start\n"
@@ -12,6 +15,8 @@ __asm__(
     "_start:\n"
     "  mov x29, #0\n"
     "  mov x30, #0\n"
+    "  adr x9, __stack_chk_guard\n"
+    "  msr tpidr_el0, x9\n"
     "  mov x19, sp\n"
     "  mov x0, sp\n"
     "  bl LinuxStart\n"

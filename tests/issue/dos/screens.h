@@ -48,7 +48,8 @@ inline void ExpectPage(const DosScreen& page, int first, const std::vector<std::
   for (int row = 1; row <= 23; row++) {
     EXPECT_EQ(page.Text(row), lines[static_cast<size_t>(first + row - 1)]) << "row " << row;
   }
-  std::string status = " page " + std::to_string(first / 23 + 1) + " of " + std::to_string((used + 22) / 23) +
+  // The page is the one that holds the page's last line.
+  std::string status = " page " + std::to_string((first + 22) / 23 + 1) + " of " + std::to_string((used + 22) / 23) +
                        "   lines " + std::to_string(first + 1) + "-" + std::to_string(first + 23) + " of " +
                        std::to_string(used) + " ";
   EXPECT_EQ(page.Text(24).substr(0, status.size()), status);
