@@ -167,7 +167,7 @@ TEST(PagerTest, TitleAndDamagedRecords) {
   FakeScreen screen;
   DrawPage(&pager, text.Lines(), screen.Get());
   EXPECT_EQ(screen.Row(0),
-            " My Own Issue, number 7" + std::string(16, ' ') + "N Enter go  n note  b heavy  Esc q leave");
+            " My Own Issue, number 7" + std::string(9, ' ') + "number Enter: section  n note  b heavy  q leave");
   EXPECT_EQ(screen.Attribute(0, 0), AttributeTitle);
   EXPECT_EQ(screen.Row(2), std::string(77, 'd'));
 }
@@ -683,5 +683,76 @@ TEST(PagerTest, PlacesInsideAParagraph) {
             "it, it does the same needle.|The launcher is a small program with a|"
             "data file glued to its end. When you The|launcher is a small program with a data|"
             "file glued to its end. When you start|it, it does the same things.|"
-            " page 7 of 7   lines 26-30 of 30|");
+            " lines 26-30 of 30   / find  f next|")
+      << "f for the next match, where the page count leaves room for it";
+}
+
+// Each bar's key hints at the widths where one just fits and one column
+// less, with the title "line 1" and the status " page 1 of 4   lines 1-8
+// of 30"; after a search the status line keeps f for the next match, even
+// at the cost of the page count.
+TEST(PagerTest, HintsAtTheWidthsWhereTheyJustFit) {
+  const std::string page = " page 1 of 4   lines 1-8 of 30";
+  const std::string lines = " lines 1-8 of 30";
+  struct {
+    int columns;
+    bool searched;
+    std::string title;   // the title line
+    std::string status;  // the status line
+  } cases[] = {
+      {70, false, " line 1  section number Enter: go there  n note  b heavy  Esc q leave",
+       page + "   arrows PgUp PgDn Home End  / find"},
+      {69, false, " line 1" + std::string(13, ' ') + " number Enter: section  n note  b heavy  q leave",
+       page + "   arrows PgUp PgDn Home End  / find"},
+      {74, false, " line 1" + std::string(6, ' ') + "section number Enter: go there  n note  b heavy  Esc q leave",
+       page + "   arrows PgUp PgDn Home End  / find  f next"},
+      {73, false, " line 1" + std::string(5, ' ') + "section number Enter: go there  n note  b heavy  Esc q leave",
+       page + "   arrows PgUp PgDn Home End  / find"},
+      {66, false, " line 1" + std::string(10, ' ') + " number Enter: section  n note  b heavy  q leave",
+       page + "   arrows PgUp PgDn Home End  / find"},
+      {65, false, " line 1" + std::string(9, ' ') + " number Enter: section  n note  b heavy  q leave",
+       page + "   arrows PgUp PgDn Home End"},
+      {58, false, " line 1  " + std::string(1, ' ') + "number Enter: section  n note  b heavy  q leave",
+       page + "   arrows PgUp PgDn Home End"},
+      {57, false, " line 1  number Enter: section  n note  b heavy  q leave", page + "   PgUp PgDn  / find"},
+      {56, false, " line 1" + std::string(19, ' ') + " n note  b heavy  Esc q leave", page + "   PgUp PgDn  / find"},
+      {50, false, " line 1" + std::string(13, ' ') + " n note  b heavy  Esc q leave", page + "   PgUp PgDn  / find"},
+      {49, false, " line 1" + std::string(12, ' ') + " n note  b heavy  Esc q leave", page + "   PgUp PgDn"},
+      {42, false, " line 1" + std::string(5, ' ') + " n note  b heavy  Esc q leave", page + "   PgUp PgDn"},
+      {41, false, " line 1" + std::string(4, ' ') + " n note  b heavy  Esc q leave", page},
+      {38, false, " line 1  n note  b heavy  Esc q leave", page},
+      {37, false, " line 1" + std::string(4, ' ') + " n note  b heavy  q leave", page},
+      {34, false, " line 1  n note  b heavy  q leave", page.substr(0, 30)},
+      {33, false, " line 1" + std::string(9, ' ') + " n note  q leave", page.substr(0, 30)},
+      {25, false, " line 1  n note  q leave", page.substr(0, 24)},
+      {24, false, " line 1" + std::string(8, ' ') + " q leave", page.substr(0, 24)},
+      {17, false, " line 1  q leave", page.substr(0, 17)},
+      {16, false, " line   q leave", page.substr(0, 16)},
+      {74, true, "", page + "   arrows PgUp PgDn Home End  / find  f next"},
+      {73, true, "", page + "   PgUp PgDn  / find  f next"},
+      {58, true, "", page + "   PgUp PgDn  / find  f next"},
+      {57, true, "", page + "   / find  f next"},
+      {47, true, "", page + "   / find  f next"},
+      {46, true, "", page + "   f next"},
+      {39, true, "", page + "   f next"},
+      {38, true, "", lines + "   / find  f next"},
+      {25, true, "", lines + "   f next"},
+      {24, true, "", page.substr(0, 24)},
+  };
+  Text text(30);
+  Note note;
+  NoteStart(&note, nullptr, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + (c.searched ? " columns, after a search" : " columns"));
+    Reader reader = ReaderStart(text.Lines(), NoteText(&note), c.columns, Rows);
+    if (c.searched) {
+      for (char k : std::string("/line\rk")) ReaderApply(&reader, text.Lines(), NoteText(&note), TypedKey(k));
+    }
+    FakeScreen screen(c.columns, Rows);
+    ReaderDraw(&reader, text.Lines(), NoteText(&note), screen.Get());
+    if (!c.searched) {
+      EXPECT_EQ(screen.Row(0), c.title);
+    }
+    EXPECT_EQ(screen.Row(Rows - 1), c.status);
+  }
 }
