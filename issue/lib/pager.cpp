@@ -8,7 +8,8 @@ namespace {
 // name q, always shows. Once a word has been looked for, the status line
 // keeps f for the next match as long as anything fits.
 const char* const IssueTitleKeys[] = {"section number Enter: go there  n note  b heavy  Esc q leave ",
-                                      "number Enter: section  n note  b heavy  q leave ",
+                                      "section number Enter: go  n note  b heavy  q leave ",
+                                      "section number Enter  n note  q leave ",
                                       "n note  b heavy  Esc q leave ",
                                       "n note  b heavy  q leave ",
                                       "n note  q leave ",
