@@ -7,10 +7,14 @@ builds what it needs; writes the whole of bench/RESULTS.md (every figure in
 it comes from this run) and the picture of the ratios beside it.
 
 Peak memory is measured apart, untimed, by bench/peakrss (the peak
-resident set of the measured process alone, at its exit).
+resident set of the measured process alone, at its exit). The show's
+targets against its floors are taken again with the benchmark, and so
+every contender it starts, pinned to one CPU and to two; the largest
+member against cat once more from a cold page cache (as root: each run
+after the caches are dropped).
 
 Usage: bench.py WORK --report FILE --picture FILE --image NAME=PATH:BASE...
-                --ferrolith PATH --driver PATH --peakrss PATH --exit0 PATH
+                --ferrolith PATH --driver PATH --floor PATH --peakrss PATH --exit0 PATH
                 --show-members PATH [--dos PATH] [--dos-map PATH] [--windows PATH]
                 [--windows-report FILE] [--sized NAME=PATH:BASE...]
                 [--commit ID] [--rounds N]
@@ -19,6 +23,7 @@ Usage: bench.py WORK --report FILE --picture FILE --image NAME=PATH:BASE...
 """
 import argparse
 import datetime
+import json
 import os
 import pickle
 import platform
@@ -29,7 +34,7 @@ import subprocess
 import sys
 import time
 
-from figures import CROWDS, load_show
+from figures import COLD_ROUNDS, CROWDS, load_show
 import report
 
 SFX7 = "/usr/lib/p7zip/7zCon.sfx"
@@ -140,15 +145,31 @@ class Contender:
         return statistics.median(self.rss)
 
 
-def rounds(contenders, count, warmup=3):
-    """Runs `count` interleaved rounds (after `warmup` untimed ones)."""
+def drop_caches():
+    """Writes every file to disk and drops the page cache (root only)."""
+    os.sync()
+    with open("/proc/sys/vm/drop_caches", "w") as f:
+        f.write("3\n")
+
+
+def rounds(contenders, count, warmup=3, cold=False):
+    """Runs `count` interleaved rounds (after `warmup` untimed ones); with
+    `cold`, each run from a dropped page cache."""
     for r in range(warmup + count):
         order = contenders[:]
         random.shuffle(order)
         for c in order:
+            if cold:
+                c.remove_made()
+                drop_caches()
             elapsed = c.run()
             if r >= warmup:
                 c.times.append(elapsed)
+
+
+def pinned_cpus(count):
+    """The last `count` CPUs this process may run on."""
+    return set(sorted(os.sched_getaffinity(0))[-count:])
 
 
 class Work:
@@ -159,12 +180,14 @@ class Work:
         self.args = args
         self.work = os.path.abspath(args.work)
         self.driver = os.path.abspath(args.driver)
+        self.floor = os.path.abspath(args.floor)
         self.peakrss = os.path.abspath(args.peakrss)
         self.ferrolith = os.path.abspath(args.ferrolith)
         self.images = [image_spec(spec) for spec in args.image]
         self.lean = self.images[0][0]
         self.members = os.path.join(self.work, "members")
         self.show, self.big, self.tool = [], [], []
+        self.pinned, self.cold = {}, []
         self.heap = []
 
     def folder(self, name):
@@ -257,6 +280,21 @@ def full_show(w):
                         ["CHICK.LBM", "L3.LBM", "show.run"]):
             sys.exit(f"bench: {c.name} left {left}")
 
+    # The physical floor: the show's work in raw system calls, out of the
+    # same launcher file as the lean image's.
+    lean_file = os.path.join(w.folder(f"ours-{w.lean}"), "tolvreen.exe")
+    floor_folder = w.folder("floor")
+    shutil.copy2(lean_file, floor_folder)
+    listed = json.loads(subprocess.run([w.ferrolith, "list", "--json", lean_file], capture_output=True, text=True,
+                                       check=True).stdout)
+    placed = [str(x) for m in listed["members"] for x in (m["name"], m["position"], m["size"])]
+    floor_show = Contender("floor", floor_folder, [w.floor, "tolvreen.exe", *placed])
+    floor_show.run()
+    left = sorted(os.listdir(floor_folder))
+    if left != ["CHICK.LBM", "L3.LBM", "tolvreen.exe"]:
+        sys.exit(f"bench: the floor left {left}")
+    show.append(floor_show)
+
     # What a read of a crowded folder would cost, timed in the same rounds:
     # one read of it in a process of its own, and its twin that only starts
     # and ends.
@@ -274,6 +312,22 @@ def full_show(w):
     for c in show:
         c.measure_peak(w.peakrss, 5)
     w.show, w.floors = show, floors
+
+    # The show against its floor and its bare start with the benchmark
+    # pinned to one CPU, and against its floor on two: the launcher's
+    # processes then wait for each other's CPU instead of running beside.
+    by_name = {c.name: c for c in show}
+    for cpus in (1, 2):
+        names = [f"ours-{w.lean}", "floor"] + (["bare"] if cpus == 1 else [])
+        group = [Contender(n, by_name[n].folder, by_name[n].argv) for n in names]
+        print(f"== full show on {cpus} CPU{'s' if cpus > 1 else ''}", file=sys.stderr)
+        everywhere = os.sched_getaffinity(0)
+        os.sched_setaffinity(0, pinned_cpus(cpus))
+        try:
+            rounds(group, w.args.rounds)
+        finally:
+            os.sched_setaffinity(0, everywhere)
+        w.pinned[cpus] = group
 
 
 def large_members(w):
@@ -320,6 +374,14 @@ def large_members(w):
         for c in group:
             c.measure_peak(w.peakrss, 1)
         w.big.append((mib, group))
+        if mib == max(w.args.big) and os.geteuid() == 0:
+            # The largest member: the lean launcher and cat from a cold
+            # cache, each run after the caches are dropped.
+            print(f"== one member of {mib} MiB, cold", file=sys.stderr)
+            cold = [Contender(c.name, c.folder, c.argv, out=c.out, made=c.made, ok=c.ok, stdin=c.stdin)
+                    for c in group if c.name in (f"ours-{w.lean}", "cat")]
+            rounds(cold, COLD_ROUNDS, warmup=0, cold=True)
+            w.cold = [(mib, cold)]
         for c in group:
             shutil.rmtree(c.folder)
         shutil.rmtree(source)
@@ -429,6 +491,7 @@ def main():
     parser.add_argument("--ferrolith", required=True)
     parser.add_argument("--show-members", required=True, help="the build's show_members, which lists the show")
     parser.add_argument("--driver", required=True)
+    parser.add_argument("--floor", required=True)
     parser.add_argument("--peakrss", required=True)
     parser.add_argument("--exit0", required=True)
     parser.add_argument("--rounds", type=int, default=200)

@@ -13,12 +13,17 @@ ORIGINAL_SIZES = {"READER.EXE": 12195, "EIGHT.EXE": 13505, "82.EXE": 13425, "R7.
 CROWDS = (1000, 10000)
 # What the launcher and the tool are asked to reach: for a time ratio the
 # most it may be, for a throughput ratio the least.
-TARGET_BARE = 1.25
+TARGET_BARE = 1.20
+TARGET_FLOOR = 1.10
 TARGET_PEER = 0.45
 TARGET_CROWD = {1000: 1.10, 10000: 1.15}
-TARGET_BIG = 0.9
+TARGET_BIG = 1.0
 TARGET_PACK, TARGET_EXTRACT, TARGET_SHA = 1.25, 1.25, 1.10
-TARGET_RSS_KIB = 512
+TARGET_RSS_KIB = 256
+TARGET_IMAGE_BYTES = 9008
+# The rounds of the largest member from a cold page cache, each a read of
+# it from the disk.
+COLD_ROUNDS = 5
 
 
 def load_show(w, show_members):

@@ -6,8 +6,9 @@ import platform
 import statistics
 import subprocess
 
-from figures import (CROWDS, TARGET_BARE, TARGET_BIG, TARGET_CROWD, TARGET_EXTRACT, TARGET_PACK, TARGET_PEER,
-                     TARGET_RSS_KIB, TARGET_SHA, per_round, ratio, ms, quartiles)
+from figures import (COLD_ROUNDS, CROWDS, TARGET_BARE, TARGET_BIG, TARGET_CROWD, TARGET_EXTRACT, TARGET_FLOOR,
+                     TARGET_IMAGE_BYTES, TARGET_PACK, TARGET_PEER, TARGET_RSS_KIB, TARGET_SHA, per_round, ratio, ms,
+                     quartiles)
 
 
 def words(n, capital=False):
@@ -133,7 +134,14 @@ def write(w, report_path, picture_path):
         f"member and {a.tool_rounds} of the tool (after 1 untimed)\n")
 
     # The figures and the targets.
-    figures = [Figure(f"show / bare start ({lean})", per_round(ours, bare), TARGET_BARE)]
+    pinned = {cpus: {c.name: c for c in group} for cpus, group in w.pinned.items()}
+    one, two = pinned[1], pinned[2]
+    figures = [Figure(f"show / floor, 1 CPU ({lean})", per_round(one[f"ours-{lean}"], one["floor"]), TARGET_FLOOR),
+               Figure(f"show / floor, 2 CPUs ({lean})", per_round(two[f"ours-{lean}"], two["floor"]), TARGET_FLOOR),
+               Figure(f"show / bare start, 1 CPU ({lean})", per_round(one[f"ours-{lean}"], one["bare"]), TARGET_BARE),
+               Figure(f"floor: floor / bare start, 1 CPU", per_round(one["floor"], one["bare"]), floor=True),
+               Figure(f"show / floor ({lean})", per_round(ours, show["floor"])),
+               Figure(f"show / bare start ({lean})", per_round(ours, bare))]
     if portable:
         figures.append(Figure(f"show / bare start ({portable})", per_round(show[f"ours-{portable}"], bare)))
     for p in peers:
@@ -149,6 +157,9 @@ def write(w, report_path, picture_path):
         figures.append(Figure(f"{mib} MiB member / cat", per_round(g[f"ours-{lean}"], g["cat"]), 1 / TARGET_BIG))
         figures.append(Figure(f"floor: {mib} MiB read/write copy / cat", per_round(g["read/write"], g["cat"]),
                               floor=True))
+    for mib, group in w.cold:
+        g = {c.name: c for c in group}
+        figures.append(Figure(f"{mib} MiB member / cat, cold", per_round(g[f"ours-{lean}"], g["cat"]), 1 / TARGET_BIG))
     figures.append(Figure(f"ferrolith pack / dd conv=fsync", per_round(tool["pack"], tool["dd"]), TARGET_PACK))
     figures.append(Figure(f"ferrolith extract / cat", per_round(tool["extract"], tool["cat"]), TARGET_EXTRACT))
     figures.append(Figure(f"ferrolith list --sha256 / sha256sum", per_round(tool["list --sha256"], tool["sha256sum"]),
@@ -170,10 +181,18 @@ def write(w, report_path, picture_path):
     put("| Target | asked | measured | | floor, measured in the same rounds |")
     put("|---|---:|---:|---|---|")
     r_bare = ratio(ours, bare)
-    started = (f"the launcher starts {w.processes} processes in a show (`strace -f`), the bare start "
-               f"{len(started)}" if w.processes is not None else "")
-    put(f"| full show against the bare start of its {words(len(started))} programs | <= {TARGET_BARE}x | {r_bare:.2f}x | "
-        f"{verdict(r_bare <= TARGET_BARE)} | {started} |")
+    processes = (f"the launcher starts {w.processes} processes in a show (`strace -f`), the bare start "
+                 f"{len(w.show_started)}" if w.processes is not None else "")
+    for cpus, what in ((1, "pinned to one CPU"), (2, "on two CPUs")):
+        g = pinned[cpus]
+        r = ratio(g[f"ours-{lean}"], g["floor"])
+        put(f"| full show against its physical floor (`bench/floor.c`: the show's work in raw system calls), "
+            f"{what} | <= {TARGET_FLOOR}x | {r:.2f}x | {verdict(r <= TARGET_FLOOR)} | unpinned: "
+            f"{ratio(ours, show['floor']):.2f}x |")
+    r_one = ratio(one[f"ours-{lean}"], one["bare"])
+    put(f"| full show against the bare start of its three programs, pinned to one CPU | <= {TARGET_BARE}x | "
+        f"{r_one:.2f}x | {verdict(r_one <= TARGET_BARE)} | unpinned: {r_bare:.2f}x; the floor against the bare "
+        f"start on one CPU {ratio(one['floor'], one['bare']):.2f}x; {processes} |")
     r_peer = ratio(ours, fastest)
     put(f"| full show against the fastest peer ({fastest.name}) | <= {TARGET_PEER}x | {r_peer:.2f}x | "
         f"{verdict(r_peer <= TARGET_PEER)} | {ratio(bare, fastest):.2f}x: the bare start against {fastest.name}, "
@@ -189,9 +208,16 @@ def write(w, report_path, picture_path):
         g = {c.name: c for c in group}
         t = 1 / ratio(g[f"ours-{lean}"], g["cat"])
         f_copy = 1 / ratio(g["read/write"], g["cat"])
-        put(f"| one member of {mib} MiB against cat copying the same bytes out of the same launcher file "
-            f"(throughput) | >= {TARGET_BIG}x | {t:.2f}x | {verdict(t >= TARGET_BIG)} | {f_copy:.2f}x: a plain "
-            f"read/write copy of those bytes in pieces of 128 KiB |")
+        put(f"| one member of {mib} MiB against cat copying the same bytes out of the same launcher file, "
+            f"warm cache (throughput) | >= {TARGET_BIG}x | {t:.2f}x | {verdict(t >= TARGET_BIG)} | {f_copy:.2f}x: a "
+            f"plain read/write copy of those bytes in pieces of 128 KiB |")
+    for mib, group in w.cold:
+        g = {c.name: c for c in group}
+        t = 1 / ratio(g[f"ours-{lean}"], g["cat"])
+        put(f"| the same from a cold cache (dropped before each run, {COLD_ROUNDS} rounds) | >= {TARGET_BIG}x | "
+            f"{t:.2f}x | {verdict(t >= TARGET_BIG)} | |")
+    if not w.cold:
+        put(f"| the same from a cold cache | >= {TARGET_BIG}x | not measured (needs root) | | |")
     for name, other, target, what in (("pack", "dd", TARGET_PACK, f"`ferrolith pack` of {a.tool_mib} MiB against "
                                         "`dd bs=64K conv=fsync` of the same member"),
                                        ("extract", "cat", TARGET_EXTRACT, "`ferrolith extract` against cat copying "
@@ -205,9 +231,13 @@ def write(w, report_path, picture_path):
     peak = max(statistics.median(c.rss) for c in lean_runs)
     put(f"| peak resident memory of the launcher ({lean}), of every run above | <= {TARGET_RSS_KIB} KiB | "
         f"{peak} KiB | {verdict(peak <= TARGET_RSS_KIB)} | |")
-    size, room = os.path.getsize(w.images[0][1]), w.images[0][2]
-    put(f"| the {lean} image, within its data file base | <= {room} bytes | {size} | {verdict(size <= room)} | "
-        f"{room - size} bytes left |")
+    heap_line = next((line for line in w.heap if line.startswith("total heap usage:")), "")
+    allocs = heap_line.split(":", 1)[1].split()[0] if heap_line else "?"
+    put(f"| heap allocations in a full show (valgrind) | 0 | {allocs} | {verdict(allocs == '0')} | |")
+    for name, image, base in [w.images[0]] + list(getattr(a, "sized", [])):
+        size = os.path.getsize(image)
+        put(f"| the {name} image | <= {TARGET_IMAGE_BYTES} bytes | {size} | "
+            f"{verdict(size <= TARGET_IMAGE_BYTES)} | {TARGET_IMAGE_BYTES - size} bytes left |")
     put("")
 
     put("## Full show\n")
@@ -229,6 +259,12 @@ def write(w, report_path, picture_path):
         "output to /dev/null. Peak memory is the peak resident set (VmHWM) of the one process measured, read "
         "at its exit under ptrace by `bench/peakrss.c` (for the driven peers the extractor itself, for "
         "makeself its script's shell), median of 5 untimed runs.\n")
+    put("`floor` is `bench/floor.c`, the physical floor: the show's work and nothing else in raw system calls, "
+        "without a C library (open the launcher file; for each member an exclusive create, after the removal of "
+        "the picture the show before left, and its bytes read from the launcher file in one piece; three "
+        "programs started with vfork and waited for; nine removals; one line written). The pinned rounds "
+        f"({a.rounds} of each) run the lean show, the floor and (on one CPU) the bare start again with the "
+        "benchmark and all it starts pinned to the last CPU, or the last two.\n")
     put("| Contender | median ms | IQR ms | × bare start | × ours (lean) | peak RSS KiB |")
     put("|---|---:|---:|---:|---:|---:|")
     for c in w.show:
@@ -271,12 +307,12 @@ def write(w, report_path, picture_path):
         "run, untimed.\n")
     put("| Member | Contender | median s | MiB/s | × cat throughput | peak RSS KiB |")
     put("|---|---|---:|---:|---:|---:|")
-    for mib, group in w.big:
+    for label, mib, group in [(f"{m} MiB", m, g) for m, g in w.big] + [(f"{m} MiB, cold", m, g) for m, g in w.cold]:
         cat = next(c for c in group if c.name == "cat")
         for c in group:
             seconds = statistics.median(c.times) / 1e9
-            put(f"| {mib} MiB | {c.name} | {seconds:.3f} | {mib / seconds:.0f} | {1 / ratio(c, cat):.2f} | "
-                f"{statistics.median(c.rss)} |")
+            rss = statistics.median(c.rss) if c.rss else ""
+            put(f"| {label} | {c.name} | {seconds:.3f} | {mib / seconds:.0f} | {1 / ratio(c, cat):.2f} | {rss} |")
     put("")
 
     put("## ferrolith\n")

@@ -71,6 +71,7 @@ c_list() {
 }
 { c_list Programs started ./ && c_list Members "" "" && c_list Removed removed ""; } >"$work/show.h"
 cc -O2 -I"$work" -o "$work/driver" bench/driver.c
+cc -O2 -static -nostdlib -nostartfiles -fno-stack-protector -no-pie -I"$work" -o "$work/floor" bench/floor.c
 cc -O2 -o "$work/peakrss" bench/peakrss.c
 
 # The Windows launcher under Wine first, so that its section joins the
@@ -92,5 +93,5 @@ python3 bench/bench.py "$work/run" --report "$report" --picture "$picture" \
   --image "portable=build-bench-libc/tolvreen:$(base build-bench-libc posix)" \
   --dos "build-bench/dos/tolvreen.exe:$(base build-bench dos)" --dos-map build-bench/dos/elf/dos_tolvreen.elf.map "${windows[@]}" "${sized[@]}" \
   ${windows_report:+--windows-report "$windows_report"} --commit "$commit" \
-  --ferrolith build-bench/ferrolith --show-members build-bench/show_members --driver "$work/driver" --peakrss "$work/peakrss" --exit0 "$work/exit0"
+  --ferrolith build-bench/ferrolith --show-members build-bench/show_members --driver "$work/driver" --floor "$work/floor" --peakrss "$work/peakrss" --exit0 "$work/exit0"
 echo "== written to $report and $picture" >&2

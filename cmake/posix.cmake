@@ -69,9 +69,9 @@ else()
   # time as the lean one is. Both links say -g0 again after the build
   # type's flags: asked for debug information, the link-time optimiser
   # makes other, longer code.
-  list(APPEND LAUNCHER_COMPILE_OPTIONS -Os -flto -D_FORTIFY_SOURCE=2 -fno-plt)
+  list(APPEND LAUNCHER_COMPILE_OPTIONS -Oz -flto -D_FORTIFY_SOURCE=2 -fno-plt)
   set(LAUNCHER_LINK_OPTIONS
-    -Os -g0 -flto -pie -Wl,-z,relro,-z,now -Wl,--gc-sections -Wl,-z,noseparate-code -Wl,--as-needed
+    -Oz -g0 -flto -pie -Wl,-z,relro,-z,now -Wl,--gc-sections -Wl,-z,noseparate-code -Wl,--as-needed
     -Wl,--hash-style=gnu -Wl,--build-id=none -Wl,-z,pack-relative-relocs -fno-plt -s)
 endif()
 

@@ -401,7 +401,7 @@ int RunPack(int argc, char** argv) {
       break;
     }
   }
-  options.Files = MemberFiles(options.Files, target, TargetList());
+  options.Files = MemberFiles(options.Files, target, TargetList(), quiet ? nullptr : &std::cerr);
   std::unique_ptr<CarriedPrograms> taken;
   if (options.Image != nullptr && !options.Partial) {
     std::string programs = ProgramsTarget(*options.Image, EmbeddedImages(), CarriedMembers());

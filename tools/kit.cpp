@@ -217,7 +217,7 @@ std::string NewIssue(const std::string& directory, const std::string& target,
 }
 
 std::vector<std::string> MemberFiles(const std::vector<std::string>& operands, const std::string& target,
-                                     const std::vector<std::string>& targets) {
+                                     const std::vector<std::string>& targets, std::ostream* notes) {
   auto forTarget = [&](const std::string& name) {
     return std::find(targets.begin(), targets.end(), name) != targets.end();
   };
@@ -240,10 +240,13 @@ std::vector<std::string> MemberFiles(const std::vector<std::string>& operands, c
     for (const std::string& entry : FolderNames(operand)) {
       std::string file = Within(operand, entry);
       if (IsFolder(file)) {
-        // The folders of other targets are theirs; any other is no member.
-        if (forTarget(entry)) continue;
-        throw ToolError(file, "is a folder inside " + operand + "; pack takes the files of " + operand +
-                                  " and of the folder named after the target (" + targetFolder + "/)");
+        // The folders of other targets are theirs; any other is no member
+        // (perhaps a target another build carries).
+        if (!forTarget(entry) && notes != nullptr) {
+          Say(*notes, file, "left out: a folder named after no target this ferrolith carries (pack takes the "
+                            "files of " + operand + " and of " + targetFolder + "/)");
+        }
+        continue;
       }
       // A program of the target's own folder stands in for one of the same
       // name beside it.
@@ -334,7 +337,7 @@ std::vector<std::string> Release(const std::string& issue, const std::string& ou
     pack.Image = &image;
     pack.Force = options.Force;
     pack.Quiet = options.Quiet;
-    pack.Files = MemberFiles({members}, target, targets);
+    pack.Files = MemberFiles({members}, target, targets, options.Quiet ? nullptr : &errors);
     CarriedPrograms taken(pack.Files, programs, carried);
     pack.Files.insert(pack.Files.end(), taken.Paths.begin(), taken.Paths.end());
     if (!options.Quiet) pack.ForeignHint = ForeignProgramsHint(image, pack.Files, members);

@@ -54,9 +54,10 @@ std::string NewIssue(const std::string& directory, const std::string& target,
 // for itself; a folder for the files that DIR/* names and those of its
 // folder named after `target` (one of `targets`), whose programs stand in
 // for those of the same names beside it; a folder named after another
-// target is left out. Any other folder inside a folder is refused.
+// target is left out, and so is any other folder inside a folder, named on
+// `notes` (unless null).
 std::vector<std::string> MemberFiles(const std::vector<std::string>& operands, const std::string& target,
-                                     const std::vector<std::string>& targets);
+                                     const std::vector<std::string>& targets, std::ostream* notes = nullptr);
 
 // The target whose carried programs run behind `image`: its own, or where
 // it carries none, those of an image of the same bytes (the host's lean

@@ -63,10 +63,14 @@ int32_t PutText(const char* text) {
 int32_t PutGlyph(uint8_t c) { return Put(Glyph, Cp437Utf8(c, Glyph)); }
 
 // Standard descriptors that are closed get /dev/null, so that no file the
-// program opens later takes their number and receives console traffic.
+// program opens later takes their number and receives console traffic. A
+// closed standard output is a console that cannot take a line: the
+// launcher stops with its error (EBADF's) before it writes or creates
+// anything, so that nothing lands on descriptor 1.
 int32_t OpenMissingStandardDescriptors() {
   for (int fd = 0; fd <= 2; fd++) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) return ErrorFromErrno(EBADF);
     int opened = open("/dev/null", O_RDWR);
     if (opened < 0) return ErrorFromErrno(errno);
     if (opened != fd) return ErrorInvalidHandle;

@@ -41,14 +41,14 @@ int32_t FindInOtherCase(char* name);
 // they do not move when the image is loaded at another address.
 uintptr_t ImageStart();
 // Starts the stop-request witness: a child process of the launcher's
-// process group, which holds the launcher's files no longer than the
-// launcher, as it ends with it, however the launcher ends. It starts with
-// every signal blocked (the caller blocks them all around the call) and
-// ends on the first signal of `awaited` it takes, the lowest number first
-// of those pending, with that number as its exit status. Returns its id,
-// or -1 with errno set. On Linux the kernel ends it with the launcher
-// (linux/witness.cpp); on the generic path it looks once a second whether
-// the launcher still runs (generic/witness.cpp).
+// process group that ends with the launcher, before the launcher has
+// changed the actions of the requests it takes. It ends on the first signal
+// of `awaited` that reaches it, the lowest number first of those pending,
+// with that signal as its status (si_status), and on neither SIGINT nor
+// SIGQUIT. Returns its id, or -1 with errno set. On Linux it shares the
+// launcher's memory and the kernel ends it with the launcher
+// (linux/witness.cpp); on the generic path it is a fork that looks once a
+// second whether the launcher still runs (generic/witness.cpp).
 pid_t StartWitnessProcess(const sigset_t* awaited);
 // Ends the witness, if one runs, and waits until it has gone, so that
 // nothing of the launcher outlives it; no witness runs after it

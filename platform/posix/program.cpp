@@ -26,9 +26,8 @@ sigset_t Defaults;
 siginfo_t Ended;
 pid_t Child;
 struct sigaction RunAction;
-// Every signal, and the launcher's mask, while the witness starts; the
-// signals the witness waits for.
-sigset_t All, Held, Awaited;
+// The signals the witness waits for.
+sigset_t Awaited;
 
 // The program that runs while the launcher waits; 0 at every other time.
 volatile sig_atomic_t RunningProgram;
@@ -80,20 +79,17 @@ void PassOn(int signal) {
 // Starts the witness, once a run, before the first program, so that a
 // request to the group at any time a program runs reaches it too. It waits
 // for the requests the launcher takes, not for one that stays ignored (a
-// hangup under nohup), and for the question. Every signal is held across
-// the start, so that the witness starts with all of them blocked, and what
-// reaches the launcher meanwhile waits for the start to be done.
+// hangup under nohup), and for the question. It is started before the
+// launcher gives a program's signals their run actions, so that a copy of
+// the launcher finds them as they were when the launcher started.
 void StartWitness() {
   if (Witness != 0) return;
   sigemptyset(&Awaited);
   sigaddset(&Awaited, SIGVTALRM);
   if (RestoresSignal(SIGHUP)) sigaddset(&Awaited, SIGHUP);
   if (RestoresSignal(SIGTERM)) sigaddset(&Awaited, SIGTERM);
-  sigfillset(&All);
-  sigprocmask(SIG_SETMASK, &All, &Held);
   Witness = StartWitnessProcess(&Awaited);
   if (Witness < 0) Witness = NoWitness;
-  sigprocmask(SIG_SETMASK, &Held, nullptr);
 }
 
 }  // namespace
@@ -136,6 +132,8 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   // stops the launcher here like any other console failure (platform.h).
   Check(ConsoleFlush());
 
+  bool stopped = StopSignal != 0;
+  if (!stopped) StartWitness();
   SetRunActions(true);
   // The program starts with the default action of every signal the
   // launcher changes for itself.
@@ -147,9 +145,8 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   posix_spawnattr_setsigdefault(&Attributes, &Defaults);
   posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF);
   // A request that came before the program starts leaves it unstarted.
-  bool stopped = StopSignal != 0;
+  stopped = StopSignal != 0;
   int spawnError = 0;
-  if (!stopped) StartWitness();
   // At the limit of processes the witness may have taken the place the
   // program needs: the program comes first.
   for (bool again = !stopped; again;) {

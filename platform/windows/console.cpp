@@ -5,6 +5,10 @@
 // screen buffer in the attributes found and homes the cursor; the
 // attributes the console had are given back when the process ends. With
 // NO_COLOR set (to anything but the empty string) there is no colour.
+// Wine's console on a terminal draws background 0 in the terminal's own
+// background, and light grey on black in the terminal's own colours: under
+// Wine (whose processes hold WINECONFIGDIR) white is drawn on dark grey,
+// so that both colours read on a light terminal as on a dark one.
 // When standard output is redirected, the glyphs go out as UTF-8 and there
 // is neither colour nor clearing.
 //
@@ -20,13 +24,14 @@
 namespace {
 
 enum : int32_t { OutputSize = 1024, LineBufferSize = 256 };
-enum : WORD { LightGrey = 7, ForegroundBits = 0x0F, BackgroundBits = 0xF0 };
+enum : WORD { LightGrey = 7, White = 15, DarkGreyBackground = 0x80, ForegroundBits = 0x0F, BackgroundBits = 0xF0 };
 
 HANDLE Output;
 bool OnConsole;           // standard output is a console screen buffer
 bool Coloured;            // and colours are wanted
 WORD OriginalAttributes;  // as the console had them at the start
 WORD Background;          // the background bits of OriginalAttributes
+WORD WhiteBackground;     // the background bits white is drawn on
 // The colour the console shows, when the launcher set it and no program
 // ran since.
 bool ColourKnown;
@@ -137,6 +142,7 @@ int32_t ConsoleSetup() {
     Background = static_cast<WORD>(info.wAttributes & BackgroundBits);
     char value[2];
     Coloured = GetEnvironmentVariableA("NO_COLOR", value, sizeof value) == 0;
+    if (GetEnvironmentVariableA("WINECONFIGDIR", value, sizeof value) != 0) WhiteBackground = DarkGreyBackground;
   }
   return 0;
 }
@@ -146,7 +152,9 @@ int32_t ConsoleSetColour(int32_t colour) {
   // What was written so far keeps the colour it was written in.
   int32_t error = ConsoleFlush();
   if (error != 0) return error;
-  if (!SetConsoleTextAttribute(Output, static_cast<WORD>(colour & ForegroundBits))) return LastError();
+  WORD attributes = static_cast<WORD>(colour & ForegroundBits);
+  if (attributes == White) attributes |= WhiteBackground;
+  if (!SetConsoleTextAttribute(Output, attributes)) return LastError();
   CurrentColour = colour;
   ColourKnown = true;
   return 0;

@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -309,10 +310,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::ValuesIn(SignalCases),
 
 // A request to end that reaches the program once, however it came: to the
 // launcher alone, to its whole process group, or as a hangup of the
-// terminal the launcher leads. The program's handler gives the signal its
-// default action back and takes 0.3 s to save its work; a second copy of
-// the request in that time would end it before it saved. It then ends by
-// the signal, and so does the launcher, having removed what it wrote.
+// terminal the launcher leads; with the user's processes at their limit,
+// so that no witness can be started beside the program; after a hangup
+// that the launcher's parent ignores (nohup) came to the group. The
+// program's handler gives the signal its default action back and takes
+// 0.3 s to save its work; a second copy of the request in that time would
+// end it before it saved. It then ends by the signal, and so does the
+// launcher, having removed what it wrote; nothing of the launcher runs on,
+// so its file can be replaced at once.
 enum class Way { Launcher, Group, Hangup };
 
 // The state letter of a process's /proc stat ('T' when stopped).
@@ -322,26 +327,34 @@ char ProcessState(pid_t pid) {
   return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
 }
 
-// How many children a process has now.
-size_t ChildCount(pid_t pid) {
-  std::stringstream children(
-      ReadFileText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
-  size_t count = 0;
-  for (std::string id; children >> id;) count++;
-  return count;
-}
-
 struct StopCase {
   const char* Name;
   int Signal;
   Way How;
+  // Room for the launcher and one program (root only; one row, as the
+  // limit counts every process of its user).
+  bool AtProcessLimit = false;
+  int IgnoredFirst = 0;         // ignored as the launcher starts, and sent to the group first
 };
 
 const StopCase StopCases[] = {
-    {"TerminateTheLauncher", SIGTERM, Way::Launcher}, {"HangUpTheLauncher", SIGHUP, Way::Launcher},
-    {"TerminateTheGroup", SIGTERM, Way::Group},       {"HangUpTheGroup", SIGHUP, Way::Group},
+    {"TerminateTheLauncher", SIGTERM, Way::Launcher},
+    {"HangUpTheLauncher", SIGHUP, Way::Launcher},
+    {"TerminateTheGroup", SIGTERM, Way::Group},
+    {"HangUpTheGroup", SIGHUP, Way::Group},
     {"HangUpItsTerminal", SIGHUP, Way::Hangup},
+    {"TerminateTheGroupAtTheProcessLimit", SIGTERM, Way::Group, true},
+    {"TerminateTheGroupAfterAnIgnoredHangUp", SIGTERM, Way::Group, false, SIGHUP},
 };
+
+// Whether `path` can be opened for writing now: not while a process runs
+// it ("Text file busy").
+bool OpensForWriting(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
 
 void PrintTo(const StopCase& c, std::ostream* out) { *out << c.Name; }
 
@@ -388,33 +401,48 @@ class StopTest : public FaultTest, public ::testing::WithParamInterface<StopCase
 
 TEST_P(StopTest, ReachesTheProgramOnce) {
   const StopCase& c = GetParam();
-  std::string ready = Root + "/ready", got = Root + "/got", saved = Root + "/saved";
+  if (c.AtProcessLimit && geteuid() != 0) GTEST_SKIP() << "a user of its own needs root";
+#ifdef BINFMT_HANDLER
+  // The emulator's own threads count against the limit, and it gives the
+  // signals ignored as it starts handlers of its own, which the programs
+  // then find at their default actions.
+  if (c.AtProcessLimit || c.IgnoredFirst != 0) GTEST_SKIP() << "left out under " << BINFMT_HANDLER;
+#endif
+  std::string ready = Root + "/ready", got = Root + "/got", saved = Root + "/saved", pause = Root + "/pause";
+  ASSERT_EQ(mkfifo(pause.c_str(), 0666), 0);
   std::vector<TestMember> members = ShowMembers();
   for (TestMember& m : members) {
     if (m.Name != "EIGHT") continue;
-    m.Bytes = TextBytes(Program("eight.exe", "stop() { trap - HUP TERM; echo > " + got +
-                                                 "; sleep 0.3; echo saved >> " + saved +
-                                                 "; kill -s $1 $$; }\n"
-                                                 "trap 'stop HUP' HUP\ntrap 'stop TERM' TERM\n"
-                                                 "echo ready > " +
-                                                 ready + "\nwhile :; do sleep 0.05; done\n"));
+    // bash's builtins alone, so that the program starts no process of its
+    // own: its waits are reads of a FIFO that nobody writes.
+    m.Bytes = TextBytes("#!/bin/bash\necho eight.exe >> \"$FAULT_LOG\"\nexec 3<> " + pause +
+                        "\nstop() { trap - HUP TERM; echo > " + got + "; read -t 0.3 -u 3; echo saved >> " +
+                        saved + "; kill -s $1 $$; }\ntrap 'stop HUP' HUP\ntrap 'stop TERM' TERM\necho ready > " +
+                        ready + "\nwhile :; do read -t 0.05 -u 3; done\n");
   }
   Install(Pack(members));
+  if (c.AtProcessLimit) {
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(Root)) {
+      ASSERT_EQ(lchown(e.path().c_str(), ProcessLimitUid, ProcessLimitUid), 0);
+    }
+    ASSERT_EQ(chown(Root.c_str(), ProcessLimitUid, ProcessLimitUid), 0);
+  }
 
   int status;
   if (c.How == Way::Hangup) {
     status = RunAndHangUp(ready);
   } else {
     RunOptions options = {.NoInput = true};
+    if (c.AtProcessLimit) options.ProcessLimit = 2;
+    if (c.IgnoredFirst != 0) options.Ignored = {c.IgnoredFirst};
     options.WhileRunning = [&](pid_t launcher) {
       if (!AwaitFile(ready)) return;
       if (c.How == Way::Launcher) {
         kill(launcher, c.Signal);
         return;
       }
-      // The request goes to the group once it holds the launcher's witness
-      // too, which the launcher forks after it has started the program.
-      Await([&] { return ChildCount(launcher) >= 2; });
+      // Ignored by all, and by the program as it started ignored.
+      if (c.IgnoredFirst != 0) kill(-launcher, c.IgnoredFirst);
       // The launcher, stopped, takes its copy of the request only once the
       // program has begun to save: a second copy passed on from there
       // would come while the program saves, not merge with the first.
@@ -429,6 +457,7 @@ TEST_P(StopTest, ReachesTheProgramOnce) {
     EXPECT_EQ(run.Out, ".[k3] wait...");
     status = run.Status;
   }
+  EXPECT_TRUE(OpensForWriting(Work + "/tolvreen.exe")) << strerror(errno);
   EXPECT_EQ(status, 128 + c.Signal) << "128 + N: ended by signal N";
   EXPECT_EQ(ReadFileText(saved), "saved\n") << "the program was stopped before it saved";
   EXPECT_EQ(Ran(), "eight.exe\n");

@@ -32,6 +32,9 @@ const LauncherRunner& Linux() {
       .Base = ImageDataFileBase,
       .Options = {.DeadlineSeconds = 60},
       .Program = ScriptWitness,
+      .LeftOut = {{IgnoringParentRow,
+                   "qemu-user gives the signals ignored as it starts handlers of its own, which the programs "
+                   "it starts then find at their default actions"}},
   });
   return runner;
 }

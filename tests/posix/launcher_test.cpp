@@ -356,6 +356,10 @@ TEST(PosixLauncher, AConsoleThatCannotBeWrittenStopsWhereItIsWritten) {
   } cases[] = {
       // A broken pipe is none of the failures the numbers name apart.
       {"a closed pipe", {}, {.NoInput = true, .ClosedOutput = true}, ErrorGeneralFailure},
+      // Closed as the launcher starts: a console that cannot take a line
+      // (EBADF's number).
+      {"closed", {}, {.NoInput = true, .CloseOutput = true}, ErrorInvalidHandle},
+      {"closed, with the Notice asked for", {"/(C)"}, {.NoInput = true, .CloseOutput = true}, ErrorInvalidHandle},
       {"the Notice on a full device",
        {"/(C)"},
        {.NoInput = true, .OutputFile = "/dev/full"},

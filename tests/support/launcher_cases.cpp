@@ -1,5 +1,7 @@
 #include "tests/support/launcher_cases.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <iostream>
 
@@ -250,6 +252,10 @@ void CheckTailCases(const LauncherRunner& runner) {
     SCOPED_TRACE(runner.Target + ": " + c.Name + " (" + testing::PrintToString(c.Tail) + ")");
     EXPECT_EQ(o.Status, 0);
     EXPECT_FALSE(o.Failure.Found);
+    // Nothing of the launcher runs on after the credits.
+    if (o.WriteOpenError) {
+      EXPECT_EQ(*o.WriteOpenError, 0) << strerror(*o.WriteOpenError);
+    }
     // Written before the first start, started in order, removed after the
     // last; the pictures stay.
     std::vector<std::string> log = c.Chosen == FullShow ? AllThree : std::vector<std::string>{"reader"};
@@ -305,6 +311,10 @@ void CheckFailureCases(const LauncherRunner& runner) {
     SCOPED_TRACE(runner.Target + ": " + c.Name);
     EXPECT_EQ(o.Status, c.Error) << "128 + N: ended by signal N";
     EXPECT_EQ(o.Log, c.Log);
+    // Nor after the failure line.
+    if (o.WriteOpenError) {
+      EXPECT_EQ(*o.WriteOpenError, 0) << strerror(*o.WriteOpenError);
+    }
     auto asShown = [&](const std::string& name) { return runner.UpperCaseFolder ? Upper(name) : name; };
     std::set<std::string> left;
     for (const std::string& name : c.Left) left.insert(asShown(name));
@@ -354,7 +364,7 @@ void CheckFailureCases(const LauncherRunner& runner) {
 }
 
 void CheckLeftOutRowsExist(const LauncherRunner& runner) {
-  std::set<std::string> rows = {"the switch takes one line"};
+  std::set<std::string> rows = {"the switch takes one line", "the signals of a parent that ignores some"};
   for (const TailCase& c : TailCases) rows.insert(c.Name);
   for (const FailureCase& c : FailureCases()) rows.insert(c.Name);
   for (auto& [row, reason] : runner.LeftOut) EXPECT_EQ(rows.count(row), 1u) << runner.Target << ": " << row;

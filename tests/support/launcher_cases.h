@@ -67,6 +67,10 @@ struct Outcome {
   std::optional<std::string> Console;  // what the launcher wrote to the console, where the runner sees it
   std::optional<bool> NoticeShown;     // where the runner tells it without Console
   FailureLine Failure;                 // the failure line, where the runner sees one
+  // The errno of opening the launcher file for writing as soon as the
+  // launcher has returned (ETXTBSY while a process of its own runs on), 0
+  // when it opened; where the runner tries it.
+  std::optional<int> WriteOpenError;
 };
 
 // A launch with the launcher file made for it.

@@ -44,6 +44,12 @@ bool BecomePlainUser() {
                             const RunOptions& options) {
   if (chdir(folder.c_str()) != 0) _exit(126);
   if (options.PlainUser && !BecomePlainUser()) _exit(125);
+  if (options.ProcessLimit >= 0) {
+    struct rlimit limit = {static_cast<rlim_t>(options.ProcessLimit), static_cast<rlim_t>(options.ProcessLimit)};
+    if (setrlimit(RLIMIT_NPROC, &limit) != 0 || setgroups(0, nullptr) != 0 || setgid(ProcessLimitUid) != 0 ||
+        setuid(ProcessLimitUid) != 0)
+      _exit(125);
+  }
   if (options.FileSizeLimit >= 0) {
     // The default action, as in a shell: the program must keep the signal
     // from ending it.
@@ -55,6 +61,7 @@ bool BecomePlainUser() {
   // The test program may ignore SIGPIPE; a shell would start the program
   // with the default.
   signal(SIGPIPE, SIG_DFL);
+  for (int ignored : options.Ignored) signal(ignored, SIG_IGN);
   for (const std::string& entry : options.Environment) putenv(strdup(entry.c_str()));
   for (const std::string& name : options.Unset) unsetenv(name.c_str());
   std::vector<char*> args;
@@ -206,6 +213,7 @@ RunResult RunProgram(const std::string& folder, const std::vector<std::string>& 
         dup2(closed[1], 1);
         close(closed[1]);
       }
+      if (options.CloseOutput) close(1);
       if (options.CloseInput) {
         close(0);
       } else if (options.NoInput) {

@@ -16,6 +16,7 @@ struct RunOptions {
   std::string Input = "";                     // standard input; ignored with NoInput
   bool NoInput = false;                       // standard input at end (/dev/null)
   bool CloseInput = false;                    // standard input closed (no pseudo-terminal)
+  bool CloseOutput = false;                   // standard output closed (no pseudo-terminal)
   bool Terminal = false;                      // output (and input) on a pseudo-terminal
   int Columns = 80, Rows = 25;                // the pseudo-terminal's size
   int PixelsAcross = 0, PixelsDown = 0;       // its size in pixels, as it tells it (0: not told)
@@ -26,6 +27,12 @@ struct RunOptions {
   std::vector<std::string> Environment = {};  // added NAME=VALUE entries
   std::vector<std::string> Unset = {};        // NAMEs taken out of the environment
   bool PlainUser = false;                     // as the plain user (below) when the tests run as root
+  // Root only: as a user of its own (ProcessLimitUid, which runs nothing
+  // else) whose processes may be this many at most (RLIMIT_NPROC).
+  int ProcessLimit = -1;
+  // Signals ignored as it starts, as nohup leaves SIGHUP and a shell a
+  // background job's SIGINT and SIGQUIT.
+  std::vector<int> Ignored = {};
   int DeadlineSeconds = 20;
   // Called once the program has started (no pseudo-terminal), with its
   // process id. The program then leads a process group of its own, so a
@@ -41,6 +48,9 @@ struct RunResult {
   std::string Out;  // standard output (or the terminal's output)
   std::string Err;  // standard error, with CaptureErrors
 };
+
+// The user of a run with a ProcessLimit.
+inline constexpr uid_t ProcessLimitUid = 64999;
 
 // Root passes every permission check, so what a user meets (EACCES, a
 // read-only file or folder) is tried as a plain user: nobody, when the

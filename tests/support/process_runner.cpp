@@ -1,8 +1,12 @@
 #include "tests/support/process_runner.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <iostream>
 #include <sstream>
 
 #include "tests/support/files.h"
@@ -80,8 +84,12 @@ Outcome RunOne(const ProcessTarget& target, const PreparedLaunch& p) {
   }
   if (launch.ConsoleFull) options.OutputFile = "/dev/full";
   RunResult run = RunProgram(cwd, argv, options);
+  int opened = open((folder + "/" + launch.LauncherName).c_str(), O_WRONLY);
+  int writeOpenError = opened < 0 ? errno : 0;
+  if (opened >= 0) close(opened);
 
   Outcome o;
+  o.WriteOpenError = writeOpenError;
   o.Status = run.Status;
   EXPECT_FALSE(run.TimedOut) << target.Target << ": " << launch.Tail;
   if (!launch.ConsoleFull) o.Console = run.Out;
@@ -119,22 +127,33 @@ std::string ClassicSignals(const std::string& status) {
 
 void CheckProgramSignalActions(const LauncherRunner& runner) {
   // The probe reads the status of the process the shell becomes by exec:
-  // what it inherited, not the shell's own mask while it waits.
+  // what it inherited, not the shell's own mask while it waits. Started by
+  // a parent that ignores nothing, and by one that ignores what nohup and a
+  // shell's background job leave ignored.
   const std::string probe = "#!/bin/sh\nexec grep -E '^Sig(Ign|Cgt|Blk)' /proc/self/status > signals.txt\n";
-  std::string direct = MakeFolder();
-  WriteFile(direct + "/probe.sh", probe, 0755);
-  ASSERT_EQ(RunProgram(direct, {direct + "/probe.sh"}, {.NoInput = true}).Status, 0);
-  std::vector<TestMember> members = ShowMembers(runner);
-  for (TestMember& m : members) {
-    if (m.Name == "READER") m.Bytes = TextBytes(probe);
+  for (const std::vector<int>& ignored : {std::vector<int>{}, std::vector<int>{SIGHUP, SIGINT, SIGQUIT}}) {
+    if (!ignored.empty() && runner.LeftOut.count(IgnoringParentRow)) {
+      std::cout << "[ left out ] " << runner.Target << ": \"" << IgnoringParentRow
+                << "\": " << runner.LeftOut.at(IgnoringParentRow) << "\n";
+      continue;
+    }
+    SCOPED_TRACE(ignored.empty() ? "nothing ignored" : "SIGHUP, SIGINT and SIGQUIT ignored");
+    RunOptions options = {.NoInput = true, .Ignored = ignored};
+    std::string direct = MakeFolder();
+    WriteFile(direct + "/probe.sh", probe, 0755);
+    ASSERT_EQ(RunProgram(direct, {direct + "/probe.sh"}, options).Status, 0);
+    std::vector<TestMember> members = ShowMembers(runner);
+    for (TestMember& m : members) {
+      if (m.Name == "READER") m.Bytes = TextBytes(probe);
+    }
+    std::string folder = MakeShow(runner, members);
+    RunResult run = RunProgram(folder, {folder + "/" + runner.LauncherName, "x"}, options);
+    EXPECT_EQ(run.Status, 0) << runner.Target;
+    EXPECT_FALSE(ClassicSignals(ReadFileText(direct + "/signals.txt")).empty());
+    EXPECT_EQ(ClassicSignals(ReadFileText(folder + "/signals.txt")),
+              ClassicSignals(ReadFileText(direct + "/signals.txt")))
+        << runner.Target;
   }
-  std::string folder = MakeShow(runner, members);
-  RunResult run = RunProgram(folder, {folder + "/" + runner.LauncherName, "x"}, {.NoInput = true});
-  EXPECT_EQ(run.Status, 0) << runner.Target;
-  EXPECT_FALSE(ClassicSignals(ReadFileText(direct + "/signals.txt")).empty());
-  EXPECT_EQ(ClassicSignals(ReadFileText(folder + "/signals.txt")),
-            ClassicSignals(ReadFileText(direct + "/signals.txt")))
-      << runner.Target;
 }
 
 Bytes ScriptWitness(const std::string& file, bool readsLine) {

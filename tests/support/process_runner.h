@@ -50,5 +50,8 @@ Bytes ScriptWitness(const std::string& file, bool readsLine);
 // which finds the signal actions and mask it finds started directly by the
 // shell. For a runner of witness scripts (ScriptWitness).
 void CheckProgramSignalActions(const LauncherRunner& runner);
+// Its run under a parent that ignores SIGHUP, SIGINT and SIGQUIT, as a
+// row a runner can leave out.
+inline constexpr const char* IgnoringParentRow = "the signals of a parent that ignores some";
 
 #endif

@@ -399,8 +399,12 @@ TEST(MakersPack, TakesAFolderAndTheCarriedProgramsForWhatItLacks) {
   ASSERT_EQ(Tool(dir.Path(), {"new", "-q", "issue"}).Status, 0);
   ASSERT_EQ(mkdir((dir / "issue/members/posix").c_str(), 0755), 0);
   WriteFile(dir / "issue/members/posix/EIGHT.EXE", "#!/bin/sh\necho mine\n", 0755);
-  ASSERT_EQ(mkdir((dir / "issue/members/dos").c_str(), 0755), 0);
-  WriteFile(dir / "issue/members/dos/EIGHT.EXE", "MZ for dos", 0755);
+  // Another target's own program, which a pack for posix leaves out.
+  std::string other = TARGET_NAMES;
+  other = other.substr(other.find(", ") + 2);
+  other = other.substr(0, other.find(", "));
+  ASSERT_EQ(mkdir((dir / "issue/members/" + other).c_str(), 0755), 0);
+  WriteFile(dir / "issue/members/" + other + "/EIGHT.EXE", "MZ for another", 0755);
   ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
   RunResult run = Tool(dir.Path(), {"pack", "-o", "out/tolvreen.exe", "issue/members"});
   ASSERT_EQ(run.Status, 0) << run.Err;
@@ -422,12 +426,16 @@ TEST(MakersPack, TakesAFolderAndTheCarriedProgramsForWhatItLacks) {
             "ferrolith: out/L3.LBM: a picture left by a run of the show there, which the next run replaces\n"
             "ferrolith: out/tolvreen.exe: not written: the show's pictures from its last run are there; remove them "
             "(rm out/CHICK.LBM out/L3.LBM) or give --force to replace them\n");
-  // A folder inside the members that is no target's is no member.
+  // A folder inside the members that is no target's is no member: left
+  // out, and said so.
   ASSERT_EQ(mkdir((dir / "issue/members/old").c_str(), 0755), 0);
-  RunResult folder = Tool(dir.Path(), {"pack", "-q", "--force", "-o", "out/tolvreen.exe", "issue/members"});
-  EXPECT_EQ(folder.Status, 1);
-  EXPECT_EQ(folder.Err, "ferrolith: issue/members/old: is a folder inside issue/members; pack takes the files of "
-                        "issue/members and of the folder named after the target (issue/members/posix/)\n");
+  WriteFile(dir / "issue/members/old/OLD.TXT", "old");
+  RunResult folder = Tool(dir.Path(), {"pack", "--force", "-o", "out/tolvreen.exe", "issue/members"});
+  EXPECT_EQ(folder.Status, 0) << folder.Err;
+  EXPECT_EQ(Lines(folder.Err).at(0), "ferrolith: issue/members/old: left out: a folder named after no target this "
+                                     "ferrolith carries (pack takes the files of issue/members and of "
+                                     "issue/members/posix/)");
+  EXPECT_NE(Tool(dir.Path(), {"extract", "-O", "out/tolvreen.exe", "OLD.TXT"}).Status, 0);
 }
 
 // A member whose copy takes more than the half second: the tool writes it

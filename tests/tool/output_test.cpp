@@ -140,12 +140,14 @@ struct Interruption {
   const char* Label;
   bool Extract;  // false: pack
   int Signal;
+  bool Ignored = false;  // ignored as the tool starts (nohup): the work goes on to its end
 };
 
 const Interruption Interruptions[] = {
     {"PackSigint", false, SIGINT},   {"PackSigterm", false, SIGTERM},   {"PackSighup", false, SIGHUP},
     {"PackSigquit", false, SIGQUIT}, {"ExtractSigint", true, SIGINT}, {"ExtractSigterm", true, SIGTERM},
     {"ExtractSighup", true, SIGHUP}, {"ExtractSigquit", true, SIGQUIT},
+    {"PackSighupUnderNohup", false, SIGHUP, true}, {"ExtractSighupUnderNohup", true, SIGHUP, true},
 };
 
 void PrintTo(const Interruption& c, std::ostream* out) { *out << c.Label; }
@@ -176,6 +178,7 @@ TEST_P(Interrupted, RemovesItsTemporaryFileAndEndsByTheSignal) {
   bool seen = false;
   int sent = -1;
   RunOptions options{.NoInput = true, .CaptureErrors = true, .DeadlineSeconds = 60};
+  if (c.Ignored) options.Ignored = {c.Signal};
   // Waits until the temporary file is there, then interrupts the copy.
   options.WhileRunning = [&](pid_t pid) {
     auto start = std::chrono::steady_clock::now();
@@ -188,6 +191,11 @@ TEST_P(Interrupted, RemovesItsTemporaryFileAndEndsByTheSignal) {
   RunResult run = RunProgram(".", argv, options);
   ASSERT_EQ(sent, 0);
   ASSERT_TRUE(seen) << "the copy ended before it could be interrupted";
+  if (c.Ignored) {
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(DirectoryNames(folder), std::vector<std::string>{c.Extract ? "BIG.BIN" : "tolvreen.exe"});
+    return;
+  }
   // SIGQUIT's default action may dump core; the status is the signal's
   // either way.
   EXPECT_EQ(run.Status & 127, c.Signal) << run.Err;

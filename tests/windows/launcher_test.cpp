@@ -147,8 +147,9 @@ TEST(WindowsLauncher, CtrlCEndsTheProgramAndTheShowGoesOn) {
 
 // The text of console output as Wine's console draws it on a terminal:
 // its escape sequences and carriage returns gone, the colour changes kept
-// as "<15>" and "<7>" (white; the console's own light grey, which Wine
-// draws as the default colour).
+// as "<15>", "<on 8>" and "<7>" (white; a dark grey background; the
+// console's own light grey, which Wine draws as the terminal's own
+// colours).
 std::string ConsoleText(const std::string& output) {
   static const std::regex sequence("\x1b\\[([0-9;?]*)([A-Za-z])");
   std::string text;
@@ -156,7 +157,8 @@ std::string ConsoleText(const std::string& output) {
   for (std::sregex_iterator it(output.begin(), output.end(), sequence), end; it != end; ++it) {
     text.append(at, (*it)[0].first);
     at = (*it)[0].second;
-    if ((*it)[2] == "m") text += (*it)[1] == "97" ? "<15>" : (*it)[1] == "" ? "<7>" : "<?>";
+    if ((*it)[2] == "m")
+      text += (*it)[1] == "97" ? "<15>" : (*it)[1] == "100" ? "<on 8>" : (*it)[1] == "" ? "<7>" : "<?>";
   }
   text.append(at, output.cend());
   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
@@ -165,9 +167,11 @@ std::string ConsoleText(const std::string& output) {
 
 // Standard output on a terminal: Wine gives the launcher a console, where it
 // writes glyphs and colours through the console functions, clears the
-// buffer before the credits and gives the colours back at the end. The
-// console's command interpreter starts it and then writes a word of its
-// own, which shows the colour the launcher left.
+// buffer before the credits and gives the colours back at the end. White
+// is drawn on an explicit dark background, which Wine writes out (not on
+// background 0, which it draws as the terminal's own: white on a light
+// terminal would vanish). The console's command interpreter starts it and
+// then writes a word of its own, which shows the colour the launcher left.
 TEST(WindowsLauncher, OnAConsoleTheColoursAreTheConsolesAndComeBack) {
   std::string folder = MakeShow(ShowMembers());
   RunResult run = RunProgram(folder, {WINE_EXECUTABLE, "cmd", "/c", ".\\tolvreen.exe & echo after"},
@@ -175,13 +179,14 @@ TEST(WindowsLauncher, OnAConsoleTheColoursAreTheConsolesAndComeBack) {
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(ReadFileText(folder + "/log.txt"), "eight\nreader\n82\n");
   std::string text = ConsoleText(run.Out);
-  const std::string waiting = "<15>.<7>[<15>k3<7>] wait<15>...";
+  const std::string waiting = "<15><on 8>.<7>[<15><on 8>k3<7>] wait<15><on 8>...";
   EXPECT_EQ(text.substr(0, waiting.size()), waiting) << text;
   // The last full stop of the credits is white; then the colour is the
   // console's again.
   const std::string last =
-      "<7>] thanks<15> <7>for<15> <7>reading<15>.. <7>now<15> <7>go<15> <7>make<15> <7>an"
-      "<15> <7>issue<15> <7>of<15> <7>your<15> <7>own<15>.<7>after";
+      "<7>] thanks<15><on 8> <7>for<15><on 8> <7>reading<15><on 8>.. <7>now<15><on 8> <7>go<15><on 8> "
+      "<7>make<15><on 8> <7>an<15><on 8> <7>issue<15><on 8> <7>of<15><on 8> <7>your<15><on 8> <7>own<15><on 8>."
+      "<7>after";
   EXPECT_NE(text.find(last), std::string::npos) << text;
   // Between the waiting line and the credits the console's lines are
   // erased: Wine draws the filled buffer so.

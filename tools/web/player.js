@@ -141,13 +141,18 @@
     };
     ci.events().onExit(ended);
     // The emulator names its own shell as the program running once the
-    // launcher has returned to the prompt.
+    // launcher has returned to the prompt. It is asked often, one question
+    // at a time: a reader who types ahead can take a short run (the
+    // notice, then the reader left at once) from start to end within half
+    // a second, and a run never seen started is never seen ended.
     let started = false;
-    const watch = setInterval(async () => {
+    const watch = async () => {
       const program = await ci.getRunningProgram();
       if (program !== "DOSBOX") started = true;
-      else if (started) clearInterval(watch), ended();
-    }, 500);
+      else if (started) return ended();
+      setTimeout(watch, 50);
+    };
+    watch();
     player.state = "running";
     say("running: the keyboard goes to the issue (arrows, Page Up/Down, Esc, Enter, letters)");
     canvas.focus();
