@@ -347,6 +347,21 @@ struct LongText : Text {
   }
 };
 
+// A page down over lines of three screen lines each lands inside a line,
+// on its last piece.
+TEST(PagerTest, PagesOverWrappedLines) {
+  LongText text;
+  Pager pager = PagerStart(text.Lines(), 32, Rows);
+  PagerApply(&pager, text.Lines(), KeyPageDown);
+  EXPECT_EQ(pager.Top, 8);
+  EXPECT_EQ(pager.TopLine, 2);
+  EXPECT_EQ(pager.TopPiece, 2);
+  PagerApply(&pager, text.Lines(), KeyPageUp);
+  EXPECT_EQ(pager.Top, 0);
+  EXPECT_EQ(pager.TopLine, 0);
+  EXPECT_EQ(pager.TopPiece, 0);
+}
+
 TEST(PagerTest, WrappedPagesCountScreenLines) {
   LongText text;
   Pager pager = PagerStart(text.Lines(), 32, Rows);
@@ -426,6 +441,18 @@ TEST(PagerTest, NoteLinesSplitAtLineEnds) {
   Note empty;
   NoteStart(&empty, nullptr, 0);
   EXPECT_EQ(empty.Count, 1);
+
+  // Past NoteLines lines the rest is not shown: the last line kept is its
+  // own text alone.
+  std::string many;
+  for (int i = 1; i <= NoteLines + 2; i++) many += "line " + std::to_string(i) + "\r\n";
+  Note cut;
+  NoteStart(&cut, reinterpret_cast<const uint8_t*>(many.data()), static_cast<int32_t>(many.size()));
+  ASSERT_EQ(cut.Count, NoteLines);
+  const uint8_t* last;
+  int32_t length = NoteText(&cut).Line(&cut, NoteLines - 1, &last);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(last), static_cast<size_t>(length)),
+            "line " + std::to_string(NoteLines));
 }
 
 // Finding one's way: a section's number and Enter go to its heading, / and
@@ -603,6 +630,10 @@ TEST_P(ParagraphTest, WrapsSo) {
 // A paragraph of two records, filled to 77 characters.
 const std::string Filled = "The launcher is a small program with a data file glued to its end. When you";
 const std::string Rest = "start it, it does the same things.";
+// A record that "-" would not have fitted, and one that "start" just
+// would have (77 characters with the blank).
+const std::string Full = "The launcher is a small program with a data file glued to its end. When youu";
+const std::string Short = "The launcher is a small program with a data file glued to its end. When";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParagraphTest,
@@ -633,6 +664,16 @@ INSTANTIATE_TEST_SUITE_P(
                       40,
                       {"The launcher is a small program with a", "data file glued to its end. When you",
                        "  start"}},
+        ParagraphCase{"AWordThatWouldHaveFittedStartsALine",
+                      {Short, Rest},
+                      40,
+                      {"The launcher is a small program with a", "data file glued to its end. When",
+                       "start it, it does the same things."}},
+        ParagraphCase{"AListItemStartsALine",
+                      {Full, "- an item"},
+                      40,
+                      {"The launcher is a small program with a", "data file glued to its end. When youu",
+                       "- an item"}},
         ParagraphCase{"ARuleIsNotJoined",
                       {Filled, std::string(77, '-')},
                       40,

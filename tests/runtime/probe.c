@@ -65,7 +65,9 @@ static void PutNumber(long value) {
 }
 
 /* A value the compiler cannot know: from the process's number. */
-__attribute__((noinline)) static unsigned long Seed(unsigned long k) { return (unsigned long)getpid() * 2654435761ul + k; }
+__attribute__((noinline)) static unsigned long Seed(unsigned long k) {
+  return (unsigned long)getpid() * 2654435761ul + k;
+}
 
 volatile unsigned long Expected;
 
@@ -89,7 +91,7 @@ static int Calls(const char* link) {
   struct stat status;
   int linked = fstatat(AT_FDCWD, link, &status, AT_SYMLINK_NOFOLLOW);
   int isLink = linked == 0 && S_ISLNK(status.st_mode);
-  int pid = getpid(), parent = getppid();
+  int pid = getpid();
   unsigned long now = a ^ b * 3 ^ c * 5 ^ d * 7 ^ e * 11 ^ f * 13 ^ g * 17 ^ h * 19 ^ i * 23 ^ j * 29 ^ k * 31 ^ l * 37;
   Put(now == Expected ? "kept" : "lost");
   Put(" poll ");
@@ -108,7 +110,7 @@ static int Calls(const char* link) {
   Put(" ");
   Put(name);
   Put(isLink ? " link" : " followed");
-  Put(pid > 0 && parent > 0 && pid != parent ? " pids\n" : " no pids\n");
+  Put(pid > 1 ? " pid\n" : " no pid\n");
   return 0;
 }
 

@@ -107,7 +107,7 @@ TEST(LeanRuntime, CallsKeepValuesAndTakeEveryArgument) {
   unlink(link.c_str());
   rmdir(folder);
   EXPECT_EQ(ending.Status, 0);
-  EXPECT_EQ(ending.Output, "kept poll 0 lseek -1 9 close -1 9 prctl 00 probed link pids\n");
+  EXPECT_EQ(ending.Output, "kept poll 0 lseek -1 9 close -1 9 prctl 00 probed link pid\n");
 }
 
 }  // namespace

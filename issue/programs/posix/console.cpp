@@ -1,7 +1,7 @@
 // The console of the issue's POSIX programs: the terminal on standard
 // output and input, through what POSIX offers and the escape sequences
 // every terminal of the last decades knows (ECMA-48 and the alternate
-// screen).
+// screen). What the terminal sends is read apart by issue/lib/terminal.h.
 #include "issue/programs/console.h"
 
 #include <errno.h>
