@@ -6,8 +6,9 @@
 // it first reads one line from standard input and logs "NAME got LINE"
 // instead of its name. Built with FIXTURE_WAITS it waits half a minute
 // after logging, for Ctrl-C to end it. Built with FIXTURE_HOLDS "NAME" it
-// only opens NAME without sharing, writes held.txt, and lets go when
-// release.txt appears (or after a minute). Built with FIXTURE_NOWAIT it
+// only opens NAME for reading and writing without sharing (sharing all
+// with FIXTURE_SHARES), writes held.txt, and lets go when release.txt
+// appears (or after a minute). Built with FIXTURE_NOWAIT it
 // starts "tolvreen.exe /(C)" with standard input a pipe in its non-blocking
 // mode, logs "waited" to nowait.txt if the launcher still waits a second
 // later, then sends a line and ends with the launcher's status. A program
@@ -94,7 +95,12 @@ void WindowsEntry() {
   ExitProcess(status);
 #endif
 #ifdef FIXTURE_HOLDS
-  HANDLE held = CreateFileA(FIXTURE_HOLDS, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+#ifdef FIXTURE_SHARES
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+#else
+  const DWORD share = 0;
+#endif
+  HANDLE held = CreateFileA(FIXTURE_HOLDS, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (held == INVALID_HANDLE_VALUE) ExitProcess(2);
   Add("held\n");

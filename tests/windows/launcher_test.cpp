@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -373,6 +374,62 @@ TEST(WindowsShow, RunsUnattendedAndLeavesThePictures) {
   std::string programs = CrLf(PosixPlainText());
   EXPECT_GT(programs.size(), 10000u);
   EXPECT_EQ(run.Out, Waiting + programs + credits);
+}
+
+// What Windows refuses, as the launcher meets it through its own calls,
+// and the number each refusal stops it with: Windows' codes mapped to the
+// program's numbers, end to end. A holder (a fixture) keeps a file open
+// while the launcher runs; where it holds the launcher file, the launcher
+// runs as a copy of itself (Wine cannot start a program whose file is held
+// so) and reads "tolvreen.exe", its data file's fixed name. A full disk
+// stops it with 101 among the shared cases.
+TEST(WindowsLauncher, EachRefusalOfWindowsStopsWithItsNumber) {
+  struct {
+    const char* What;
+    std::function<void(const std::string& folder)> Plant;
+    const char* Holder;
+    bool RunsACopy;
+    int Error;
+  } cases[] = {
+      // Refused by the file layer itself, before Windows is asked.
+      {"a read-only file in a member's place",
+       [](const std::string& folder) { WriteFile(folder + "/AMB2.COM", "older", 0444); }, nullptr, false, 5},
+      // Open elsewhere for writing, and the launcher shares only reading.
+      {"the launcher file open for writing elsewhere", nullptr, "WRITER.EXE", true, 5},
+      // A link to itself: Windows cannot resolve the name.
+      {"links round in a loop in the launcher file's place",
+       [](const std::string& folder) {
+         ASSERT_EQ(unlink((folder + "/tolvreen.exe").c_str()), 0);
+         ASSERT_EQ(symlink("tolvreen.exe", (folder + "/tolvreen.exe").c_str()), 0);
+       },
+       nullptr, true, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string folder = MakeShow(ShowMembers());
+    if (c.RunsACopy) WriteBytes(folder + "/COPY.EXE", ReadFile(folder + "/tolvreen.exe"));
+    if (c.Plant) c.Plant(folder);
+    RunResult holder;
+    std::thread hold;
+    bool held = true;
+    if (c.Holder) {
+      WriteBytes(folder + "/" + c.Holder, Fixture(c.Holder));
+      hold = std::thread([&] { holder = Wine(folder, c.Holder, {}, {.NoInput = true}); });
+      held = WaitUntil([&] { return ReadFileText(folder + "/held.txt") == "held\n"; }, 60);
+      EXPECT_TRUE(held) << "the holder did not open the file";
+    }
+    if (held) {
+      RunResult run = Wine(folder, c.RunsACopy ? "COPY.EXE" : "tolvreen.exe", {"x"}, {.NoInput = true});
+      EXPECT_EQ(run.Status, c.Error) << run.Out;
+      EXPECT_EQ(ParseFailure(run.Out).Error, c.Error) << run.Out;
+      EXPECT_EQ(FolderEntries(folder).count("log.txt"), 0u);
+    }
+    if (c.Holder) {
+      WriteFile(folder + "/release.txt", "");
+      hold.join();
+      EXPECT_EQ(holder.Status, 0);
+    }
+  }
 }
 
 }  // namespace
