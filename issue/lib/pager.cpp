@@ -5,19 +5,25 @@ namespace {
 
 // The key hints of each bar, the fullest first: a narrower screen takes
 // the first that fits, and the last of the title's and the note's, which
-// name q, always shows.
+// name q, always shows. Once a word has been looked for, the status line
+// keeps f for the next match as long as anything fits.
 const char* const IssueTitleKeys[] = {"section number Enter: go there  n note  b heavy  Esc q leave ",
-                                      "N Enter go  n note  b heavy  Esc q leave ",
+                                      "section number Enter: go  n note  b heavy  q leave ",
+                                      "section number Enter  n note  q leave ",
                                       "n note  b heavy  Esc q leave ",
                                       "n note  b heavy  q leave ",
                                       "n note  q leave ",
-                                      "q leave ",
-                                      "q "};
+                                      "q leave "};
 const char* const IssueKeys[] = {"   arrows PgUp PgDn Home End  / find  f next",
                                  "   arrows PgUp PgDn Home End  / find",
                                  "   arrows PgUp PgDn Home End",
                                  "   PgUp PgDn  / find",
                                  "   PgUp PgDn",
+                                 ""};
+const char* const FoundKeys[] = {"   arrows PgUp PgDn Home End  / find  f next",
+                                 "   PgUp PgDn  / find  f next",
+                                 "   / find  f next",
+                                 "   f next",
                                  ""};
 const char* const NoteKeys[] = {"   Esc q n: back to the issue", "   Esc q n: back", "   q: back", " q"};
 const char* const NoKeys[] = {""};
@@ -39,8 +45,11 @@ int32_t IssueLine(void* context, int32_t index, const uint8_t** text) {
 int32_t NoteLine(void* context, int32_t index, const uint8_t** text) {
   const Note* note = static_cast<const Note*>(context);
   int32_t start = note->Starts[index];
-  int32_t end = start;
-  while (end < note->Size && note->Text[end] != '\r' && note->Text[end] != '\n') end++;
+  // The next line's start, less the line end before it (no line holds a
+  // CR: it ends one).
+  int32_t end = note->Starts[index + 1];
+  if (end > start && note->Text[end - 1] == '\n') end--;
+  if (end > start && note->Text[end - 1] == '\r') end--;
   *text = note->Text + start;
   return end - start;
 }
@@ -209,25 +218,36 @@ int32_t MaxTop(const Pager* pager) {
   return top < 0 ? 0 : top;
 }
 
-void StepDown(Pager* pager, TextSource text) {
-  int32_t lines;
-  if (pager->TopPiece + 1 < Pieces(text, pager->TopLine, pager->Columns, &lines)) {
-    pager->TopPiece++;
-  } else {
+// Moves the top down by `count` screen lines, a unit at a time.
+void StepDown(Pager* pager, TextSource text, int32_t count) {
+  while (count > 0) {
+    int32_t lines;
+    int32_t left = Pieces(text, pager->TopLine, pager->Columns, &lines) - 1 - pager->TopPiece;
+    if (count <= left) {
+      pager->TopPiece += count;
+      pager->Top += count;
+      return;
+    }
     pager->TopLine += lines;
     pager->TopPiece = 0;
+    pager->Top += left + 1;
+    count -= left + 1;
   }
-  pager->Top++;
 }
 
-void StepUp(Pager* pager, TextSource text) {
-  if (pager->TopPiece > 0) {
-    pager->TopPiece--;
-  } else {
+// Moves the top up by `count` screen lines, a unit at a time.
+void StepUp(Pager* pager, TextSource text, int32_t count) {
+  while (count > 0) {
+    if (count <= pager->TopPiece) {
+      pager->TopPiece -= count;
+      pager->Top -= count;
+      return;
+    }
+    count -= pager->TopPiece + 1;
+    pager->Top -= pager->TopPiece + 1;
     pager->TopLine = UnitStart(text, pager->TopLine - 1, pager->Columns);
     pager->TopPiece = Pieces(text, pager->TopLine, pager->Columns) - 1;
   }
-  pager->Top--;
 }
 
 // Moves the top to screen line `top`, kept between the first and the last
@@ -238,8 +258,8 @@ void MoveTo(Pager* pager, TextSource text, int32_t top) {
     pager->Top = pager->TopLine = pager->TopPiece = 0;
     return;
   }
-  while (pager->Top < top) StepDown(pager, text);
-  while (pager->Top > top) StepUp(pager, text);
+  if (top > pager->Top) StepDown(pager, text, top - pager->Top);
+  if (top < pager->Top) StepUp(pager, text, pager->Top - top);
 }
 
 void Layout(Pager* pager, TextSource text, int32_t columns, int32_t screenRows) {
@@ -314,6 +334,15 @@ int32_t PutNumber(Screen screen, int32_t row, int32_t x, int32_t value, uint8_t 
   return Put(screen, row, x, digits + 10 - count, count, attribute);
 }
 
+int32_t Digits(int32_t value) {
+  int32_t count = 1;
+  while (value >= 10 && count < 10) {
+    value /= 10;
+    count++;
+  }
+  return count;
+}
+
 // The first of `count` hints that fits in `room` columns; the last when
 // none does.
 const char* Hint(const char* const* hints, int32_t count, int32_t room) {
@@ -331,7 +360,15 @@ void DrawTitle(Screen screen, const uint8_t* title, int32_t length, const char* 
   const char* right = Hint(hints, count, screen.Columns - 3 - length);
   int32_t x = screen.Columns - Length(right);
   if (x < 1) x = 1;
-  if (length > x - 2) length = x - 2 > 0 ? x - 2 : 0;
+  // A title cut for the keys ends with a word of its own, and two blanks
+  // at least keep it from them, so the keys never read as its end.
+  int32_t room = x - 3 > 0 ? x - 3 : 0;
+  if (length > room) {
+    int32_t cut = room;
+    while (cut > 0 && title[cut] != ' ') cut--;
+    length = cut > 0 ? cut : room;
+    while (length > 0 && (title[length - 1] == ' ' || title[length - 1] == ',')) length--;
+  }
   Put(screen, 0, 1, title, length, AttributeTitle);
   PutText(screen, 0, x, right, AttributeTitle);
 }
@@ -371,8 +408,10 @@ int32_t DrawLines(const Pager* pager, TextSource text, Screen screen, int32_t* f
 // " page P of N   lines A-B of L", then the longest of the `count` hints
 // that fits (the last, where it names a key that must show, at the right
 // edge over what it covers).
+// Where `must` names one of the hints, the page count gives way to it when
+// only that lets it show.
 void DrawStatus(const Pager* pager, int32_t first, int32_t last, const char* const* hints, int32_t count,
-                bool pages, Screen screen) {
+                bool pages, Screen screen, int32_t must = -1) {
   int32_t status = screen.Rows - 1;
   Fill(screen, status, AttributeStatus);
   int32_t x = 0;
@@ -383,12 +422,19 @@ void DrawStatus(const Pager* pager, int32_t first, int32_t last, const char* con
     x = PutNumber(screen, status, x, PagerPages(pager), AttributeStatus);
     x = PutText(screen, status, x, "  ", AttributeStatus);
   }
+  int32_t pageWidth = x;
   x = PutText(screen, status, x, " lines ", AttributeStatus);
   x = PutNumber(screen, status, x, first + 1, AttributeStatus);
   x = PutText(screen, status, x, "-", AttributeStatus);
   x = PutNumber(screen, status, x, last + 1, AttributeStatus);
   x = PutText(screen, status, x, " of ", AttributeStatus);
   x = PutNumber(screen, status, x, pager->Lines, AttributeStatus);
+  int32_t linesWidth = 12 + Digits(first + 1) + Digits(last + 1) + Digits(pager->Lines);
+  if (must >= 0 && pageWidth > 0 && Length(hints[must]) > screen.Columns - x &&
+      Length(hints[must]) <= screen.Columns - linesWidth) {
+    DrawStatus(pager, first, last, hints, count, false, screen);
+    return;
+  }
   const char* keys = Hint(hints, count, screen.Columns - x);
   int32_t at = x + Length(keys) <= screen.Columns ? x : screen.Columns - Length(keys);
   PutText(screen, status, at < 0 ? 0 : at, keys, AttributeStatus);
@@ -424,6 +470,7 @@ void NoteStart(Note* note, const uint8_t* text, int32_t size) {
     if (at < note->Size && text[at] == '\n') at++;
     if (at >= note->Size) break;
   }
+  note->Starts[note->Count] = at;
 }
 
 TextSource NoteText(Note* note) { return TextSource{NoteLine, note, note->Count, note->Width}; }
@@ -600,14 +647,26 @@ int32_t IssueTitle(TextSource text, const uint8_t** title) {
   return 0;
 }
 
-void DrawPage(const Pager* pager, TextSource text, Screen screen) {
+namespace {
+
+// The issue's page; `looked` when a word has been looked for.
+void DrawIssue(const Pager* pager, TextSource text, Screen screen, bool looked) {
   const uint8_t* title;
   int32_t length = IssueTitle(text, &title);
   DrawTitle(screen, title, length, IssueTitleKeys, sizeof IssueTitleKeys / sizeof *IssueTitleKeys);
   int32_t first;
   int32_t last = DrawLines(pager, text, screen, &first);
-  DrawStatus(pager, first, last, IssueKeys, sizeof IssueKeys / sizeof *IssueKeys, true, screen);
+  if (looked) {
+    // "   f next" shows wherever it can.
+    DrawStatus(pager, first, last, FoundKeys, sizeof FoundKeys / sizeof *FoundKeys, true, screen, 3);
+  } else {
+    DrawStatus(pager, first, last, IssueKeys, sizeof IssueKeys / sizeof *IssueKeys, true, screen);
+  }
 }
+
+}  // namespace
+
+void DrawPage(const Pager* pager, TextSource text, Screen screen) { DrawIssue(pager, text, screen, false); }
 
 void DrawNote(const Pager* pager, TextSource note, Screen screen) {
   DrawTitle(screen, reinterpret_cast<const uint8_t*>(NoteTitle) + 1, Length(NoteTitle) - 1, NoKeys, 1);
@@ -824,7 +883,7 @@ void ReaderDraw(const Reader* reader, TextSource issue, TextSource note, Screen 
   if (reader->InNote) {
     DrawNote(&reader->Notes, note, screen);
   } else {
-    DrawPage(&reader->Issue, issue, screen);
+    DrawIssue(&reader->Issue, issue, screen, reader->WordLength > 0);
   }
   if (reader->Marked && reader->WordLength > 0) MarkWord(reader, screen);
   DrawTyping(reader, screen);

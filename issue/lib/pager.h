@@ -79,7 +79,7 @@ struct Note {
   int32_t Size;
   int32_t Count;
   int32_t Width;
-  int32_t Starts[NoteLines + 1];
+  int32_t Starts[NoteLines + 1];  // where each line starts, and where the last one's line end ends
 };
 void NoteStart(Note* note, const uint8_t* text, int32_t size);
 TextSource NoteText(Note* note);

@@ -23,7 +23,7 @@ function(add_show_program_posix target row file source)
   else()
     add_cross_program(${target} TOOLCHAIN ${TARGET_${row}_toolchain} FOLDER ${TARGET_${row}_folder} OUTPUT ${file}
       SOURCES ${source} ${ISSUE_CONSOLE} ${ISSUE_LIB_DIR}/ilbm.cpp ${ISSUE_LIB_DIR}/pager.cpp
-        ${ISSUE_LIB_DIR}/font.cpp
+        ${ISSUE_LIB_DIR}/terminal.cpp ${ISSUE_LIB_DIR}/font.cpp
       DEFINITIONS ${ARGN} ${LIBC_BUILD_${TARGET_${row}_runtime}_${TARGET_${row}_arch}})
   endif()
 endfunction()

@@ -10,7 +10,8 @@
 // NORMAL.COM for the look, CLEAR.COM on the way out.
 //
 // Under NO_COLOR the bars are drawn in reverse video. Where the output is
-// plain text (not a console, TERM=dumb) the whole text is written, every line of it, and the program ends;
+// plain text (not a console, TERM=dumb) the whole text is written, every
+// line of it, and the author's note after it, and the program ends;
 // with the console on standard output but not on standard input, the first page is drawn once.
 #include "issue/programs/console.h"
 #include "issue/lib/pager.h"
@@ -54,6 +55,14 @@ void OutAttribute(uint8_t attribute, bool colour) {
   static const char Sgr[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
   int32_t foreground = attribute & 15;
   int32_t background = (attribute >> 4) & 7;
+  if (foreground == 0) {
+    // Black as the 256-colour palette's, which bold (the heavy look) leaves
+    // black: terminals show bold in colour 0 as dark grey, unreadable on
+    // the light grey of the status line.
+    char sequence[] = {'\x1b', '[', '3', '8', ';', '5', ';', '1', '6', ';', '4', Sgr[background], 'm', 0};
+    Out(sequence);
+    return;
+  }
   char sequence[] = {'\x1b', '[', foreground >= 8 ? '9' : '3', Sgr[foreground & 7], ';', '4', Sgr[background],
                      'm',    0};
   Out(sequence);
@@ -78,11 +87,8 @@ void Show(Screen screen) {
   Out(colour ? "\x1b[39;49m" : "\x1b[27m");
 }
 
-// Writes every line of the text, each with its line end, after one of its
-// own: the text starts on a line of its own after the launcher's waiting
-// line.
-void WriteText(TextSource text) {
-  OutLineEnd();
+// Writes every line of the text, each with its line end.
+void WriteLines(TextSource text) {
   for (int32_t index = 0; index < text.Count; index++) {
     const uint8_t* bytes;
     int32_t length = text.Line(text.Context, index, &bytes);
@@ -90,6 +96,16 @@ void WriteText(TextSource text) {
     for (int32_t k = 0; k < length; k++) OutUnit(Cp437Unicode(bytes[k]));
     OutLineEnd();
   }
+}
+
+// The issue as plain text: its text, then the author's note after a blank
+// line, all after a line end of its own, so that the text starts on a line
+// of its own after the launcher's waiting line.
+void WriteText(TextSource issue, TextSource note) {
+  OutLineEnd();
+  WriteLines(issue);
+  OutLineEnd();
+  WriteLines(note);
   ConsoleFlush();
 }
 
@@ -161,7 +177,7 @@ int32_t ProgramMain() {
   NoteStart(&TheNote, NoteBytes, size < 0 ? 0 : size);
   TextSource issue = IssueText(&Issue);
   if (ConsolePlain()) {
-    WriteText(issue);
+    WriteText(issue, NoteText(&TheNote));
   } else if (ConsoleInteractive()) {
     Read(issue, NoteText(&TheNote));
   } else {

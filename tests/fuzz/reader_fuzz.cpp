@@ -1,17 +1,27 @@
 // libFuzzer target: the reader's pages (issue/lib/pager.h) on any
-// R7.BIN and any note, through any keys and changes of screen size. After
-// every step the reader's place lies within its text, every line is cut
-// into pieces that fit the screen and move forward, and a drawn screen has
-// every cell written, the title line and the status line across.
+// R7.BIN and any note, through any keys and changes of screen size. At
+// the start and after every resize each unit of the layout is cut into
+// pieces that fit the screen and move forward, and the screen lines before
+// each unit are counted once; after every step the reader's place lies
+// within its text, on a unit's first line, where those counts put it.
+// After every resize and after the last step a drawn screen has every
+// cell written, the title line and the status line across, and the text
+// rows in the text's colour but for the word just found, marked where it
+// shows.
 //
 // The input: a byte for the columns (1 + byte) and one for the rows
 // (3 + byte % 62), the note's size (two bytes, little-endian) and the note,
-// a count of steps and the steps (a byte each: a key, or a new size in the
-// two bytes that follow), then R7.BIN's records, zero-filled past the end.
+// a count of steps and the steps, then R7.BIN's records, zero-filled past
+// the end. A step's byte B is the key B % 16 below KeyHeavy + 1, a new
+// size in the two bytes that follow for 10 to 13 and 26 to 29 (B % 16 of
+// 10 to 13 below 64: one step in sixteen, as a layout costs much more than
+// a key), and else the character typed that the next byte gives.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <vector>
 
 #include "issue/lib/pager.h"
 
@@ -37,10 +47,12 @@ struct Cursor {
   int32_t Next() { return At < Size ? Data[At++] : 0; }
 };
 
-int32_t Pieces(TextSource text, int32_t line, int32_t columns) {
+// The pieces of the unit at `line`; sets `lines` to the lines it takes in.
+int32_t Pieces(TextSource text, int32_t line, int32_t columns, int32_t* lines) {
   const uint8_t* bytes;
-  int32_t length = text.Line(text.Context, line, &bytes);
-  if (length < 0) Fail("a negative line length");
+  int32_t length = LayoutUnit(text, line, columns, &bytes, lines);
+  if (length < 0) Fail("a negative unit length");
+  if (*lines < 1 || line + *lines > text.Count) Fail("a unit outside the text");
   Piece piece;
   FirstPiece(bytes, length, columns, &piece);
   int32_t count = 0;
@@ -57,22 +69,54 @@ int32_t Pieces(TextSource text, int32_t line, int32_t columns) {
   return count;
 }
 
-void CheckPlace(const Pager& pager, TextSource text) {
+// One text's layout, counted once for a screen width: for each line that
+// begins a unit, the screen lines before it and its pieces; -1 for the
+// others.
+struct Layout {
+  std::vector<int32_t> Before;
+  std::vector<int32_t> Count;
+};
+
+void CheckLayout(const Pager& pager, TextSource text, Layout* layout) {
+  layout->Before.assign(static_cast<size_t>(text.Count), -1);
+  layout->Count.assign(static_cast<size_t>(text.Count), -1);
+  int32_t screenLines = 0;
+  for (int32_t line = 0, lines; line < text.Count; line += lines) {
+    int32_t pieces = Pieces(text, line, pager.Columns, &lines);
+    layout->Before[static_cast<size_t>(line)] = screenLines;
+    layout->Count[static_cast<size_t>(line)] = pieces;
+    screenLines += pieces;
+  }
+  if (screenLines != pager.ScreenLines) Fail("ScreenLines wrong");
+}
+
+void CheckPlace(const Pager& pager, const Layout& layout) {
   if (pager.TopLine < 0 || pager.TopLine >= pager.Lines) Fail("the top line outside the text");
-  int32_t top = 0;
-  for (int32_t line = 0; line < pager.TopLine; line++) top += Pieces(text, line, pager.Columns);
-  int32_t pieces = Pieces(text, pager.TopLine, pager.Columns);
+  int32_t before = layout.Before[static_cast<size_t>(pager.TopLine)];
+  if (before < 0) Fail("the top line inside a unit");
+  int32_t pieces = layout.Count[static_cast<size_t>(pager.TopLine)];
   if (pager.TopPiece < 0 || pager.TopPiece >= pieces) Fail("the top piece outside its line");
-  if (pager.Top != top + pager.TopPiece) Fail("Top and the top line disagree");
+  if (pager.Top != before + pager.TopPiece) Fail("Top and the top line disagree");
   int32_t last = pager.ScreenLines - pager.PageRows;
   if (pager.Top < 0 || pager.Top > (last < 0 ? 0 : last)) Fail("Top past the last full page");
   if (PagerPage(&pager) < 1 || PagerPage(&pager) > PagerPages(&pager)) Fail("a page number out of range");
 }
 
-void CheckLayout(const Pager& pager, TextSource text) {
-  int32_t lines = 0;
-  for (int32_t line = 0; line < text.Count; line++) lines += Pieces(text, line, pager.Columns);
-  if (lines != pager.ScreenLines) Fail("ScreenLines wrong");
+uint8_t Lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
+
+// Whether the marked cell at `x` of a text row lies in a place that shows
+// the word found, all of it marked.
+bool InWord(const uint8_t* row, int32_t columns, int32_t x, const Reader& reader) {
+  int32_t count = reader.WordLength;
+  for (int32_t start = x - count + 1; start <= x; start++) {
+    if (start < 0 || start + count > columns) continue;
+    int32_t k = 0;
+    while (k < count && Lower(row[2 * (start + k)]) == Lower(reader.Word[k]) &&
+           row[2 * (start + k) + 1] == AttributeFound)
+      k++;
+    if (k == count) return true;
+  }
+  return false;
 }
 
 void CheckScreen(const Reader& reader, TextSource issue, TextSource note, int32_t columns, int32_t rows) {
@@ -80,11 +124,16 @@ void CheckScreen(const Reader& reader, TextSource issue, TextSource note, int32_
   uint8_t* cells = static_cast<uint8_t*>(malloc(size));
   memset(cells, 0, size);  // no attribute of the reader's is 0
   ReaderDraw(&reader, issue, note, Screen{cells, columns, rows});
+  bool marked = reader.Marked && reader.WordLength > 0;
   for (int32_t row = 0; row < rows; row++) {
+    const uint8_t* line = cells + row * columns * 2;
     for (int32_t x = 0; x < columns; x++) {
-      uint8_t attribute = cells[(row * columns + x) * 2 + 1];
+      uint8_t attribute = line[2 * x + 1];
       uint8_t want = row == 0 ? AttributeTitle : row == rows - 1 ? AttributeStatus : AttributeText;
-      if (attribute != want) Fail("a cell not drawn as its row is");
+      if (attribute == want) continue;
+      if (row > 0 && row < rows - 1 && attribute == AttributeFound && marked && InWord(line, columns, x, reader))
+        continue;
+      Fail("a cell not drawn as its row is");
     }
   }
   free(cells);
@@ -125,16 +174,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (length < 0 || length > RecordText) Fail("a title longer than a record");
 
   Reader reader = ReaderStart(issue, noteText, columns, rows);
-  CheckLayout(reader.Issue, issue);
-  CheckLayout(reader.Notes, noteText);
+  Layout issueLayout, noteLayout;
+  CheckLayout(reader.Issue, issue, &issueLayout);
+  CheckLayout(reader.Notes, noteText, &noteLayout);
   Cursor step = {data, in.At, stepsAt};
   for (int32_t i = 0; i <= steps; i++) {
-    CheckPlace(reader.Issue, issue);
-    CheckPlace(reader.Notes, noteText);
-    CheckScreen(reader, issue, noteText, columns, rows);
-    if (i == steps) break;
+    CheckPlace(reader.Issue, issueLayout);
+    CheckPlace(reader.Notes, noteLayout);
+    if (i == steps) {
+      CheckScreen(reader, issue, noteText, columns, rows);
+      break;
+    }
     int32_t byte = step.Next();
-    if (byte % 16 < Keys || byte % 16 >= 14) {
+    if (byte % 16 < Keys || byte % 16 >= 14 || byte >= 64) {
       // A key, or a character typed (a section number, a word to find).
       PagerKey key = byte % 16 < Keys ? static_cast<PagerKey>(byte % 16) : TypedKey(step.Next() % 128);
       PagerAction action = ReaderApply(&reader, issue, noteText, key);
@@ -143,8 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       columns = 1 + step.Next();
       rows = 3 + step.Next() % 62;
       ReaderResize(&reader, issue, noteText, columns, rows);
-      CheckLayout(reader.Issue, issue);
-      CheckLayout(reader.Notes, noteText);
+      CheckLayout(reader.Issue, issue, &issueLayout);
+      CheckLayout(reader.Notes, noteText, &noteLayout);
+      CheckScreen(reader, issue, noteText, columns, rows);
     }
   }
   free(records);

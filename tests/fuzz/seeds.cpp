@@ -84,6 +84,9 @@ int main(int argc, char** argv) {
   ReaderSeed("show", 80, 25, note, {4, 4, 4, 2, 2, 10, 39, 12, 8, 4, 7, 10, 119, 37, 6, 5}, records);
   ReaderSeed("narrow", 40, 15, note, {6, 8, 6, 10, 19, 3, 7, 2}, records);
   ReaderSeed("empty", 80, 25, {}, {4, 8, 4}, {});
+  // A word found and marked, at 40 columns: "/", "issue", Enter, then f.
+  ReaderSeed("find", 40, 15, note, {14, '/', 14, 'i', 14, 's', 14, 's', 14, 'u', 14, 'e', 14, '\r', 14, 'f'},
+             records);
 
   Seed("show", "Reader.exe", 0, BuildLauncherFile(0, Show()));
   Seed("small-show", "r7.bin", 7, BuildLauncherFile(7, SmallShow()));

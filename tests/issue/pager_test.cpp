@@ -167,7 +167,7 @@ TEST(PagerTest, TitleAndDamagedRecords) {
   FakeScreen screen;
   DrawPage(&pager, text.Lines(), screen.Get());
   EXPECT_EQ(screen.Row(0),
-            " My Own Issue, number 7" + std::string(16, ' ') + "N Enter go  n note  b heavy  Esc q leave");
+            " My Own Issue, number 7" + std::string(6, ' ') + "section number Enter: go  n note  b heavy  q leave");
   EXPECT_EQ(screen.Attribute(0, 0), AttributeTitle);
   EXPECT_EQ(screen.Row(2), std::string(77, 'd'));
 }
@@ -347,6 +347,21 @@ struct LongText : Text {
   }
 };
 
+// A page down over lines of three screen lines each lands inside a line,
+// on its last piece.
+TEST(PagerTest, PagesOverWrappedLines) {
+  LongText text;
+  Pager pager = PagerStart(text.Lines(), 32, Rows);
+  PagerApply(&pager, text.Lines(), KeyPageDown);
+  EXPECT_EQ(pager.Top, 8);
+  EXPECT_EQ(pager.TopLine, 2);
+  EXPECT_EQ(pager.TopPiece, 2);
+  PagerApply(&pager, text.Lines(), KeyPageUp);
+  EXPECT_EQ(pager.Top, 0);
+  EXPECT_EQ(pager.TopLine, 0);
+  EXPECT_EQ(pager.TopPiece, 0);
+}
+
 TEST(PagerTest, WrappedPagesCountScreenLines) {
   LongText text;
   Pager pager = PagerStart(text.Lines(), 32, Rows);
@@ -426,6 +441,18 @@ TEST(PagerTest, NoteLinesSplitAtLineEnds) {
   Note empty;
   NoteStart(&empty, nullptr, 0);
   EXPECT_EQ(empty.Count, 1);
+
+  // Past NoteLines lines the rest is not shown: the last line kept is its
+  // own text alone.
+  std::string many;
+  for (int i = 1; i <= NoteLines + 2; i++) many += "line " + std::to_string(i) + "\r\n";
+  Note cut;
+  NoteStart(&cut, reinterpret_cast<const uint8_t*>(many.data()), static_cast<int32_t>(many.size()));
+  ASSERT_EQ(cut.Count, NoteLines);
+  const uint8_t* last;
+  int32_t length = NoteText(&cut).Line(&cut, NoteLines - 1, &last);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(last), static_cast<size_t>(length)),
+            "line " + std::to_string(NoteLines));
 }
 
 // Finding one's way: a section's number and Enter go to its heading, / and
@@ -603,6 +630,10 @@ TEST_P(ParagraphTest, WrapsSo) {
 // A paragraph of two records, filled to 77 characters.
 const std::string Filled = "The launcher is a small program with a data file glued to its end. When you";
 const std::string Rest = "start it, it does the same things.";
+// A record that "-" would not have fitted, and one that "start" just
+// would have (77 characters with the blank).
+const std::string Full = "The launcher is a small program with a data file glued to its end. When youu";
+const std::string Short = "The launcher is a small program with a data file glued to its end. When";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParagraphTest,
@@ -633,6 +664,16 @@ INSTANTIATE_TEST_SUITE_P(
                       40,
                       {"The launcher is a small program with a", "data file glued to its end. When you",
                        "  start"}},
+        ParagraphCase{"AWordThatWouldHaveFittedStartsALine",
+                      {Short, Rest},
+                      40,
+                      {"The launcher is a small program with a", "data file glued to its end. When",
+                       "start it, it does the same things."}},
+        ParagraphCase{"AListItemStartsALine",
+                      {Full, "- an item"},
+                      40,
+                      {"The launcher is a small program with a", "data file glued to its end. When youu",
+                       "- an item"}},
         ParagraphCase{"ARuleIsNotJoined",
                       {Filled, std::string(77, '-')},
                       40,
@@ -683,5 +724,82 @@ TEST(PagerTest, PlacesInsideAParagraph) {
             "it, it does the same needle.|The launcher is a small program with a|"
             "data file glued to its end. When you The|launcher is a small program with a data|"
             "file glued to its end. When you start|it, it does the same things.|"
-            " page 7 of 7   lines 26-30 of 30|");
+            " lines 26-30 of 30   / find  f next|")
+      << "f for the next match, where the page count leaves room for it";
+}
+
+// Each bar's key hints at the widths where one just fits and one column
+// less, with the title "line 1" and the status " page 1 of 4   lines 1-8
+// of 30"; after a search the status line keeps f for the next match, even
+// at the cost of the page count.
+TEST(PagerTest, HintsAtTheWidthsWhereTheyJustFit) {
+  struct {
+    int columns;
+    int blanks;  // between the title and the hint
+    std::string hint;
+  } titles[] = {
+      {70, 2, "section number Enter: go there  n note  b heavy  Esc q leave"},
+      {69, 11, "section number Enter: go  n note  b heavy  q leave"},
+      {60, 2, "section number Enter: go  n note  b heavy  q leave"},
+      {59, 14, "section number Enter  n note  q leave"},
+      {47, 2, "section number Enter  n note  q leave"},
+      {46, 10, "n note  b heavy  Esc q leave"},
+      {38, 2, "n note  b heavy  Esc q leave"},
+      {37, 5, "n note  b heavy  q leave"},
+      {34, 2, "n note  b heavy  q leave"},
+      {33, 10, "n note  q leave"},
+      {25, 2, "n note  q leave"},
+      {24, 9, "q leave"},
+      {17, 2, "q leave"},
+  };
+  const std::string page = " page 1 of 4   lines 1-8 of 30";
+  const std::string lines = " lines 1-8 of 30";
+  struct {
+    int columns;
+    bool searched;
+    std::string status;
+  } statuses[] = {
+      {74, false, page + "   arrows PgUp PgDn Home End  / find  f next"},
+      {73, false, page + "   arrows PgUp PgDn Home End  / find"},
+      {66, false, page + "   arrows PgUp PgDn Home End  / find"},
+      {65, false, page + "   arrows PgUp PgDn Home End"},
+      {58, false, page + "   arrows PgUp PgDn Home End"},
+      {57, false, page + "   PgUp PgDn  / find"},
+      {50, false, page + "   PgUp PgDn  / find"},
+      {49, false, page + "   PgUp PgDn"},
+      {42, false, page + "   PgUp PgDn"},
+      {41, false, page},
+      {74, true, page + "   arrows PgUp PgDn Home End  / find  f next"},
+      {73, true, page + "   PgUp PgDn  / find  f next"},
+      {58, true, page + "   PgUp PgDn  / find  f next"},
+      {57, true, page + "   / find  f next"},
+      {47, true, page + "   / find  f next"},
+      {46, true, page + "   f next"},
+      {39, true, page + "   f next"},
+      {38, true, lines + "   / find  f next"},
+      {25, true, lines + "   f next"},
+      {24, true, page.substr(0, 24)},
+  };
+  Text text(30);
+  Note note;
+  NoteStart(&note, nullptr, 0);
+  auto draw = [&](int columns, bool searched) {
+    Reader reader = ReaderStart(text.Lines(), NoteText(&note), columns, Rows);
+    if (searched) {
+      for (char k : std::string("/line\rk")) ReaderApply(&reader, text.Lines(), NoteText(&note), TypedKey(k));
+    }
+    FakeScreen screen(columns, Rows);
+    ReaderDraw(&reader, text.Lines(), NoteText(&note), screen.Get());
+    return screen;
+  };
+  for (const auto& c : titles) {
+    EXPECT_EQ(draw(c.columns, false).Row(0), " line 1" + std::string(static_cast<size_t>(c.blanks), ' ') + c.hint)
+        << c.columns << " columns";
+  }
+  // Narrower still, the title gives way, cut at a word.
+  EXPECT_EQ(draw(16, false).Row(0), " line   q leave");
+  for (const auto& c : statuses) {
+    EXPECT_EQ(draw(c.columns, c.searched).Row(Rows - 1), c.status)
+        << c.columns << (c.searched ? " columns, after a search" : " columns");
+  }
 }

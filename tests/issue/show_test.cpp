@@ -198,30 +198,52 @@ TEST(ShowTest, FitsThePicturesToASmallTerminalIn256Colours) {
   }
 }
 
-// What a person sees on an xterm with its default white background: the
-// colour of a cell's character and of its background as red << 16 | green
-// << 8 | blue (xterm's sixteen colours, then the 256-colour palette).
-int Seen(const vt::Colour& c, bool foreground) {
+// What a person sees on an xterm with its default colours, black on white
+// (`light`) or white on black: the colour of a cell's character and of its
+// background as red << 16 | green << 8 | blue (xterm's sixteen colours,
+// then the 256-colour palette). As xterm does by default, a bold character
+// in one of the first eight colours is shown in its bright one.
+int Seen(const vt::Cell& cell, bool foreground, bool light = true) {
   static const int Xterm16[16] = {0x000000, 0xcd0000, 0x00cd00, 0xcdcd00, 0x0000ee, 0xcd00cd,
                                   0x00cdcd, 0xe5e5e5, 0x7f7f7f, 0xff0000, 0x00ff00, 0xffff00,
                                   0x5c5cff, 0xff00ff, 0x00ffff, 0xffffff};
+  const vt::Colour& c = foreground ? cell.foreground : cell.background;
   switch (c.kind) {
-    case vt::Default: return foreground ? 0x000000 : 0xffffff;
-    case vt::Indexed: return c.value < 16 ? Xterm16[c.value] : Palette256(c.value);
+    case vt::Default: return foreground == light ? 0x000000 : 0xffffff;
+    case vt::Indexed:
+      if (foreground && cell.bold && c.value < 8) return Xterm16[c.value + 8];
+      return c.value < 16 ? Xterm16[c.value] : Palette256(c.value);
     case vt::Direct: return c.value;
   }
   return 0;
 }
 
+// The contrast of two colours as the web's accessibility guidelines
+// measure it: from 1 (none) to 21 (black on white).
+double Contrast(int a, int b) {
+  auto luminance = [](int rgb) {
+    double sum = 0;
+    const double weights[3] = {0.2126, 0.7152, 0.0722};
+    for (int k = 0; k < 3; k++) {
+      double c = ((rgb >> (16 - 8 * k)) & 255) / 255.0;
+      sum += weights[k] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+  };
+  double x = luminance(a) + 0.05, y = luminance(b) + 0.05;
+  return x > y ? x / y : y / x;
+}
+
 // Every character of `screen` that is not blank nor a picture's half
-// block, whose colour is too close to its background to be read.
-std::vector<std::string> Unreadable(const vt::Screen& screen) {
+// block, whose colour is too close to its background to be read: less
+// than the guidelines' 4.5 to 1 for text.
+std::vector<std::string> Unreadable(const vt::Screen& screen, bool light = true) {
   std::vector<std::string> faults;
   for (int y = 0; y < screen.rows; y++) {
     for (int x = 0; x < screen.columns; x++) {
       const vt::Cell& cell = screen.At(x, y);
       if (cell.text == " " || cell.text == UpperHalf) continue;
-      if (Distance(Seen(cell.foreground, true), Seen(cell.background, false)) < 128) {
+      if (Contrast(Seen(cell, true, light), Seen(cell, false, light)) < 4.5) {
         faults.push_back("'" + cell.text + "' at " + std::to_string(x) + "," + std::to_string(y) +
                          " in row \"" + screen.Row(y) + "\"");
       }
@@ -338,6 +360,16 @@ std::string PlainText() {
   return text;
 }
 
+// The author's note as the reader writes it as plain text: its lines,
+// each ended by a line feed.
+std::string PlainNote() {
+  std::string note = ReadFileText(fs::path(Members) / "TEXT.PAS"), text;
+  for (char c : note) {
+    if (c != '\r') text += c;
+  }
+  return text;
+}
+
 // A folder with the members the programs read.
 struct Members_ : TempDir {
   Members_() {
@@ -349,8 +381,9 @@ struct Members_ : TempDir {
 };
 
 // Where the output must be plain text, each program writes text only: the
-// reader the whole issue, a picture its description, each starting on a
-// line of its own after the launcher's waiting line; a helper nothing.
+// reader the whole issue and the author's note after a blank line, a
+// picture its description, each starting on a line of its own after the
+// launcher's waiting line; a helper nothing.
 struct PlainCase {
   const char* name;
   const char* setting;  // NAME=VALUE, on a terminal; none: output into a pipe
@@ -364,7 +397,7 @@ TEST_P(PlainTest, WritesTextOnly) {
   const PlainCase& c = GetParam();
   Members_ dir;
   const std::vector<std::pair<std::string, std::string>> programs = {
-      {"READER.EXE", "\n" + PlainText()},
+      {"READER.EXE", "\n" + PlainText() + "\n" + PlainNote()},
       {"EIGHT.EXE",
        "\nCHICK.LBM: a chick in a field at sunrise, lettered \"tolvreen\", \"the sample issue\" (320 x 200 "
        "pixels)\n"},
@@ -504,7 +537,12 @@ TEST(ReaderTest, FitsTheTerminalAndKeepsItsPlaceOnResize) {
     ASSERT_TRUE(ReadUntil(&run, drawn, 10, run.Out.find(last, from)));
     vt::Terminal terminal = Screen_(run, size.first, size.second, from);
     const vt::Screen& s = terminal.Current();
-    EXPECT_EQ(s.Row(0).substr(0, 37), " tolvreen: the sample issue, number 1");
+    // At 40 columns the title gives way to "q leave" at a word's end.
+    std::string title = s.Row(0);
+    EXPECT_EQ(title.substr(0, 37), size.first >= 46 ? " tolvreen: the sample issue, number 1"
+                                                    : " tolvreen: the sample issue     q lea")
+        << title;
+    EXPECT_EQ(title.substr(title.size() - 7), "q leave") << title;
     for (int x = 0; x < size.first; x++) {
       ASSERT_EQ(s.At(x, 0).background, (vt::Colour{vt::Indexed, 4})) << "title, column " << x;
       ASSERT_EQ(s.At(x, size.second - 1).background, (vt::Colour{vt::Indexed, 7})) << "status, column " << x;
@@ -565,6 +603,46 @@ TEST(ReaderTest, NarrowTerminals) {
     EXPECT_NE(status.find("lines 1-"), std::string::npos) << status;
     if (columns >= 50) {
       EXPECT_NE(status.find("PgUp PgDn"), std::string::npos) << status;
+    }
+    ASSERT_EQ(write(run.Terminal, "q", 1), 1);
+    FinishOnTerminal(&run);
+    EXPECT_EQ(run.Status, 0);
+  }
+}
+
+// The reader's page reads at 80 and at 40 columns on a white and on a
+// black background, in the normal and in the heavy look (b: THICK.COM's
+// bold), with a word found and marked.
+TEST(ReaderTest, ReadsOnBothBackgroundsInBothLooks) {
+  for (int columns : {80, 40}) {
+    SCOPED_TRACE(std::to_string(columns) + " columns");
+    Members_ dir;
+    TerminalRun run;
+    StartOnTerminal(&run, dir.Path(), {"./READER.EXE"}, TerminalOptions(columns, 20, true, nullptr));
+    const std::string drawn = "\x1b[39;49m";
+    ASSERT_TRUE(ReadUntil(&run, "   lines ", 10));
+    ASSERT_TRUE(ReadUntil(&run, drawn, 10, run.Out.find("   lines ")));
+    for (const char* keys : {"", "b", "/issue\r"}) {
+      SCOPED_TRACE(std::string("after \"") + keys + "\"");
+      size_t from = run.Out.size();
+      if (*keys) {
+        ASSERT_EQ(write(run.Terminal, keys, strlen(keys)), static_cast<ssize_t>(strlen(keys)));
+        // The page again; after the search its status line keeps f for
+        // the next match, at 40 columns as well.
+        const std::string status = *keys == 'b' ? "   lines " : "f next";
+        ASSERT_TRUE(ReadUntil(&run, status, 10, from));
+        ASSERT_TRUE(ReadUntil(&run, drawn, 10, run.Out.find(status, from)));
+      }
+      // From the start, so the bold the helper turned on is on the cells.
+      vt::Terminal terminal = Screen_(run, columns, 20, 0);
+      const vt::Screen& s = terminal.Current();
+      EXPECT_EQ(s.At(1, 1).bold, *keys != 0) << "the heavy look";
+      for (bool light : {true, false}) EXPECT_EQ(Unreadable(s, light), std::vector<std::string>{}) << light;
+      bool marked = false;
+      for (int y = 1; y < 19; y++) {
+        for (int x = 0; x < columns; x++) marked = marked || s.At(x, y).background == vt::Colour{vt::Indexed, 7};
+      }
+      EXPECT_EQ(marked, std::string(keys) == "/issue\r") << "the word found is marked";
     }
     ASSERT_EQ(write(run.Terminal, "q", 1), 1);
     FinishOnTerminal(&run);

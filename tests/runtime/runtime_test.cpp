@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ struct Ending {
   std::string Output;
 };
 
-Ending RunProbe(const std::string& argument, const std::string& environment = "") {
+Ending RunProbe(const std::string& argument, const std::string& environment = "",
+                const std::string& second = "") {
   int pipeEnds[2];
   EXPECT_EQ(pipe(pipeEnds), 0);
   posix_spawn_file_actions_t actions;
@@ -33,6 +35,8 @@ Ending RunProbe(const std::string& argument, const std::string& environment = ""
   std::vector<char*> argv = {path.data()};
   std::string copy = argument;
   if (!copy.empty()) argv.push_back(copy.data());
+  std::string more = second;
+  if (!more.empty()) argv.push_back(more.data());
   argv.push_back(nullptr);
   std::vector<char*> envp;
   std::string entry = environment;
@@ -78,6 +82,32 @@ TEST(LeanRuntime, ASmashedStackEndsTheProgramBySigabrt) {
 TEST(LeanRuntime, RelocatedConstantsAreReadOnly) {
   Ending ending = RunProbe("write");
   EXPECT_EQ(ending.Signal, SIGSEGV);
+}
+
+// A timed wait really waits: poll on nothing for 200 ms takes 200 ms at
+// least, and then says that nothing came. A lower bound, not a speed.
+TEST(LeanRuntime, APollOf200MillisecondsWaitsThatLong) {
+  auto start = std::chrono::steady_clock::now();
+  Ending ending = RunProbe("wait");
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_EQ(ending.Status, 0);
+  EXPECT_EQ(ending.Output, "0\n");
+  EXPECT_GE(took.count(), 200);
+}
+
+// The run-time's calls leave what they must: the values a call must keep
+// (in registers and on the stack), their results and errno, and their
+// later arguments (prctl's name, fstatat's flags in the fourth).
+TEST(LeanRuntime, CallsKeepValuesAndTakeEveryArgument) {
+  char folder[] = "/tmp/probe-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string link = std::string(folder) + "/link";
+  ASSERT_EQ(symlink("/", link.c_str()), 0);
+  Ending ending = RunProbe("calls", "", link);
+  unlink(link.c_str());
+  rmdir(folder);
+  EXPECT_EQ(ending.Status, 0);
+  EXPECT_EQ(ending.Output, "kept poll 0 lseek -1 9 close -1 9 prctl 00 probed link pid\n");
 }
 
 }  // namespace

@@ -4,11 +4,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <pty.h>
+#include <sched.h>
+#include <sys/eventfd.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "memberstore/datafile.h"
@@ -461,6 +467,80 @@ TEST_F(PosixFiles, AFileToOpenIsFoundInOtherCaseInACrowdedFolder) {
   EXPECT_EQ(Create("PLANTED.TXT", "member"), 0);
   EXPECT_EQ(ReadFileText("PLANTED.TXT"), "member");
   EXPECT_EQ(ReadFileText("Planted.Txt"), "planted");
+}
+
+// The rows of the errno table that SystemErrorsComeBackAsDosNumbers leaves,
+// each made to happen for real through the file layer. Not reached: ENFILE
+// (the whole system out of files), ENOMEM (the kernel out of memory for an
+// open), EEXIST (a name that comes back between the unlink and the new
+// file of a replacement) and EDQUOT (no file system here keeps quotas).
+TEST_F(PosixFiles, TheOtherRowsOfTheErrnoTable) {
+  FileHandle handle;
+  WriteFile("PLAIN.BIN", "x");
+  // ENOTDIR: a link through a file as if it were a folder.
+  ASSERT_EQ(symlink("PLAIN.BIN/INSIDE.BIN", "THROUGH.BIN"), 0);
+  EXPECT_EQ(FileOpen(Bytes("THROUGH.BIN"), 11, &handle), ErrorPathNotFound);
+  // ENAMETOOLONG: a link to a name longer than any folder takes.
+  ASSERT_EQ(symlink(std::string(300, 'N').c_str(), "LONG.BIN"), 0);
+  EXPECT_EQ(FileOpen(Bytes("LONG.BIN"), 8, &handle), ErrorPathNotFound);
+  // EISDIR: deleting a folder.
+  ASSERT_EQ(mkdir("FOLDER.BIN", 0755), 0);
+  EXPECT_EQ(FileDelete(Bytes("FOLDER.BIN"), 10), ErrorAccessDenied);
+  // ETXTBSY: starting a program that is open for writing.
+  FileHandle busy;
+  ASSERT_EQ(FileCreate(Bytes("BUSY.EXE"), 8, &busy), 0);
+  ASSERT_EQ(FileWrite(busy, Bytes("#!/bin/sh\n"), 10), 0);
+  EXPECT_EQ(ProgramRun(Bytes("BUSY.EXE"), 8), ErrorAccessDenied);
+  EXPECT_EQ(FileClose(busy), 0);
+  // EINVAL: a read of less than an event counter's eight bytes.
+  int counter = eventfd(1, 0);
+  ASSERT_GE(counter, 0);
+  uint8_t byte;
+  int32_t got;
+  EXPECT_EQ(FileRead(counter, &byte, 1, &got), ErrorInvalidAccess);
+  EXPECT_EQ(FileClose(counter), 0);
+  // EIO: a terminal whose other side is gone.
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  close(slave);
+  EXPECT_EQ(FileRead(master, &byte, 1, &got), ErrorDeviceFault);
+  EXPECT_EQ(FileClose(master), 0);
+  if (!RunningAsRoot()) GTEST_SKIP() << "the rest needs root: a plain user, a mount namespace";
+  // EPERM: a plain user deleting another's file in a folder with the
+  // sticky bit.
+  GiveToPlainUser(folder_);
+  ASSERT_EQ(mkdir("STICKY", 01777), 0);
+  ASSERT_EQ(chmod("STICKY", 01777), 0);
+  WriteFile("STICKY/OTHERS.BIN", "x");
+  EXPECT_EQ(AsPlainUser([] {
+              if (chdir("STICKY") != 0) return 255;
+              return static_cast<int>(FileDelete(Bytes("OTHERS.BIN"), 10));
+            }),
+            ErrorAccessDenied);
+  // EROFS and EBUSY, in a mount namespace of a child's own: a file created
+  // in a folder mounted read-only, a file deleted that something is
+  // mounted on.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string here = std::filesystem::current_path().string();
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(250);
+    if (mount("PLAIN.BIN", "PLAIN.BIN", nullptr, MS_BIND, nullptr) != 0) _exit(251);
+    int32_t busyError = FileDelete(Bytes("PLAIN.BIN"), 9);
+    if (mount(here.c_str(), here.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, here.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      _exit(252);
+    if (chdir(here.c_str()) != 0) _exit(253);
+    FileHandle made;
+    int32_t readOnlyError = FileCreate(Bytes("NEW.BIN"), 7, &made);
+    _exit(busyError == ErrorAccessDenied && readOnlyError == ErrorAccessDenied ? 0
+          : busyError != ErrorAccessDenied                                     ? 1
+                                                                               : 2);
+  }
+  int status;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: EBUSY, 2: EROFS not access denied; 250 and on: no namespace";
 }
 
 }  // namespace

@@ -12,8 +12,9 @@
 // The text is read a few records at a time, as the page needs them, so the
 // reader holds no more than a screen and a small cache.
 //
-// When standard output is not the console (READER > FILE) the whole text is
-// written to it as lines ended by CR LF. When standard input is not the
+// When standard output is not the console (READER > FILE) the whole text,
+// then the author's note after a blank line, is written to it as lines
+// ended by CR LF. When standard input is not the
 // console the first page is drawn once and the program ends at once,
 // leaving it on the screen.
 #include "issue/programs/dos/machine.h"
@@ -67,7 +68,7 @@ void LoadNote() {
   NoteStart(&TheNote, NoteBytes, got);
 }
 
-void WriteText(TextSource text) {
+void WriteLines(TextSource text) {
   for (int32_t index = 0; index < text.Count; index++) {
     const uint8_t* bytes;
     int32_t length = text.Line(text.Context, index, &bytes);
@@ -75,6 +76,14 @@ void WriteText(TextSource text) {
     (void)DosWrite(StandardOutput, bytes, static_cast<uint16_t>(length), &written);
     (void)DosWrite(StandardOutput, LineEnd, sizeof LineEnd, &written);
   }
+}
+
+// The text, then the author's note after a blank line.
+void WriteText(TextSource issue, TextSource note) {
+  WriteLines(issue);
+  uint16_t written;
+  (void)DosWrite(StandardOutput, LineEnd, sizeof LineEnd, &written);
+  WriteLines(note);
 }
 
 void Show() { CopyToSegment(machine::TextSegment, 0, Cells, sizeof Cells); }
@@ -123,7 +132,7 @@ void DosEntry() {
   TextSource issue = IssueText(&Issue);
   uint16_t output;
   if (DosDeviceInfo(StandardOutput, &output) == 0 && !IsConsoleOutput(output)) {
-    WriteText(issue);
+    WriteText(issue, NoteText(&TheNote));
   } else if (StandardInputIsConsole()) {
     Read(issue, NoteText(&TheNote), screen);
   } else {

@@ -1,7 +1,7 @@
 // The console of the issue's POSIX programs: the terminal on standard
 // output and input, through what POSIX offers and the escape sequences
 // every terminal of the last decades knows (ECMA-48 and the alternate
-// screen).
+// screen). What the terminal sends is read apart by issue/lib/terminal.h.
 #include "issue/programs/console.h"
 
 #include <errno.h>
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "codepage/codepage.h"
+#include "issue/lib/terminal.h"
 
 extern char** environ;
 
@@ -43,9 +44,7 @@ volatile sig_atomic_t Changed;
 int Wake[2] = {-1, -1};
 // Bytes of keys typed while the terminal's answer was awaited, kept in
 // order for ConsoleReadKey.
-enum : int32_t { KeptSize = 64 };
-unsigned char Kept[KeptSize];
-int32_t KeptAt, KeptCount;
+TerminalKeys Kept;
 const int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void WriteAll(const char* bytes, size_t count) {
@@ -159,16 +158,9 @@ void OpenWake() {
   }
 }
 
-enum : int32_t {
-  AnswerMilliseconds = 500,  // how long the terminal's answer is awaited
-  FollowMilliseconds = 50,   // the gap within a sequence's bytes
-  MaxNumber = 9999,          // numbers in sequences are held to this
-  MaxSequence = 64,          // bytes of a sequence before it counts as broken
-};
-
 // One byte from the terminal within `milliseconds`: -1 when none came (or
 // a signal came first), -2 at the end of input.
-int ReadByte(int milliseconds) {
+int32_t ReadByte(void*, int32_t milliseconds) {
   struct pollfd in = {STDIN_FILENO, POLLIN, 0};
   if (poll(&in, 1, milliseconds) <= 0) return -1;
   unsigned char c;
@@ -177,146 +169,9 @@ int ReadByte(int milliseconds) {
   return n == 1 ? c : -1;
 }
 
-// The next byte of a key: from those kept, else from the terminal.
-int NextByte(int milliseconds) {
-  if (KeptAt < KeptCount) return Kept[KeptAt++];
-  return ReadByte(milliseconds);
-}
+int64_t Now(void*) { return ConsoleMilliseconds(); }
 
-void Keep(int c) {
-  if (KeptAt == KeptCount) KeptAt = KeptCount = 0;
-  if (KeptCount < KeptSize) Kept[KeptCount++] = static_cast<unsigned char>(c);
-}
-
-// Drops what follows at once: the rest of a burst that cannot be read,
-// every byte that comes within a short gap of the one before.
-void Drain() {
-  for (int32_t n = 0; n < 4096 && ReadByte(FollowMilliseconds) >= 0; n++) {
-  }
-}
-
-// A control sequence after ESC [: its private marker ('?', '>', '=' or
-// '<'; 0 for none), its first 16 numbers, each held to MaxNumber, its final
-// byte, and the bytes it came as.
-struct Sequence {
-  int Marker;
-  int Numbers[16];
-  int Count;
-  int Final;
-  unsigned char Bytes[MaxSequence];
-  int Length;
-};
-
-// Reads a control sequence through `next`; false when it breaks off, or
-// holds a byte that no sequence holds (then the rest of its burst is
-// dropped with it).
-bool ReadSequence(int (*next)(int), Sequence* s) {
-  s->Marker = s->Count = s->Final = s->Length = 0;
-  int number = 0;
-  for (;;) {
-    int c = next(FollowMilliseconds);
-    if (c < 0) return false;
-    if (s->Length == MaxSequence) {
-      Drain();
-      return false;
-    }
-    s->Bytes[s->Length++] = static_cast<unsigned char>(c);
-    if (c >= '0' && c <= '9') {
-      number = number * 10 + (c - '0');
-      if (number > MaxNumber) number = MaxNumber;
-    } else if (c == ';' || c == ':') {
-      if (s->Count < 16) s->Numbers[s->Count++] = number;
-      number = 0;
-    } else if (c >= '<' && c <= '?') {
-      if (s->Length == 1) s->Marker = c;
-    } else if (c >= 0x20 && c <= 0x2F) {
-      // an intermediate byte
-    } else if (c >= 0x40 && c <= 0x7E) {
-      if (s->Count < 16) s->Numbers[s->Count++] = number;
-      s->Final = c;
-      return true;
-    } else {
-      Drain();
-      return false;
-    }
-  }
-}
-
-// Skips a string the terminal sends (an OSC, DCS, APC or PM answer) up to
-// its end, BEL or ESC \\.
-void SkipString() {
-  int last = 0;
-  for (int32_t n = 0; n < 4096; n++) {
-    int c = NextByte(FollowMilliseconds);
-    if (c < 0 || c == 7 || (last == 27 && c == '\\')) return;
-    last = c;
-  }
-  Drain();
-}
-
-// The key that ESC begins; false for what is no key: a terminal's answer or
-// report, or a sequence that breaks off.
-bool DecodeEscape(PagerKey* key) {
-  int first = NextByte(FollowMilliseconds);
-  if (first < 0) {
-    *key = KeyQuit;  // Esc alone
-    return true;
-  }
-  switch (first) {
-    case ']':
-    case 'P':
-    case '_':
-    case '^': SkipString(); return false;
-    case 'O':
-      // F1 as ESC O P, and the cursor keys in application mode.
-      switch (NextByte(FollowMilliseconds)) {
-        case 'A': *key = KeyUp; return true;
-        case 'B': *key = KeyDown; return true;
-        case 'H': *key = KeyHome; return true;
-        case 'F': *key = KeyEnd; return true;
-        case 'P': *key = KeyNote; return true;
-      }
-      *key = KeyOther;
-      return true;
-    case '[': break;
-    default: *key = KeyOther; return true;  // Alt and a key
-  }
-  Sequence s;
-  if (!ReadSequence(NextByte, &s) || s.Marker != 0) return false;
-  switch (s.Final) {
-    case 'A': *key = KeyUp; return true;
-    case 'B': *key = KeyDown; return true;
-    case 'H': *key = KeyHome; return true;
-    case 'F': *key = KeyEnd; return true;
-    case 'P': *key = KeyNote; return true;  // F1 as ESC [ P
-    case '~':
-      switch (s.Numbers[0]) {
-        case 1:
-        case 7: *key = KeyHome; return true;
-        case 4:
-        case 8: *key = KeyEnd; return true;
-        case 5: *key = KeyPageUp; return true;
-        case 6: *key = KeyPageDown; return true;
-        case 11: *key = KeyNote; return true;  // F1 as ESC [ 1 1 ~
-      }
-      *key = KeyOther;
-      return true;
-    case '[':
-      // The Linux console's F1: ESC [ [ A.
-      *key = NextByte(FollowMilliseconds) == 'A' ? KeyNote : KeyOther;
-      return true;
-    case 'c':  // device attributes
-    case 'R':  // the cursor's position
-    case 'n':  // status
-    case 't':  // the window
-    case 'y':  // a mode
-    case 'I':  // focus in
-    case 'O':  // focus out
-      return false;
-  }
-  *key = KeyOther;
-  return true;
-}
+const TerminalInput Input = {ReadByte, Now, nullptr};
 
 }  // namespace
 
@@ -364,34 +219,7 @@ bool ConsoleSixel() {
   // a bounded while in all, however many keys come before it; they are
   // kept for ConsoleReadKey. An answer that comes later, or broken, is
   // read and dropped by ConsoleReadKey.
-  int64_t deadline = ConsoleMilliseconds() + AnswerMilliseconds;
-  for (;;) {
-    int64_t left = deadline - ConsoleMilliseconds();
-    int c = left > 0 ? ReadByte(static_cast<int>(left)) : -1;
-    if (c < 0) return false;
-    if (c != 27) {
-      Keep(c);
-      continue;
-    }
-    int next = ReadByte(FollowMilliseconds);
-    if (next != '[') {
-      Keep(27);
-      if (next >= 0) Keep(next);
-      continue;
-    }
-    Sequence s;
-    if (!ReadSequence(ReadByte, &s)) return false;
-    if (s.Marker == '?' && s.Final == 'c') {
-      for (int i = 0; i < s.Count; i++) {
-        if (s.Numbers[i] == 4) return true;
-      }
-      return false;
-    }
-    // A key's sequence.
-    Keep(27);
-    Keep('[');
-    for (int i = 0; i < s.Length; i++) Keep(s.Bytes[i]);
-  }
+  return TerminalSixel(Input, &Kept);
 }
 
 bool ConsoleCellPixels(int32_t* width, int32_t* height) {
@@ -430,36 +258,11 @@ bool ConsoleResized() {
 }
 
 bool ConsoleReadKey(int32_t milliseconds, PagerKey* key) {
-  int c;
-  if (KeptAt < KeptCount) {
-    c = Kept[KeptAt++];
-  } else {
-    if (Changed) return false;
-    struct pollfd in[2] = {{STDIN_FILENO, POLLIN, 0}, {Wake[0], POLLIN, 0}};
-    if (poll(in, Wake[0] >= 0 ? 2 : 1, milliseconds) <= 0 || in[0].revents == 0) return false;
-    c = ReadByte(0);
-  }
-  if (c == -1) return false;
-  if (c == -2) {
-    // The terminal is gone: nothing more will come, so the program ends.
-    *key = KeyQuit;
-    return true;
-  }
-  if (c == 27) return DecodeEscape(key);
-  if (c >= 0xC2 && c <= 0xF4) {
-    // A character beyond ASCII, in UTF-8: its continuation bytes with it.
-    for (int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1; more > 0; more--) {
-      int next = NextByte(FollowMilliseconds);
-      if (next < 0x80 || next > 0xBF) return false;
-    }
-    *key = KeyOther;
-    return true;
-  }
-  // What no key sends: control bytes but those of Ctrl-C, Backspace, Tab,
-  // Enter; bytes that cannot begin a UTF-8 character.
-  if ((c < 32 && c != 3 && c != 8 && c != 9 && c != 10 && c != 13) || c >= 0x80) return false;
-  *key = TypedKey(static_cast<uint32_t>(c));
-  return true;
+  if (Kept.At < Kept.Count) return TerminalKeptKey(Input, &Kept, key);
+  if (Changed) return false;
+  struct pollfd in[2] = {{STDIN_FILENO, POLLIN, 0}, {Wake[0], POLLIN, 0}};
+  if (poll(in, Wake[0] >= 0 ? 2 : 1, milliseconds) <= 0 || in[0].revents == 0) return false;
+  return TerminalKey(Input, &Kept, ReadByte(nullptr, 0), key);
 }
 
 int64_t ConsoleMilliseconds() {
