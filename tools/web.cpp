@@ -30,9 +30,10 @@ namespace fs = std::filesystem;
 // The files of the emulator a page needs, as the package names them.
 const char* const EmulatorFiles[] = {"emulators.js", "wdosbox.js", "wdosbox.wasm"};
 
-// The launcher's folder on drive C: and the name it opens itself under.
+// The launcher's folder on drive C: and the name it opens itself under, as
+// DOS shows it.
 const char* const IssueFolder = "ISSUE";
-const char* const LauncherName = "TOLVREEN.EXE";
+const std::string LauncherName = UpperAscii(ArchiveName);
 
 const WebAsset& Asset(const std::string& name) {
   for (const WebAsset& asset : WebAssets()) {
@@ -240,7 +241,7 @@ void Replace(std::string& text, const std::string& mark, const std::string& with
 // launcher in its folder.
 std::string DosboxConf(bool notice) {
   std::string conf = AssetText("dosbox.conf");
-  Replace(conf, "@START@", std::string(LauncherName) + (notice ? " /(C)" : ""));
+  Replace(conf, "@START@", LauncherName + (notice ? " /(C)" : ""));
   Replace(conf, "@FOLDER@", IssueFolder);
   return conf;
 }

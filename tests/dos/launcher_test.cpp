@@ -279,14 +279,10 @@ TEST(DosLauncher, FullShowStartsThreeProgramsAndLeavesThePictures) {
   std::vector<Start> starts = Starts(box.ReadText("OUT.TXT"), &rest);
   EXPECT_EQ(starts, expected);
   EXPECT_EQ(rest, "");
-  // While a program runs the launcher keeps its prefix, its image, its
-  // static buffers (those whose lives never overlap in the same bytes) and
-  // a stack of 4000 bytes: at most 905 paragraphs.
-  const int mostKept = 905;
   for (const Start& start : starts) {
     EXPECT_EQ(start.Fcbs, BlankFcbs) << start.Program;
     EXPECT_GT(start.Kept, 0) << start.Program;
-    EXPECT_LE(start.Kept, mostKept) << start.Program;
+    EXPECT_LE(start.Kept, MostParagraphsKept) << start.Program;
   }
   RecordProperty("ParagraphsKept", starts.empty() ? -1 : starts[0].Kept);
   EXPECT_EQ(box.Files("WORK"), (std::set<std::string>{"TOLVREEN.EXE", "CHICK.LBM", "L3.LBM"}));
