@@ -288,14 +288,21 @@ int32_t PieceHolding(const uint8_t* bytes, int32_t length, int32_t columns, int3
   return index;
 }
 
-// The line that holds the last character of the first screen line shown.
-int32_t TopRecord(const Pager* pager, TextSource text) {
+// The first screen line shown, as a piece of its unit, which is laid out
+// (UnitStarts and UnitLeads) for it.
+Piece TopPiece(const Pager* pager, TextSource text) {
   const uint8_t* bytes;
   int32_t lines;
   int32_t length = LayoutUnit(text, pager->TopLine, pager->Columns, &bytes, &lines);
   Piece piece;
   FirstPiece(bytes, length, pager->Columns, &piece);
   for (int32_t i = 0; i < pager->TopPiece; i++) NextPiece(bytes, length, pager->Columns, &piece);
+  return piece;
+}
+
+// The line that holds the last character of the first screen line shown.
+int32_t TopRecord(const Pager* pager, TextSource text) {
+  Piece piece = TopPiece(pager, text);
   return pager->TopLine + UnitLineOf(piece.Start + (piece.Length > 0 ? piece.Length - 1 : 0));
 }
 
@@ -541,12 +548,7 @@ Pager PagerStart(TextSource text, int32_t columns, int32_t screenRows) {
 void PagerResize(Pager* pager, TextSource text, int32_t columns, int32_t screenRows) {
   // The first character shown, in the old layout, as its line and its
   // place in that line.
-  const uint8_t* bytes;
-  int32_t lines;
-  int32_t length = LayoutUnit(text, pager->TopLine, pager->Columns, &bytes, &lines);
-  Piece piece;
-  FirstPiece(bytes, length, pager->Columns, &piece);
-  for (int32_t i = 0; i < pager->TopPiece; i++) NextPiece(bytes, length, pager->Columns, &piece);
+  Piece piece = TopPiece(pager, text);
   int32_t index = UnitLineOf(piece.Start);
   int32_t line = pager->TopLine + index;
   int32_t within = piece.Start - UnitStarts[index] + UnitLeads[index];
@@ -554,7 +556,9 @@ void PagerResize(Pager* pager, TextSource text, int32_t columns, int32_t screenR
   Layout(pager, text, columns, screenRows);
   pager->TopLine = UnitStart(text, line, pager->Columns);
   pager->Top = Before(pager, text, pager->TopLine);
-  length = LayoutUnit(text, pager->TopLine, pager->Columns, &bytes, &lines);
+  const uint8_t* bytes;
+  int32_t lines;
+  int32_t length = LayoutUnit(text, pager->TopLine, pager->Columns, &bytes, &lines);
   index = line - pager->TopLine;
   int32_t at = UnitStarts[index] + within - UnitLeads[index];
   if (at < UnitStarts[index]) at = UnitStarts[index];
