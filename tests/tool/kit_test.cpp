@@ -45,12 +45,22 @@ std::string Repeat(const std::string& line, int count) {
   return text;
 }
 
-RunResult Tool(const std::string& folder, std::vector<std::string> args) {
+// Runs the tool in `folder`, standard input from `input` (with none, from
+// nothing).
+RunResult Tool(const std::string& folder, std::vector<std::string> args, const std::string* input = nullptr) {
   args.insert(args.begin(), FERROLITH_PATH);
   RunOptions options;
-  options.NoInput = true;
+  if (input != nullptr) {
+    options.Input = *input;
+  } else {
+    options.NoInput = true;
+  }
   options.CaptureErrors = true;
   return RunProgram(folder, args, options);
+}
+
+RunResult ToolWith(const std::string& folder, std::vector<std::string> args, const std::string& input) {
+  return Tool(folder, std::move(args), &input);
 }
 
 TEST(MakersCommands, RefuseWithTheirReasonAndWriteNothing) {
@@ -217,14 +227,6 @@ TEST(MakersCommands, TakeWhatTheProgramsShowExactly) {
   WriteFile(dir / "note.txt", "Ça\n\tva\n");
   ASSERT_EQ(Tool(dir.Path(), {"text", "--note", "note.txt", "-o", "TEXT.PAS"}).Status, 0);
   EXPECT_EQ(ReadFileText(dir / "TEXT.PAS"), "\x80" "a\r\n        va\r\n");
-}
-
-RunResult ToolWith(const std::string& folder, std::vector<std::string> args, const std::string& input) {
-  args.insert(args.begin(), FERROLITH_PATH);
-  RunOptions options;
-  options.Input = input;
-  options.CaptureErrors = true;
-  return RunProgram(folder, args, options);
 }
 
 // What each character becomes in the code page, with --replace and
