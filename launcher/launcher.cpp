@@ -52,8 +52,9 @@ bool WasWritten(const NameList& list, int32_t index) { return Written[RequestOf[
 
 // Deletes the files of `list`; a name that was not written fails as a file
 // that is not there. With `writtenOnly`, a name that is not there is
-// passed over.
-void DeleteAll(const NameList& list, bool writtenOnly) {
+// passed over. One copy in the program, so that removals fail at one
+// place, whichever list the name is on.
+__attribute__((noinline)) void DeleteAll(const NameList& list, bool writtenOnly) {
   for (int32_t i = 0; i < list.Count; i++) {
     int32_t error = WasWritten(list, i) ? FileDelete(BytesOf(NameOf(list, i)), LengthOf(NameOf(list, i)))
                                         : static_cast<int32_t>(ErrorFileNotFound);
@@ -67,17 +68,19 @@ void RemoveFrom(Mode mode, bool writtenOnly) {
   DeleteAll(CommonRemovals, writtenOnly);
 }
 
-// Starts the programs in order, those that were written; returns false
-// when the process was asked to end while one of them ran, and then starts
-// no further one.
+// Starts the programs in order, those that were written, and ends their
+// runs (ProgramsDone); returns false when the process was asked to end
+// while one of them ran, and then starts no further one.
 bool RunAll(const NameList& list) {
-  for (int32_t i = 0; i < list.Count; i++) {
+  bool stopped = false;
+  for (int32_t i = 0; i < list.Count && !stopped; i++) {
     // Whether the program could be started, and how it ended, does not
     // change the sequence.
     if (WasWritten(list, i)) (void)ProgramRun(BytesOf(NameOf(list, i)), LengthOf(NameOf(list, i)));
-    if (ProgramStopRequested()) return false;
+    stopped = ProgramStopRequested();
   }
-  return true;
+  ProgramsDone();
+  return !stopped;
 }
 
 }  // namespace

@@ -121,7 +121,13 @@ int32_t ProgramRun(const uint8_t* name, int32_t length);
 // SIGTERM or SIGHUP). The program got the request once (passed on to it
 // unless it came to the program as well), and ProgramRun returned when the
 // program had ended; the caller then starts
-// nothing more, removes what it wrote and calls ProcessExit.
+// nothing more, calls ProgramsDone, removes what it wrote and calls
+// ProcessExit.
 bool ProgramStopRequested();
+// Called once the last program of the run has ended, before anything else:
+// what the platform set up for the programs' runs, at the first ProgramRun,
+// is undone (POSIX: the signals the launcher took while the programs ran
+// have their actions back).
+void ProgramsDone();
 
 #endif

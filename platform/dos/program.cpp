@@ -23,3 +23,6 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
 // DOS passes Ctrl-C to the program that runs; nothing asks the launcher to
 // end meanwhile.
 bool ProgramStopRequested() { return false; }
+
+// Nothing was set up for the programs' runs.
+void ProgramsDone() {}

@@ -36,6 +36,13 @@ int32_t CreatedCount;
 bool Created;
 // What the last fstat or fstatat found.
 struct stat Status;
+// The file FileOpen opened last, while it is open, and the position of its
+// next read: it is read with positioned reads, so that a seek makes no
+// system call and a read one. FileOpen opens regular files alone, on which
+// a seek to a 32-bit position cannot fail.
+bool Positioned;
+FileHandle PositionedFile;
+off_t PositionedAt;
 
 // No write permission (Status, of `name`): what DOS calls a read-only file. A file without any
 // write bit counts as read-only even for a user whom the system would let
@@ -103,6 +110,14 @@ int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
     close(fd);
     return ErrorAccessDenied;
   }
+  // A file opened before keeps its position, now the system's to hold.
+  if (Positioned && lseek(PositionedFile, PositionedAt, SEEK_SET) < 0) {
+    close(fd);
+    return ErrorFromErrno(errno);
+  }
+  Positioned = true;
+  PositionedFile = fd;
+  PositionedAt = 0;
   *handle = fd;
   return 0;
 }
@@ -139,14 +154,21 @@ int32_t FileCreate(const uint8_t* name, int32_t length, FileHandle* handle) {
 }
 
 int32_t FileSeek(FileHandle handle, uint32_t position) {
+  if (Positioned && handle == PositionedFile) {
+    PositionedAt = static_cast<off_t>(position);
+    return 0;
+  }
   if (lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0) return ErrorFromErrno(errno);
   return 0;
 }
 
 int32_t FileRead(FileHandle handle, uint8_t* buffer, int32_t count, int32_t* got) {
+  bool positioned = Positioned && handle == PositionedFile;
   for (;;) {
-    ssize_t n = read(handle, buffer, static_cast<size_t>(count));
+    ssize_t n = positioned ? pread(handle, buffer, static_cast<size_t>(count), PositionedAt)
+                           : read(handle, buffer, static_cast<size_t>(count));
     if (n >= 0) {
+      if (positioned) PositionedAt += n;
       *got = static_cast<int32_t>(n);
       return 0;
     }
@@ -169,6 +191,7 @@ int32_t FileWrite(FileHandle handle, const uint8_t* buffer, int32_t count) {
 }
 
 int32_t FileClose(FileHandle handle) {
+  if (handle == PositionedFile) Positioned = false;
   // Linux releases the descriptor even when close reports EINTR.
   if (close(handle) != 0 && errno != EINTR) return ErrorFromErrno(errno);
   return 0;

@@ -42,10 +42,9 @@ void ProcessExit(int32_t status) {
   ConsoleRestore();
   EndWitness();
   // Asked to end while a program ran: the signal has its default action
-  // again since the program ended, and ends the process as it would have
-  // without the launcher's wait, so that its parent sees it. Without a
-  // request StopSignal is 0, the null signal, which sends nothing.
-  kill(getpid(), StopSignal);
+  // again since the programs were done, and ends the process as it would
+  // have without the launcher's wait, so that its parent sees it.
+  if (StopSignal != 0) kill(getpid(), StopSignal);
   _exit(status);
 }
 
@@ -64,14 +63,14 @@ int main(int argc, char** argv) {
   // A file-size limit must make a write come short (error 101), and a
   // closed pipe a console write fail (the failure line's path and number),
   // not end the process before it can say so. The others are changed only
-  // while a program runs (program.cpp).
-  const uint32_t changed =
-      1u << SIGXFSZ | 1u << SIGPIPE | 1u << SIGINT | 1u << SIGQUIT | 1u << SIGTERM | 1u << SIGHUP;
+  // while the programs run, where their start finds out whether they were
+  // ignored (program.cpp).
+  SignalsToRestore = 1u << SIGINT | 1u << SIGQUIT | 1u << SIGTERM | 1u << SIGHUP;
   static struct sigaction ignore, old;
   ignore.sa_handler = SIG_IGN;
   for (int signal = 1; signal < 32; signal++) {
-    if ((changed >> signal & 1) == 0) continue;
-    sigaction(signal, signal == SIGXFSZ || signal == SIGPIPE ? &ignore : nullptr, &old);
+    if (signal != SIGXFSZ && signal != SIGPIPE) continue;
+    sigaction(signal, &ignore, &old);
     if (old.sa_handler != SIG_IGN) SignalsToRestore |= 1u << signal;
   }
   LauncherMain();

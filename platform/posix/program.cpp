@@ -62,13 +62,24 @@ bool WitnessSaw(int signal) {
 // Whether the running program was given its request: one is enough.
 volatile sig_atomic_t Answered;
 
+// What PassOn's look at the program found, apart from the wait's record.
+siginfo_t Looked;
+
+// Whether `program` is still a child of the launcher, running or ended but
+// not yet waited for, so that its id names no other process. The wait that
+// collects it may have done so just before the handler ran.
+bool StillChild(pid_t program) {
+  Looked.si_pid = 0;
+  return waitid(P_PID, static_cast<id_t>(program), &Looked, WEXITED | WNOHANG | WNOWAIT) == 0;
+}
+
 // SIGTERM and SIGHUP while a program runs: the launcher keeps the request,
 // and the program gets it once, so that it ends first and the launcher can
 // clean up after it.
 void PassOn(int signal) {
   int savedErrno = errno;
   StopSignal = signal;
-  if (RunningProgram > 0 && !Answered) {
+  if (RunningProgram > 0 && !Answered && StillChild(RunningProgram)) {
     Answered = 1;
     // Witness is never 0 here: it is started before the program.
     if (Witness > 0 && !WitnessSaw(signal)) kill(RunningProgram, signal);
@@ -79,9 +90,8 @@ void PassOn(int signal) {
 // Starts the witness, once a run, before the first program, so that a
 // request to the group at any time a program runs reaches it too. It waits
 // for the requests the launcher takes, not for one that stays ignored (a
-// hangup under nohup), and for the question. It is started before the
-// launcher gives a program's signals their run actions, so that a copy of
-// the launcher finds them as they were when the launcher started.
+// hangup under nohup), and for the question. Called with every signal
+// blocked, once the launcher knows which requests it takes.
 void StartWitness() {
   if (Witness != 0) return;
   sigemptyset(&Awaited);
@@ -105,21 +115,52 @@ void EndWitness() {
 
 namespace {
 
-// While a program runs, as system() does, Ctrl-C and Ctrl-\ reach it and
-// not the launcher, which goes on when it ends; a request to end is passed
-// on (and the wait goes on after it). Before the next program and after the
-// last, each has its default action again. Those ignored when the launcher
-// started stay ignored.
-void SetRunActions(bool running) {
+// While the programs run, as system() does, Ctrl-C and Ctrl-\\ reach them
+// and not the launcher, which goes on when one ends; a request to end is
+// passed on (and the wait goes on after it). The actions are set before
+// the first program and kept until the last has ended (ProgramsDone), when
+// each has its default action again. Those ignored when the launcher
+// started stay ignored: setting an action tells the one it replaces, and
+// one that was ignored is put back at once, while every signal is held.
+bool RunActionsSet;
+struct sigaction Replaced;
+sigset_t All, Held;
+
+void SetRunActions() {
   RunAction.sa_flags = SA_RESTART;
   for (int signal = 1; signal < 32; signal++) {
     if (!RestoresSignal(signal) || signal == SIGXFSZ || signal == SIGPIPE) continue;
-    RunAction.sa_handler = !running ? SIG_DFL : signal == SIGINT || signal == SIGQUIT ? SIG_IGN : PassOn;
-    sigaction(signal, &RunAction, nullptr);
+    RunAction.sa_handler = signal == SIGINT || signal == SIGQUIT ? SIG_IGN : PassOn;
+    sigaction(signal, &RunAction, &Replaced);
+    if (Replaced.sa_handler != SIG_IGN) continue;
+    SignalsToRestore &= ~(1u << signal);
+    sigaction(signal, &Replaced, nullptr);
   }
 }
 
+// Once, before the first program: the run actions, and the witness with
+// them, with every signal held meanwhile.
+void PrepareRuns() {
+  if (RunActionsSet) return;
+  RunActionsSet = true;
+  sigfillset(&All);
+  sigprocmask(SIG_SETMASK, &All, &Held);
+  SetRunActions();
+  StartWitness();
+  sigprocmask(SIG_SETMASK, &Held, nullptr);
+}
+
 }  // namespace
+
+void ProgramsDone() {
+  if (!RunActionsSet) return;
+  RunActionsSet = false;
+  RunAction.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < 32; signal++) {
+    if (!RestoresSignal(signal) || signal == SIGXFSZ || signal == SIGPIPE) continue;
+    sigaction(signal, &RunAction, nullptr);
+  }
+}
 
 int32_t ProgramRun(const uint8_t* name, int32_t length) {
   // "./" keeps the name from being looked up along PATH.
@@ -132,9 +173,7 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   // stops the launcher here like any other console failure (platform.h).
   Check(ConsoleFlush());
 
-  bool stopped = StopSignal != 0;
-  if (!stopped) StartWitness();
-  SetRunActions(true);
+  PrepareRuns();
   // The program starts with the default action of every signal the
   // launcher changes for itself.
   sigemptyset(&Defaults);
@@ -145,7 +184,7 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   posix_spawnattr_setsigdefault(&Attributes, &Defaults);
   posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF);
   // A request that came before the program starts leaves it unstarted.
-  stopped = StopSignal != 0;
+  bool stopped = StopSignal != 0;
   int spawnError = 0;
   // At the limit of processes the witness may have taken the place the
   // program needs: the program comes first.
@@ -160,16 +199,15 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
     // here; one after it, by PassOn.
     RunningProgram = Child;
     if (StopSignal != 0) PassOn(StopSignal);
-    // Waited for without being reaped, so that its id cannot pass to
-    // another process while a request may still be passed on to it. The
-    // waits go on after PassOn (SA_RESTART); the others are ignored.
-    waitid(P_PID, static_cast<id_t>(Child), &Ended, WEXITED | WNOWAIT);
-    RunningProgram = 0;
+    // The wait goes on after PassOn (SA_RESTART); the other signals are
+    // ignored. PassOn looks whether the program is still a child before it
+    // passes a request on, so that one that comes as the wait collects the
+    // program goes to no other process.
     waitid(P_PID, static_cast<id_t>(Child), &Ended, WEXITED);
+    RunningProgram = 0;
     // The program may have left the terminal in any colour.
     ConsoleForgetColour();
   }
-  SetRunActions(false);
   return spawnError == 0 ? 0 : ErrorFromErrno(spawnError);
 }
 

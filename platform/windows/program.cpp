@@ -54,3 +54,6 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
 // Ctrl-C and Ctrl-Break reach the program that runs; the launcher, which
 // ignores them meanwhile, is never asked to end by them.
 bool ProgramStopRequested() { return false; }
+
+// Each run sets up and undoes its own break handler.
+void ProgramsDone() {}

@@ -18,6 +18,7 @@
   CALL(close, 57)           \
   CALL(fstat, 80)           \
   CALL(lseek, 62)           \
+  CALL(pread, 67)           \
   CALL(fcntl, 25)           \
   CALL(getdents64, 61)      \
   CALL(fstatat, 79)         \

@@ -225,6 +225,8 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   return 0;
 }
 
+void ProgramsDone() { Fake.Calls.push_back("programs done"); }
+
 bool ProgramStopRequested() {
   return Fake.StopDuringProgram != 0 &&
          static_cast<int32_t>(Fake.ProgramsRun.size()) >= Fake.StopDuringProgram;

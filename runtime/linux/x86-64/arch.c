@@ -45,6 +45,7 @@ __asm__(
     WRAPPER(poll, 7)
     WRAPPER(fstat, 5)
     WRAPPER(lseek, 8)
+    WRAPPER(pread, 17)
     WRAPPER(access, 21)
     WRAPPER(fcntl, 72)
     WRAPPER(unlink, 87)
