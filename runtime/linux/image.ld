@@ -10,7 +10,8 @@
             start-up code has relocated the image and set the canary (from
             its offset in the file, on a page of its own), then from the
             next page on the zero-filled variables and buffers, which take
-            no bytes of the file. Variables with a value of their own other
+            no bytes of the file, laid out so that a show touches few
+            pages of them. Variables with a value of their own other
             than zero would; the image has none.
 
    The start-up code (runtime/linux/start.c) finds the relocations, the
@@ -51,7 +52,20 @@ SECTIONS {
   . = ALIGN(4096);
   .data : { *(.data .data.*) } :data
   ASSERT(SIZEOF(.data) == 0, "the lean launcher image has no variables with initial values but zero")
-  .bss : { *(.bss .bss.*) *(COMMON) } :data
+  /* The variables back to back, then the member copy's buffer
+     (CopyBuffer), whose first pages every member's read fills: the
+     variables share pages with it instead of taking pages of their own,
+     each of which costs a fault when it is first touched. The folder's
+     read buffer, which a show never touches, goes before them. The second
+     line takes every section but CopyBuffer's (their names begin with
+     "_Z", a capital or a small letter); one it missed would only come
+     after the buffer. */
+  .bss : {
+    *(.bss.*ScanBuffer*)
+    *(.bss .bss._Z* .bss.[A-BD-Z]* .bss.C[!o]* .bss.[a-z]*) *(COMMON)
+    *(.bss.CopyBuffer)
+    *(.bss.*)
+  } :data
 
   /* Constructors would need a caller; the launcher has none. */
   .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
