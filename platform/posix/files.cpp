@@ -36,10 +36,11 @@ int32_t CreatedCount;
 bool Created;
 // What the last fstat or fstatat found.
 struct stat Status;
-// The file FileOpen opened last, while it is open, and the position of its
-// next read: it is read with positioned reads, so that a seek makes no
-// system call and a read one. FileOpen opens regular files alone, on which
-// a seek to a 32-bit position cannot fail.
+// A file FileOpen opened while no other was positioned so, as long as it
+// is open, and the position of its next read: it is read with positioned
+// reads, so that a seek makes no system call and a read one. FileOpen
+// opens regular files alone, on which a seek to a 32-bit position cannot
+// fail.
 bool Positioned;
 FileHandle PositionedFile;
 off_t PositionedAt;
@@ -110,14 +111,11 @@ int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
     close(fd);
     return ErrorAccessDenied;
   }
-  // A file opened before keeps its position, now the system's to hold.
-  if (Positioned && lseek(PositionedFile, PositionedAt, SEEK_SET) < 0) {
-    close(fd);
-    return ErrorFromErrno(errno);
+  if (!Positioned) {
+    Positioned = true;
+    PositionedFile = fd;
+    PositionedAt = 0;
   }
-  Positioned = true;
-  PositionedFile = fd;
-  PositionedAt = 0;
   *handle = fd;
   return 0;
 }

@@ -41,12 +41,11 @@ int32_t FindInOtherCase(char* name);
 // they do not move when the image is loaded at another address.
 uintptr_t ImageStart();
 // Starts the stop-request witness: a child process of the launcher's
-// process group that ends with the launcher; called with every signal
-// blocked, which the launcher unblocks once it returns. It ends on the
-// first signal of `awaited` that reaches it, the lowest number first of
-// those pending, with that signal as its status (si_status), and on no
-// other (SIGINT and SIGQUIT included), whatever actions the launcher gave
-// them. Returns its id, or -1 with errno set. On Linux it shares the
+// process group that ends with the launcher, before the launcher has
+// changed the actions of the requests it takes. It ends on the first signal
+// of `awaited` that reaches it, the lowest number first of those pending,
+// with that signal as its status (si_status), and on neither SIGINT nor
+// SIGQUIT. Returns its id, or -1 with errno set. On Linux it shares the
 // launcher's memory and the kernel ends it with the launcher
 // (linux/witness.cpp); on the generic path it is a fork that looks once a
 // second whether the launcher still runs (generic/witness.cpp).
@@ -65,9 +64,7 @@ void ForgetCreatedNames();
 // catches SIGTERM and SIGHUP), as bits 1 << signal, where they were not
 // ignored when it was started. Programs it starts get these at their
 // default action; the others stay ignored, for the launcher and its
-// programs alike. Those it changes only while the programs run are taken
-// at first for not ignored; the first program's start finds out
-// (program.cpp).
+// programs alike.
 extern uint32_t SignalsToRestore;
 inline bool RestoresSignal(int signal) { return (SignalsToRestore >> signal & 1) != 0; }
 

@@ -63,14 +63,14 @@ int main(int argc, char** argv) {
   // A file-size limit must make a write come short (error 101), and a
   // closed pipe a console write fail (the failure line's path and number),
   // not end the process before it can say so. The others are changed only
-  // while the programs run, where their start finds out whether they were
-  // ignored (program.cpp).
-  SignalsToRestore = 1u << SIGINT | 1u << SIGQUIT | 1u << SIGTERM | 1u << SIGHUP;
+  // while the programs run (program.cpp).
+  const uint32_t changed =
+      1u << SIGXFSZ | 1u << SIGPIPE | 1u << SIGINT | 1u << SIGQUIT | 1u << SIGTERM | 1u << SIGHUP;
   static struct sigaction ignore, old;
   ignore.sa_handler = SIG_IGN;
   for (int signal = 1; signal < 32; signal++) {
-    if (signal != SIGXFSZ && signal != SIGPIPE) continue;
-    sigaction(signal, &ignore, &old);
+    if ((changed >> signal & 1) == 0) continue;
+    sigaction(signal, signal == SIGXFSZ || signal == SIGPIPE ? &ignore : nullptr, &old);
     if (old.sa_handler != SIG_IGN) SignalsToRestore |= 1u << signal;
   }
   LauncherMain();

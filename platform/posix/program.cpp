@@ -66,10 +66,9 @@ volatile sig_atomic_t Answered;
 siginfo_t Looked;
 
 // Whether `program` is still a child of the launcher, running or ended but
-// not yet waited for, so that its id names no other process. The wait that
+// not yet waited for, so that its id names no other process: the wait that
 // collects it may have done so just before the handler ran.
 bool StillChild(pid_t program) {
-  Looked.si_pid = 0;
   return waitid(P_PID, static_cast<id_t>(program), &Looked, WEXITED | WNOHANG | WNOWAIT) == 0;
 }
 
@@ -90,8 +89,9 @@ void PassOn(int signal) {
 // Starts the witness, once a run, before the first program, so that a
 // request to the group at any time a program runs reaches it too. It waits
 // for the requests the launcher takes, not for one that stays ignored (a
-// hangup under nohup), and for the question. Called with every signal
-// blocked, once the launcher knows which requests it takes.
+// hangup under nohup), and for the question. It is started before the
+// launcher gives a program's signals their run actions, so that a copy of
+// the launcher finds them as they were when the launcher started.
 void StartWitness() {
   if (Witness != 0) return;
   sigemptyset(&Awaited);
@@ -115,51 +115,28 @@ void EndWitness() {
 
 namespace {
 
-// While the programs run, as system() does, Ctrl-C and Ctrl-\\ reach them
+// While the programs run, as system() does, Ctrl-C and Ctrl-\ reach them
 // and not the launcher, which goes on when one ends; a request to end is
 // passed on (and the wait goes on after it). The actions are set before
-// the first program and kept until the last has ended (ProgramsDone), when
+// the first program and kept until the last has ended (ProgramsDone); then
 // each has its default action again. Those ignored when the launcher
-// started stay ignored: setting an action tells the one it replaces, and
-// one that was ignored is put back at once, while every signal is held.
+// started stay ignored.
 bool RunActionsSet;
-struct sigaction Replaced;
-sigset_t All, Held;
 
-void SetRunActions() {
+void SetRunActions(bool running) {
+  RunActionsSet = running;
   RunAction.sa_flags = SA_RESTART;
   for (int signal = 1; signal < 32; signal++) {
     if (!RestoresSignal(signal) || signal == SIGXFSZ || signal == SIGPIPE) continue;
-    RunAction.sa_handler = signal == SIGINT || signal == SIGQUIT ? SIG_IGN : PassOn;
-    sigaction(signal, &RunAction, &Replaced);
-    if (Replaced.sa_handler != SIG_IGN) continue;
-    SignalsToRestore &= ~(1u << signal);
-    sigaction(signal, &Replaced, nullptr);
+    RunAction.sa_handler = !running ? SIG_DFL : signal == SIGINT || signal == SIGQUIT ? SIG_IGN : PassOn;
+    sigaction(signal, &RunAction, nullptr);
   }
-}
-
-// Once, before the first program: the run actions, and the witness with
-// them, with every signal held meanwhile.
-void PrepareRuns() {
-  if (RunActionsSet) return;
-  RunActionsSet = true;
-  sigfillset(&All);
-  sigprocmask(SIG_SETMASK, &All, &Held);
-  SetRunActions();
-  StartWitness();
-  sigprocmask(SIG_SETMASK, &Held, nullptr);
 }
 
 }  // namespace
 
 void ProgramsDone() {
-  if (!RunActionsSet) return;
-  RunActionsSet = false;
-  RunAction.sa_handler = SIG_DFL;
-  for (int signal = 1; signal < 32; signal++) {
-    if (!RestoresSignal(signal) || signal == SIGXFSZ || signal == SIGPIPE) continue;
-    sigaction(signal, &RunAction, nullptr);
-  }
+  if (RunActionsSet) SetRunActions(false);
 }
 
 int32_t ProgramRun(const uint8_t* name, int32_t length) {
@@ -173,7 +150,11 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   // stops the launcher here like any other console failure (platform.h).
   Check(ConsoleFlush());
 
-  PrepareRuns();
+  bool stopped = StopSignal != 0;
+  if (!RunActionsSet) {
+    if (!stopped) StartWitness();
+    SetRunActions(true);
+  }
   // The program starts with the default action of every signal the
   // launcher changes for itself.
   sigemptyset(&Defaults);
@@ -184,7 +165,7 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   posix_spawnattr_setsigdefault(&Attributes, &Defaults);
   posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF);
   // A request that came before the program starts leaves it unstarted.
-  bool stopped = StopSignal != 0;
+  stopped = StopSignal != 0;
   int spawnError = 0;
   // At the limit of processes the witness may have taken the place the
   // program needs: the program comes first.
@@ -200,9 +181,8 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
     RunningProgram = Child;
     if (StopSignal != 0) PassOn(StopSignal);
     // The wait goes on after PassOn (SA_RESTART); the other signals are
-    // ignored. PassOn looks whether the program is still a child before it
-    // passes a request on, so that one that comes as the wait collects the
-    // program goes to no other process.
+    // ignored. A request that comes as the wait collects the program goes
+    // to no other process: PassOn looks whether it is still a child.
     waitid(P_PID, static_cast<id_t>(Child), &Ended, WEXITED);
     RunningProgram = 0;
     // The program may have left the terminal in any colour.

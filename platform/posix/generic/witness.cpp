@@ -12,27 +12,31 @@
 namespace {
 
 pid_t Launcher;
-struct sigaction Default;
+struct sigaction Ignore;
+sigset_t Held;
 
 }  // namespace
 
 pid_t StartWitnessProcess(const sigset_t* awaited) {
   Launcher = getpid();
-  // The launcher holds every signal across the fork: what reaches the
-  // witness before it is ready waits for it, and what reaches the launcher
-  // meanwhile waits for the fork to be done.
+  // Held across the fork: what reaches the witness before it is ready
+  // waits for it, and what reaches the launcher meanwhile waits for the
+  // fork to be done.
+  sigprocmask(SIG_BLOCK, awaited, &Held);
   pid_t id = fork();
   if (id == 0) {
-    // The awaited signals get their default actions and nothing else
-    // reaches it, Ctrl-C and Ctrl-\ of the whole group included, so that
+    // Ctrl-C and Ctrl-\, which reach the whole group, leave it alone. The
+    // awaited signals have their default actions here, the launcher's as
+    // it started (a request the launcher takes) or the question's, so that
     // the kernel ends it on the first it takes, the lower number first.
-    for (int signal = 1; signal < 32; signal++) {
-      if (sigismember(awaited, signal) == 1) sigaction(signal, &Default, nullptr);
-    }
-    sigprocmask(SIG_UNBLOCK, awaited, nullptr);
+    Ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &Ignore, nullptr);
+    sigaction(SIGQUIT, &Ignore, nullptr);
+    sigprocmask(SIG_SETMASK, &Held, nullptr);
     for (int fd = 0; fd < 3; fd++) close(fd);
     while (kill(Launcher, 0) == 0) poll(nullptr, 0, 1000);
     _exit(0);
   }
+  sigprocmask(SIG_SETMASK, &Held, nullptr);
   return id;
 }

@@ -16,6 +16,8 @@ namespace {
 
 // The witness's stack: it makes a few system calls and nothing else.
 alignas(16) uint8_t WitnessStack[1024];
+// Every signal, and the launcher's mask, while the witness starts.
+sigset_t All, Held;
 
 // In the witness. It shares the launcher's memory, so it writes nothing
 // there, runs none of the launcher's handlers (it starts with every signal
@@ -33,9 +35,13 @@ int Watch(void* awaited) {
 
 pid_t StartWitnessProcess(const sigset_t* awaited) {
   void* argument = const_cast<sigset_t*>(awaited);
-  // The launcher holds every signal across the start, so the witness
-  // starts with every signal blocked and keeps them so.
+  // Held across the start, so that the witness starts with every signal
+  // blocked, and what reaches the launcher meanwhile waits for the start to
+  // be done.
+  sigfillset(&All);
+  sigprocmask(SIG_SETMASK, &All, &Held);
   pid_t id = clone(Watch, WitnessStack + sizeof WitnessStack, CLONE_VM | CLONE_FS | CLONE_FILES | SIGCHLD, argument);
   if (id < 0) id = clone(Watch, WitnessStack + sizeof WitnessStack, SIGCHLD, argument);
+  sigprocmask(SIG_SETMASK, &Held, nullptr);
   return id;
 }
