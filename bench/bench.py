@@ -280,11 +280,13 @@ def full_show(w):
                         ["CHICK.LBM", "L3.LBM", "show.run"]):
             sys.exit(f"bench: {c.name} left {left}")
 
-    # The physical floor: the show's work in raw system calls, out of the
-    # same launcher file as the lean image's.
-    lean_file = os.path.join(w.folder(f"ours-{w.lean}"), "tolvreen.exe")
-    floor_folder = w.folder("floor")
-    shutil.copy2(lean_file, floor_folder)
+    # The physical floor: the show's work in raw system calls, in the lean
+    # show's own folder and out of its launcher file, which it leaves as the
+    # show does. In a folder of its own it would create and remove its files
+    # elsewhere on the file system, where a busy disk can make that cost many
+    # times as much.
+    floor_folder = w.folder(f"ours-{w.lean}")
+    lean_file = os.path.join(floor_folder, "tolvreen.exe")
     listed = json.loads(subprocess.run([w.ferrolith, "list", "--json", lean_file], capture_output=True, text=True,
                                        check=True).stdout)
     placed = [str(x) for m in listed["members"] for x in (m["name"], m["position"], m["size"])]

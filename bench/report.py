@@ -262,7 +262,9 @@ def write(w, report_path, picture_path):
     put("`floor` is `bench/floor.c`, the physical floor: the show's work and nothing else in raw system calls, "
         "without a C library (open the launcher file; for each member an exclusive create, after the removal of "
         "the picture the show before left, and its bytes read from the launcher file in one piece; three "
-        "programs started with vfork and waited for; nine removals; one line written). The pinned rounds "
+        "programs started with vfork and waited for; nine removals; one line written), run in the lean show's "
+        "own folder, out of its launcher file, so that both create and remove their files in the same place. "
+        "The pinned rounds "
         f"({a.rounds} of each) run the lean show, the floor and (on one CPU) the bare start again with the "
         "benchmark and all it starts pinned to the last CPU, or the last two.\n")
     put("| Contender | median ms | IQR ms | × bare start | × ours (lean) | peak RSS KiB |")
