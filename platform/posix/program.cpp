@@ -12,6 +12,8 @@ extern char** environ;
 
 volatile sig_atomic_t StopSignal;
 
+void Disregard(int) {}
+
 namespace {
 
 enum : int32_t { PathSize = 2 + 256 };
@@ -128,7 +130,7 @@ void SetRunActions(bool running) {
   RunAction.sa_flags = SA_RESTART;
   for (int signal = 1; signal < 32; signal++) {
     if (!RestoresSignal(signal) || signal == SIGXFSZ || signal == SIGPIPE) continue;
-    RunAction.sa_handler = !running ? SIG_DFL : signal == SIGINT || signal == SIGQUIT ? SIG_IGN : PassOn;
+    RunAction.sa_handler = !running ? SIG_DFL : signal == SIGINT || signal == SIGQUIT ? Disregard : PassOn;
     sigaction(signal, &RunAction, nullptr);
   }
 }
@@ -156,9 +158,13 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
     SetRunActions(true);
   }
   // The program starts with the default action of every signal the
-  // launcher changes for itself.
+  // launcher changes for itself: each has a handler, which the system
+  // resets as it runs the program. The stop requests' handler must not run
+  // in the child before that, where it shares the launcher's memory: they
+  // are reset first.
   sigemptyset(&Defaults);
-  for (int signal = 1; signal < 32; signal++) {
+  const int requests[] = {SIGHUP, SIGTERM};
+  for (int signal : requests) {
     if (RestoresSignal(signal)) sigaddset(&Defaults, signal);
   }
   posix_spawnattr_init(&Attributes);

@@ -65,10 +65,6 @@ void _exit(int status) {
    from the C library's: a mask of 64 bits, and on some architectures a
    restorer, the code that returns from a handler through rt_sigreturn. */
 
-/* The signals the program gave a handler of its own; a child resets them
-   before it runs another program. */
-static uint64_t HandledSignals;
-
 static uint64_t SignalBit(int signal) { return (uint64_t)1 << (signal - 1); }
 
 /* rt_sigaction with the kernel's records, either of them null, and
@@ -94,11 +90,6 @@ int sigaction(int signal, const struct sigaction* action, struct sigaction* old)
   if (result != 0) {
     ErrorNumber = (int)-result;
     return -1;
-  }
-  if (action != 0) {
-    uint64_t bit = SignalBit(signal);
-    HandledSignals &= ~bit;
-    if (set.Handler != SIG_DFL && set.Handler != SIG_IGN) HandledSignals |= bit;
   }
   /* Only the first 64 bits of a mask mean anything to Linux, and only
      those are read back. */
@@ -172,16 +163,20 @@ struct Spawn {
 static _Alignas(16) unsigned char ChildStack[2048];
 
 /* In the child: until it runs the program it shares the parent's memory,
-   so it writes nothing but the error, and a signal must not reach one of
-   the parent's handlers. Every signal is blocked on entry. */
+   so it writes nothing but the error. Every signal is blocked on entry;
+   those of the caller's defaults get their default action before the mask
+   is restored. Unlike the C library's, it leaves the parent's other
+   handlers in place, which the system resets as it runs the program: until
+   then such a handler may run here, on the child's stack but in the
+   parent's memory, so the caller names in its defaults every signal whose
+   handler must not. */
 static int SpawnChild(void* argument) {
   struct Spawn* spawn = argument;
   /* The default action, with no flags and no mask: all zero, on every
      architecture, so the child writes nothing to make it. */
   static const struct KernelAction Reset;
-  uint64_t defaults = spawn->Defaults | HandledSignals;
   for (int signal = 1; signal <= 64; signal++) {
-    if (defaults & SignalBit(signal)) KernelSigaction(signal, &Reset, 0);
+    if (spawn->Defaults & SignalBit(signal)) KernelSigaction(signal, &Reset, 0);
   }
   KernelMask(SIG_SETMASK, &spawn->Mask, 0);
   spawn->Error = (int)-SystemCall(SYS_execve, spawn->Path, spawn->Arguments, spawn->Environment);
