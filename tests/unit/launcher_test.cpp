@@ -80,6 +80,21 @@ TEST(LaunchSequence, RunsEachModeInOrder) {
   }
 }
 
+// The programs' runs end once, after the last program and before the first
+// removal, whether the show ran to its end or was asked to stop.
+void ExpectProgramsDoneBetweenRunsAndRemovals() {
+  size_t lastRun = 0, done = Fake.Calls.size(), firstDelete = Fake.Calls.size();
+  for (size_t i = 0; i < Fake.Calls.size(); i++) {
+    const std::string& call = Fake.Calls[i];
+    if (call.rfind("run ", 0) == 0) lastRun = i;
+    if (call == "programs done") done = i;
+    if (call.rfind("delete ", 0) == 0) firstDelete = std::min(firstDelete, i);
+  }
+  EXPECT_EQ(std::count(Fake.Calls.begin(), Fake.Calls.end(), "programs done"), 1);
+  EXPECT_LT(lastRun, done);
+  EXPECT_LT(done, firstDelete);
+}
+
 TEST(LaunchSequence, ProgramsStartAfterEveryMemberIsWritten) {
   FakeReset();
   InstallShow(ShowOrder);
@@ -93,6 +108,7 @@ TEST(LaunchSequence, ProgramsStartAfterEveryMemberIsWritten) {
   }
   EXPECT_LT(lastCreate, firstRun);
   EXPECT_LT(lastRun, firstDelete);
+  ExpectProgramsDoneBetweenRunsAndRemovals();
 }
 
 TEST(LaunchSequence, WritesTheWaitingLineThenTheCreditsOnAClearedScreen) {
@@ -159,6 +175,7 @@ TEST(LaunchSequence, AStopRequestWhileAProgramRunsEndsAfterRemovingWhatWasWritte
     EXPECT_TRUE(outcome.Exited);
     EXPECT_EQ(outcome.Status, 0);
     EXPECT_EQ(Fake.ProgramsRun, c.Started);
+    ExpectProgramsDoneBetweenRunsAndRemovals();
     EXPECT_EQ(Remaining(), c.Left);
     EXPECT_EQ(Fake.Clears, 0);
     EXPECT_EQ(FakeConsoleText(), ".[k3] wait...");
