@@ -289,19 +289,19 @@ Decoded Decode(const std::string& utf8, Charset charset, bool replace, Faults& f
       bytes += form;
     } else {
       auto what = [&] {
-        std::string what = "'" + character + "' (U+" + Hex(u) + ")";
+        std::string said = "'" + character + "' (U+" + Hex(u) + ")";
         uint8_t layout = charset == Charset::Text ? Cp437Inverse::LayoutGlyph(u) : 0;
         if (layout != 0) {
-          what += " is the DOS character set's glyph for byte " + std::to_string(layout) +
+          said += " is the DOS character set's glyph for byte " + std::to_string(layout) +
                   ", which the text takes as " + LayoutName(layout);
         } else if (c != 0) {
-          what += " is the DOS character set's glyph for byte " + std::to_string(c) +
+          said += " is the DOS character set's glyph for byte " + std::to_string(c) +
                   ", which the picture programs write as a blank";
         } else {
-          what += " is not in the DOS character set (code page 437)";
+          said += " is not in the DOS character set (code page 437)";
         }
-        if (!form.empty()) what += "; --replace writes " + form;
-        return what;
+        if (!form.empty()) said += "; --replace writes " + form;
+        return said;
       };
       faults.Add(line.Number, column, what, !form.empty());
     }
