@@ -1,5 +1,5 @@
-// Starting a carried program and waiting for it, on DOS: EXEC through the
-// run-time.
+// Starting a carried program and waiting for it, on DOS: the memory block
+// shrunk to what the launcher keeps, then EXEC through the run-time.
 #include "platform/dos/names.h"
 #include "platform/platform.h"
 #include "runtime/dos/dos.h"

@@ -16,8 +16,8 @@
 
    In memory: the PSP, the image, the static data the program keeps, the
    stack, then the static data it gives back (.bss.given): the member
-   store's, which only the writing of the members uses, before any program
-   is started. The launcher shrinks its block to DosKeptParagraphs before
+   store's, which only the notice switch and the writing of the members
+   use, before any program is started. The launcher shrinks its block to DosKeptParagraphs before
    each start (platform/dos/program.cpp), so that a started program has
    those bytes too. */
 OUTPUT_FORMAT("elf32-i386")
