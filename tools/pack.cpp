@@ -595,7 +595,7 @@ void WriteLauncherFile(const PackOptions& options, const Front& front, const Mem
   } else {
     CopyInput(front.Launcher, out);
   }
-  std::vector<uint8_t> zeros(CopyPiece, 0);
+  std::vector<uint8_t> zeros(PieceFor(front.Base - front.ImageSize), 0);
   for (int64_t padding = front.Base - front.ImageSize; padding > 0;) {
     size_t piece = padding < static_cast<int64_t>(zeros.size()) ? static_cast<size_t>(padding) : zeros.size();
     out.Write(zeros.data(), piece);
