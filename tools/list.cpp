@@ -1,5 +1,4 @@
 // The directory of a launcher file, as a table and as JSON.
-#include <cstdio>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -11,20 +10,23 @@
 namespace ferrolith {
 
 std::string JsonString(const std::string& text) {
-  std::string out = "\"";
+  static const char Hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
   for (unsigned char c : text) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c < 32 || c >= 127) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
+      const char escape[] = {'\\', 'u', '0', '0', Hex[c >> 4], Hex[c & 15]};
+      out.append(escape, sizeof escape);
     } else {
       out += static_cast<char>(c);
     }
   }
-  return out + "\"";
+  out += '"';
+  return out;
 }
 
 namespace {
