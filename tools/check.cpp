@@ -143,12 +143,14 @@ const std::vector<AskedMember>& AskedMembers() {
 
 std::vector<MissingMember> MissingMembers(const uint8_t* header) {
   std::vector<MissingMember> missing;
-  int32_t used = UsedEntries(header);
+  // Each entry decoded once for all the requests.
+  std::vector<MemberEntry> entries;
+  for (int32_t i = 1; i <= UsedEntries(header); i++) entries.push_back(DecodeEntry(header, i));
   for (const AskedMember& asked : AskedMembers()) {
     const Request& request = *asked.Asked;
     // The launcher's own lookup.
     bool found = false;
-    for (int32_t i = 1; i <= used && !found; i++) found = Answers(DecodeEntry(header, i), asked.Lookup);
+    for (size_t i = 0; i < entries.size() && !found; i++) found = Answers(entries[i], asked.Lookup);
     if (found) continue;
     const std::string& name = asked.Name;
     bool started =
