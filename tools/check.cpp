@@ -139,6 +139,28 @@ bool OnList(const NameList& list, const std::string& upper) {
 
 bool LauncherOpensItselfAs(const std::string& name) { return UpperAscii(name) == UpperAscii(ArchiveName); }
 
+namespace {
+
+// What the launcher does when the data file lacks `asked`'s member.
+std::string MissingConsequence(const AskedMember& asked) {
+  const Request& request = *asked.Asked;
+  const std::string& name = asked.Name;
+  bool started = OnList(FullShowPrograms, name) || (!request.FullShowOnly && OnList(ReaderOnlyPrograms, name));
+  bool removed = OnList(FullShowRemovals, name) || OnList(CommonRemovals, name);
+  std::string consequence = request.FullShowOnly ? "the full show asks for it" : "both modes ask for it";
+  // The launcher starts and removes only what this run wrote: a file of
+  // the member's name in the folder is the user's and is left alone.
+  if (started) consequence += "; it is never started, nor a file of that name in the folder";
+  if (removed) {
+    consequence += "; the launcher stops with error 2 when it removes it after the programs ran, leaving "
+                   "files behind and a file of that name in the folder as it is";
+  }
+  if (!started && !removed) consequence += "; the programs that read it find no such file";
+  return consequence;
+}
+
+}  // namespace
+
 const std::vector<AskedMember>& AskedMembers() {
   static const std::vector<AskedMember> asked = [] {
     std::vector<AskedMember> list;
@@ -147,6 +169,7 @@ const std::vector<AskedMember>& AskedMembers() {
       member.Asked = &Requests[r];
       MakeRequest(TextOf(NameOf(Requests[r])), &member.Lookup);
       member.Name = UpperAscii(NameOf(Requests[r]));
+      member.Missing = MissingConsequence(member);
       list.push_back(member);
     }
     return list;
@@ -160,25 +183,10 @@ std::vector<MissingMember> MissingMembers(const uint8_t* header) {
   std::vector<MemberEntry> entries;
   for (int32_t i = 1; i <= UsedEntries(header); i++) entries.push_back(DecodeEntry(header, i));
   for (const AskedMember& asked : AskedMembers()) {
-    const Request& request = *asked.Asked;
     // The launcher's own lookup.
     bool found = false;
     for (size_t i = 0; i < entries.size() && !found; i++) found = Answers(entries[i], asked.Lookup);
-    if (found) continue;
-    const std::string& name = asked.Name;
-    bool started =
-        OnList(FullShowPrograms, name) || (!request.FullShowOnly && OnList(ReaderOnlyPrograms, name));
-    bool removed = OnList(FullShowRemovals, name) || OnList(CommonRemovals, name);
-    std::string consequence = request.FullShowOnly ? "the full show asks for it" : "both modes ask for it";
-    // The launcher starts and removes only what this run wrote: a file of
-    // the member's name in the folder is the user's and is left alone.
-    if (started) consequence += "; it is never started, nor a file of that name in the folder";
-    if (removed) {
-      consequence += "; the launcher stops with error 2 when it removes it after the programs ran, leaving "
-                     "files behind and a file of that name in the folder as it is";
-    }
-    if (!started && !removed) consequence += "; the programs that read it find no such file";
-    missing.push_back({name, consequence});
+    if (!found) missing.push_back({asked.Name, asked.Missing});
   }
   return missing;
 }
