@@ -1,4 +1,5 @@
 // The directory of a launcher file, as a table and as JSON.
+#include <array>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -10,21 +11,32 @@
 namespace ferrolith {
 
 std::string JsonString(const std::string& text) {
-  static const char Hex[] = "0123456789abcdef";
+  // The escape of each byte; empty for one written as it is.
+  static const std::array<std::string, 256> Escapes = [] {
+    static const char Hex[] = "0123456789abcdef";
+    std::array<std::string, 256> escapes;
+    for (int c = 0; c < 256; c++) {
+      if (c == '"' || c == '\\') {
+        escapes[c] = {'\\', static_cast<char>(c)};
+      } else if (c < 32 || c >= 127) {
+        escapes[c] = {'\\', 'u', '0', '0', Hex[c >> 4], Hex[c & 15]};
+      }
+    }
+    return escapes;
+  }();
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 32 || c >= 127) {
-      const char escape[] = {'\\', 'u', '0', '0', Hex[c >> 4], Hex[c & 15]};
-      out.append(escape, sizeof escape);
-    } else {
-      out += static_cast<char>(c);
-    }
+  // Each run of bytes written as they are goes in at once.
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size(); i++) {
+    const std::string& escape = Escapes[static_cast<unsigned char>(text[i])];
+    if (escape.empty()) continue;
+    out.append(text, plain, i - plain);
+    out += escape;
+    plain = i + 1;
   }
+  out.append(text, plain, std::string::npos);
   out += '"';
   return out;
 }
