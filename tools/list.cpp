@@ -1,5 +1,5 @@
 // The directory of a launcher file, as a table and as JSON.
-#include <array>
+#include <cstring>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -10,34 +10,50 @@
 
 namespace ferrolith {
 
-std::string JsonString(const std::string& text) {
-  // The escape of each byte; empty for one written as it is.
-  static const std::array<std::string, 256> Escapes = [] {
+namespace {
+
+// Each byte as a JSON string holds it: its escape, or the byte itself,
+// padded with zero bytes.
+struct JsonByte {
+  char Text[6];
+  uint8_t Length;
+};
+
+struct JsonBytes {
+  JsonByte Of[256];
+  JsonBytes() {
     static const char Hex[] = "0123456789abcdef";
-    std::array<std::string, 256> escapes;
     for (int c = 0; c < 256; c++) {
+      JsonByte& byte = Of[c];
       if (c == '"' || c == '\\') {
-        escapes[c] = {'\\', static_cast<char>(c)};
+        byte = {{'\\', static_cast<char>(c)}, 2};
       } else if (c < 32 || c >= 127) {
-        escapes[c] = {'\\', 'u', '0', '0', Hex[c >> 4], Hex[c & 15]};
+        byte = {{'\\', 'u', '0', '0', Hex[c >> 4], Hex[c & 15]}, 6};
+      } else {
+        byte = {{static_cast<char>(c)}, 1};
       }
     }
-    return escapes;
-  }();
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  // Each run of bytes written as they are goes in at once.
-  size_t plain = 0;
-  for (size_t i = 0; i < text.size(); i++) {
-    const std::string& escape = Escapes[static_cast<unsigned char>(text[i])];
-    if (escape.empty()) continue;
-    out.append(text, plain, i - plain);
-    out += escape;
-    plain = i + 1;
   }
-  out.append(text, plain, std::string::npos);
-  out += '"';
+};
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+  static const JsonBytes Bytes;
+  // Measured first and then written without a test per byte: each writes
+  // its whole padded Text and the next overwrites the padding, so the
+  // string has room for one Text past its end.
+  size_t length = 2;
+  for (unsigned char c : text) length += Bytes.Of[c].Length;
+  std::string out(length + sizeof(JsonByte::Text), '"');
+  char* at = &out[1];
+  for (unsigned char c : text) {
+    const JsonByte& byte = Bytes.Of[c];
+    std::memcpy(at, byte.Text, sizeof byte.Text);
+    at += byte.Length;
+  }
+  *at = '"';
+  out.resize(length);
   return out;
 }
 
