@@ -99,7 +99,8 @@ extern const int32_t ImageDataFileBase = 0;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LauncherInput input;
-  if (!ReadLauncherInput(data, size, &input)) return 0;
+  // The file is read under the launcher's name, from the folder below.
+  if (!ReadLauncherInput(data, size, &input, false)) return 0;
   const std::vector<uint8_t>& file = input.File;
   const std::string& path = OnDisk().Path;
   WriteFile(file);
