@@ -68,19 +68,17 @@ void RemoveFrom(Mode mode, bool writtenOnly) {
   DeleteAll(CommonRemovals, writtenOnly);
 }
 
-// Starts the programs in order, those that were written, and ends their
-// runs (ProgramsDone); returns false when the process was asked to end
-// while one of them ran, and then starts no further one.
+// Starts the programs in order, those that were written; returns false
+// when the process was asked to end while one of them ran, and then starts
+// no further one.
 bool RunAll(const NameList& list) {
-  bool stopped = false;
-  for (int32_t i = 0; i < list.Count && !stopped; i++) {
+  for (int32_t i = 0; i < list.Count; i++) {
     // Whether the program could be started, and how it ended, does not
     // change the sequence.
     if (WasWritten(list, i)) (void)ProgramRun(BytesOf(NameOf(list, i)), LengthOf(NameOf(list, i)));
-    stopped = ProgramStopRequested();
+    if (ProgramStopRequested()) return false;
   }
-  ProgramsDone();
-  return !stopped;
+  return true;
 }
 
 }  // namespace
@@ -109,7 +107,9 @@ void RunLaunchSequence() {
   }
   EndExtraction();
 
-  if (!RunAll(mode == FullShow ? FullShowPrograms : ReaderOnlyPrograms)) {
+  bool allRan = RunAll(mode == FullShow ? FullShowPrograms : ReaderOnlyPrograms);
+  ProgramsDone();
+  if (!allRan) {
     // Asked to end while a program ran: the files on the removal list that
     // were written go, and the process ends as it was asked to, without
     // the credits.

@@ -40,8 +40,7 @@ struct stat Status;
 // is open, and the position of its next read: it is read with positioned
 // reads, so that a seek makes no system call and a read one. FileOpen
 // opens regular files alone, on which a seek to a 32-bit position cannot
-// fail.
-bool Positioned;
+// fail. The file's handle is kept plus 1, so that 0 is none.
 FileHandle PositionedFile;
 off_t PositionedAt;
 
@@ -111,9 +110,8 @@ int32_t FileOpen(const uint8_t* name, int32_t length, FileHandle* handle) {
     close(fd);
     return ErrorAccessDenied;
   }
-  if (!Positioned) {
-    Positioned = true;
-    PositionedFile = fd;
+  if (PositionedFile == 0) {
+    PositionedFile = fd + 1;
     PositionedAt = 0;
   }
   *handle = fd;
@@ -152,7 +150,7 @@ int32_t FileCreate(const uint8_t* name, int32_t length, FileHandle* handle) {
 }
 
 int32_t FileSeek(FileHandle handle, uint32_t position) {
-  if (Positioned && handle == PositionedFile) {
+  if (handle + 1 == PositionedFile) {
     PositionedAt = static_cast<off_t>(position);
     return 0;
   }
@@ -161,7 +159,7 @@ int32_t FileSeek(FileHandle handle, uint32_t position) {
 }
 
 int32_t FileRead(FileHandle handle, uint8_t* buffer, int32_t count, int32_t* got) {
-  bool positioned = Positioned && handle == PositionedFile;
+  bool positioned = handle + 1 == PositionedFile;
   for (;;) {
     ssize_t n = positioned ? pread(handle, buffer, static_cast<size_t>(count), PositionedAt)
                            : read(handle, buffer, static_cast<size_t>(count));
@@ -189,7 +187,7 @@ int32_t FileWrite(FileHandle handle, const uint8_t* buffer, int32_t count) {
 }
 
 int32_t FileClose(FileHandle handle) {
-  if (handle == PositionedFile) Positioned = false;
+  if (handle + 1 == PositionedFile) PositionedFile = 0;
   // Linux releases the descriptor even when close reports EINTR.
   if (close(handle) != 0 && errno != EINTR) return ErrorFromErrno(errno);
   return 0;

@@ -58,17 +58,18 @@ void EndWitness();
 // that run the file layer several times in one process).
 void ForgetCreatedNames();
 
-// The signals whose action the launcher changes (it disregards SIGXFSZ and
+// The signals whose action the launcher changes (it ignores SIGXFSZ and
 // SIGPIPE, so that a file-size limit and a closed pipe make writes fail
-// instead of ending it; while the programs run, SIGINT and SIGQUIT too, and
-// it catches SIGTERM and SIGHUP), as bits 1 << signal, where they were not
-// ignored when it was started. Programs it starts get these at their
-// default action; the others stay ignored, for the launcher and its
+// instead of ending it; while the programs run, it disregards SIGINT and
+// SIGQUIT and catches SIGTERM and SIGHUP), as bits 1 << signal, where they
+// were not ignored when it was started. Programs it starts get these at
+// their default action; the others stay ignored, for the launcher and its
 // programs alike.
 extern uint32_t SignalsToRestore;
-// The action of a signal the launcher takes no notice of: unlike one that
-// is ignored, it is not passed on to the programs, which the system gives
-// the default action as it runs them.
+// The action of SIGINT and SIGQUIT while the programs run: the launcher
+// takes no notice of them, and unlike an ignored signal's, the action is
+// not passed on to the programs, which the system gives the default action
+// as it runs them.
 void Disregard(int signal);
 inline bool RestoresSignal(int signal) { return (SignalsToRestore >> signal & 1) != 0; }
 

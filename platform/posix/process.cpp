@@ -66,14 +66,12 @@ int main(int argc, char** argv) {
   // while the programs run (program.cpp).
   const uint32_t changed =
       1u << SIGXFSZ | 1u << SIGPIPE | 1u << SIGINT | 1u << SIGQUIT | 1u << SIGTERM | 1u << SIGHUP;
-  static struct sigaction disregard, old;
-  disregard.sa_handler = Disregard;
-  disregard.sa_flags = SA_RESTART;
+  static struct sigaction ignore, old;
+  ignore.sa_handler = SIG_IGN;
   for (int signal = 1; signal < 32; signal++) {
     if ((changed >> signal & 1) == 0) continue;
-    sigaction(signal, signal == SIGXFSZ || signal == SIGPIPE ? &disregard : nullptr, &old);
+    sigaction(signal, signal == SIGXFSZ || signal == SIGPIPE ? &ignore : nullptr, &old);
     if (old.sa_handler != SIG_IGN) SignalsToRestore |= 1u << signal;
-    else if (signal == SIGXFSZ || signal == SIGPIPE) sigaction(signal, &old, nullptr);
   }
   LauncherMain();
   ProcessExit(0);

@@ -88,14 +88,14 @@ void PassOn(int signal) {
   errno = savedErrno;
 }
 
-// Starts the witness, once a run, before the first program, so that a
+// Starts the witness, once a run, before the first program (while no
+// witness was started: Witness is 0), so that a
 // request to the group at any time a program runs reaches it too. It waits
 // for the requests the launcher takes, not for one that stays ignored (a
 // hangup under nohup), and for the question. It is started before the
 // launcher gives a program's signals their run actions, so that a copy of
 // the launcher finds them as they were when the launcher started.
 void StartWitness() {
-  if (Witness != 0) return;
   sigemptyset(&Awaited);
   sigaddset(&Awaited, SIGVTALRM);
   if (RestoresSignal(SIGHUP)) sigaddset(&Awaited, SIGHUP);
@@ -122,11 +122,8 @@ namespace {
 // passed on (and the wait goes on after it). The actions are set before
 // the first program and kept until the last has ended (ProgramsDone); then
 // each has its default action again. Those ignored when the launcher
-// started stay ignored.
-bool RunActionsSet;
-
+// started stay ignored. They are set with the witness's start, once.
 void SetRunActions(bool running) {
-  RunActionsSet = running;
   RunAction.sa_flags = SA_RESTART;
   for (int signal = 1; signal < 32; signal++) {
     if (!RestoresSignal(signal) || signal == SIGXFSZ || signal == SIGPIPE) continue;
@@ -138,7 +135,7 @@ void SetRunActions(bool running) {
 }  // namespace
 
 void ProgramsDone() {
-  if (RunActionsSet) SetRunActions(false);
+  if (Witness != 0) SetRunActions(false);
 }
 
 int32_t ProgramRun(const uint8_t* name, int32_t length) {
@@ -152,26 +149,24 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   // stops the launcher here like any other console failure (platform.h).
   Check(ConsoleFlush());
 
-  bool stopped = StopSignal != 0;
-  if (!RunActionsSet) {
-    if (!stopped) StartWitness();
+  if (Witness == 0) {
+    StartWitness();
     SetRunActions(true);
   }
   // The program starts with the default action of every signal the
-  // launcher changes for itself: each has a handler, which the system
-  // resets as it runs the program. The stop requests' handler must not run
-  // in the child before that, where it shares the launcher's memory: they
-  // are reset first.
+  // launcher changes for itself. SIGINT's and SIGQUIT's handler, which does
+  // nothing, the system resets as it runs the program; the others are
+  // reset in the child first: those ignored, and the stop requests, whose
+  // handler must not run there, where it shares the launcher's memory.
   sigemptyset(&Defaults);
-  const int requests[] = {SIGHUP, SIGTERM};
-  for (int signal : requests) {
-    if (RestoresSignal(signal)) sigaddset(&Defaults, signal);
+  for (int signal = 1; signal < 32; signal++) {
+    if (RestoresSignal(signal) && signal != SIGINT && signal != SIGQUIT) sigaddset(&Defaults, signal);
   }
   posix_spawnattr_init(&Attributes);
   posix_spawnattr_setsigdefault(&Attributes, &Defaults);
   posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF);
   // A request that came before the program starts leaves it unstarted.
-  stopped = StopSignal != 0;
+  bool stopped = StopSignal != 0;
   int spawnError = 0;
   // At the limit of processes the witness may have taken the place the
   // program needs: the program comes first.

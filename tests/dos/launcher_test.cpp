@@ -149,7 +149,7 @@ void PutTools(const DosBox& box) {
 // a stack of 4000 bytes, but not the member store's buffers, which it gives
 // back before the first start: at most this many paragraphs, which it
 // keeps today.
-const int MostParagraphsKept = 694;
+const int MostParagraphsKept = 695;
 
 // Runs every launch in one DOSBox, each in a folder of its own, with its
 // input from a file. The witnesses' lines and the failure line go to a file
