@@ -498,6 +498,8 @@ TEST(PagerTest, GoesToSectionsAndFindsWords) {
       {"12\b\r", 45, " page "},
       {"9\r", 45, " no section 9"},
       {"3\r", 45, " no section 3"},
+      {"12345", 45, " section 1234_"},  // four digits at most
+      {"\x1b", 45, " page "},
       {"j", 46, " page "},  // the next key clears the message and works
       {"/nee", 46, " find nee_"},
       {"dle\r", 60, " page "},  // and the word marked on the page
