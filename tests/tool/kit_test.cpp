@@ -445,6 +445,21 @@ TEST(MakersPack, TakesAFolderAndTheCarriedProgramsForWhatItLacks) {
             "ferrolith: out/L3.LBM: a picture left by a run of the show there, which the next run replaces\n"
             "ferrolith: out/tolvreen.exe: not written: the show's pictures from its last run are there; remove them "
             "(rm out/CHICK.LBM out/L3.LBM) or give --force to replace them\n");
+  // Named one by one, as a shell's * names them: the target's own folder
+  // gives its files, another target's folder nothing.
+  RunResult named = Tool(dir.Path(), {"pack", "-q", "--force", "-o", "out/tolvreen.exe", "issue/members/R7.BIN",
+                                      "issue/members/TEXT.PAS", "issue/members/CHICK.LBM", "issue/members/L3.LBM",
+                                      "issue/members/posix", "issue/members/" + other});
+  EXPECT_EQ(named.Status, 0) << named.Err;
+  EXPECT_EQ(Tool(dir.Path(), {"extract", "-O", "out/tolvreen.exe", "EIGHT.EXE"}).Out, "#!/bin/sh\necho mine\n");
+  // The target's program stands in for one beside it whose name differs
+  // only in case.
+  WriteFile(dir / "issue/members/EIGHT.EXE", "#!/bin/sh\necho shared\n", 0755);
+  ASSERT_EQ(rename((dir / "issue/members/posix/EIGHT.EXE").c_str(), (dir / "issue/members/posix/eight.exe").c_str()), 0);
+  RunResult cased = Tool(dir.Path(), {"pack", "-q", "--force", "-o", "out/tolvreen.exe", "issue/members"});
+  EXPECT_EQ(cased.Status, 0) << cased.Err;
+  EXPECT_EQ(Tool(dir.Path(), {"extract", "-O", "out/tolvreen.exe", "EIGHT.EXE"}).Out, "#!/bin/sh\necho mine\n");
+  ASSERT_EQ(unlink((dir / "issue/members/EIGHT.EXE").c_str()), 0);
   // A folder inside the members that is no target's is no member: left
   // out, and said so.
   ASSERT_EQ(mkdir((dir / "issue/members/old").c_str(), 0755), 0);
