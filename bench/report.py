@@ -344,7 +344,8 @@ def write(w, report_path, picture_path):
             fields = line.split()
             if len(fields) >= 3 and fields[1] == "DosKeptParagraphs" and fields[2] == "=":
                 put(f"\nThe DOS launcher keeps {int(fields[0], 16)} paragraphs while a program runs "
-                    f"(its program segment prefix, image, static data and stack), from its link map.")
+                    f"(its program segment prefix, image, static data and stack; the member store's buffers "
+                    f"go back to DOS before the first start), from its link map.")
     put("")
 
     put("## Heap allocations in a full show\n")

@@ -64,27 +64,34 @@ struct ImageMark {
   uint8_t Target;
 };
 
-// The first mark in `bytes` (the first `size` bytes of a file): the first
-// place that holds the magic, a known version and zero bytes where they
-// belong, and lies wholly before the base it names. Found is false when
-// there is none.
-inline ImageMark FindImageMark(const uint8_t* bytes, size_t size) {
-  ImageMark none{false, 0, 0, 0};
-  if (size < static_cast<size_t>(ImageMarkSize)) return none;
-  for (size_t at = 0; at + ImageMarkSize <= size; at++) {
-    const uint8_t* p = bytes + at;
-    bool magic = true;
-    for (int32_t i = 0; i < MarkMagicSize && magic; i++) magic = p[MarkMagicField + i] == ImageMarkMagic[i];
-    if (!magic || p[MarkVersionField] != ImageMarkVersion || p[MarkZeroField] != 0 || p[MarkZeroField + 1] != 0)
-      continue;
-    uint32_t v = static_cast<uint32_t>(p[MarkBaseField]) | (static_cast<uint32_t>(p[MarkBaseField + 1]) << 8) |
-                 (static_cast<uint32_t>(p[MarkBaseField + 2]) << 16) |
-                 (static_cast<uint32_t>(p[MarkBaseField + 3]) << 24);
-    int32_t base = static_cast<int32_t>(v);
-    if (base < 0 || static_cast<int64_t>(at) + ImageMarkSize > base) continue;
-    return ImageMark{true, static_cast<int64_t>(at), base, p[MarkTargetField]};
+// Whether a mark stands at `at` in `bytes` (the first `size` bytes of a
+// file): the magic, a known version and zero bytes where they belong, the
+// whole record within `size` and wholly before the base it names. If so,
+// `*mark` is that mark.
+inline bool ImageMarkAt(const uint8_t* bytes, size_t size, size_t at, ImageMark* mark) {
+  if (size < static_cast<size_t>(ImageMarkSize) || at > size - ImageMarkSize) return false;
+  const uint8_t* p = bytes + at;
+  for (int32_t i = 0; i < MarkMagicSize; i++) {
+    if (p[MarkMagicField + i] != ImageMarkMagic[i]) return false;
   }
-  return none;
+  if (p[MarkVersionField] != ImageMarkVersion || p[MarkZeroField] != 0 || p[MarkZeroField + 1] != 0) return false;
+  uint32_t v = static_cast<uint32_t>(p[MarkBaseField]) | (static_cast<uint32_t>(p[MarkBaseField + 1]) << 8) |
+               (static_cast<uint32_t>(p[MarkBaseField + 2]) << 16) |
+               (static_cast<uint32_t>(p[MarkBaseField + 3]) << 24);
+  int32_t base = static_cast<int32_t>(v);
+  if (base < 0 || static_cast<int64_t>(at) + ImageMarkSize > base) return false;
+  *mark = ImageMark{true, static_cast<int64_t>(at), base, p[MarkTargetField]};
+  return true;
+}
+
+// The first mark in `bytes` (the first `size` bytes of a file): the first
+// place where ImageMarkAt finds one. Found is false when there is none.
+inline ImageMark FindImageMark(const uint8_t* bytes, size_t size) {
+  ImageMark mark{false, 0, 0, 0};
+  for (size_t at = 0; at + ImageMarkSize <= size; at++) {
+    if (ImageMarkAt(bytes, size, at, &mark)) return mark;
+  }
+  return mark;
 }
 
 #endif

@@ -5,8 +5,6 @@
 #include "memberstore/filereading.h"
 #include "memberstore/memberstore.h"
 
-// The name CopyBuffer places the buffer where DOS's link script lets it
-// share its bytes with buffers whose lives never overlap with its own.
 uint8_t CopyBuffer[1024];
 const int32_t CopyBufferSize = sizeof CopyBuffer;
 

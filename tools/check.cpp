@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 #include <utility>
 
 #include "launcher/members.h"
@@ -19,6 +21,17 @@
 namespace ferrolith {
 
 namespace {
+
+// `parts` one after the other, made in one piece of memory: a verdict on a
+// damaged header has hundreds of lines.
+std::string Join(std::initializer_list<std::string_view> parts) {
+  size_t length = 0;
+  for (std::string_view part : parts) length += part.size();
+  std::string text;
+  text.reserve(length);
+  for (std::string_view part : parts) text.append(part);
+  return text;
+}
 
 // The launcher upper-cases a request before it compares, so an entry name
 // that upper-casing changes can never match.
@@ -46,19 +59,19 @@ void CheckField(std::vector<std::string>* faults, int32_t index, const char* fie
                 const CountedString<Capacity>& s) {
   const std::string where = "entry " + std::to_string(index);
   if (s.Length > Capacity) {
-    faults->push_back(where + ": " + field + ": length " + std::to_string(s.Length) + " is over " +
-                      std::to_string(Capacity));
+    faults->push_back(
+        Join({where, ": ", field, ": length ", std::to_string(s.Length), " is over ", std::to_string(Capacity)}));
     return;
   }
   const std::string text = FieldText(s);
   if (HasLowerCase(text)) {
-    faults->push_back(where + ": " + field + ": \"" + Printable(text) +
-                      "\" has lower-case letters, so the launcher can never find it");
+    faults->push_back(Join({where, ": ", field, ": \"", Printable(text),
+                            "\" has lower-case letters, so the launcher can never find it"}));
   } else if (Capacity == NameCapacity && text.find('.') != std::string::npos) {
     // A request is split at its first dot, so its stem never holds one (an
     // extension may).
-    faults->push_back(where + ": " + field + ": \"" + Printable(text) +
-                      "\" holds a dot, so the launcher can never find it");
+    faults->push_back(
+        Join({where, ": ", field, ": \"", Printable(text), "\" holds a dot, so the launcher can never find it"}));
   }
 }
 
@@ -126,6 +139,28 @@ bool OnList(const NameList& list, const std::string& upper) {
 
 bool LauncherOpensItselfAs(const std::string& name) { return UpperAscii(name) == UpperAscii(ArchiveName); }
 
+namespace {
+
+// What the launcher does when the data file lacks `asked`'s member.
+std::string MissingConsequence(const AskedMember& asked) {
+  const Request& request = *asked.Asked;
+  const std::string& name = asked.Name;
+  bool started = OnList(FullShowPrograms, name) || (!request.FullShowOnly && OnList(ReaderOnlyPrograms, name));
+  bool removed = OnList(FullShowRemovals, name) || OnList(CommonRemovals, name);
+  std::string consequence = request.FullShowOnly ? "the full show asks for it" : "both modes ask for it";
+  // The launcher starts and removes only what this run wrote: a file of
+  // the member's name in the folder is the user's and is left alone.
+  if (started) consequence += "; it is never started, nor a file of that name in the folder";
+  if (removed) {
+    consequence += "; the launcher stops with error 2 when it removes it after the programs ran, leaving "
+                   "files behind and a file of that name in the folder as it is";
+  }
+  if (!started && !removed) consequence += "; the programs that read it find no such file";
+  return consequence;
+}
+
+}  // namespace
+
 const std::vector<AskedMember>& AskedMembers() {
   static const std::vector<AskedMember> asked = [] {
     std::vector<AskedMember> list;
@@ -134,6 +169,7 @@ const std::vector<AskedMember>& AskedMembers() {
       member.Asked = &Requests[r];
       MakeRequest(TextOf(NameOf(Requests[r])), &member.Lookup);
       member.Name = UpperAscii(NameOf(Requests[r]));
+      member.Missing = MissingConsequence(member);
       list.push_back(member);
     }
     return list;
@@ -143,27 +179,14 @@ const std::vector<AskedMember>& AskedMembers() {
 
 std::vector<MissingMember> MissingMembers(const uint8_t* header) {
   std::vector<MissingMember> missing;
-  int32_t used = UsedEntries(header);
+  // Each entry decoded once for all the requests.
+  std::vector<MemberEntry> entries;
+  for (int32_t i = 1; i <= UsedEntries(header); i++) entries.push_back(DecodeEntry(header, i));
   for (const AskedMember& asked : AskedMembers()) {
-    const Request& request = *asked.Asked;
     // The launcher's own lookup.
     bool found = false;
-    for (int32_t i = 1; i <= used && !found; i++) found = Answers(DecodeEntry(header, i), asked.Lookup);
-    if (found) continue;
-    const std::string& name = asked.Name;
-    bool started =
-        OnList(FullShowPrograms, name) || (!request.FullShowOnly && OnList(ReaderOnlyPrograms, name));
-    bool removed = OnList(FullShowRemovals, name) || OnList(CommonRemovals, name);
-    std::string consequence = request.FullShowOnly ? "the full show asks for it" : "both modes ask for it";
-    // The launcher starts and removes only what this run wrote: a file of
-    // the member's name in the folder is the user's and is left alone.
-    if (started) consequence += "; it is never started, nor a file of that name in the folder";
-    if (removed) {
-      consequence += "; the launcher stops with error 2 when it removes it after the programs ran, leaving "
-                     "files behind and a file of that name in the folder as it is";
-    }
-    if (!started && !removed) consequence += "; the programs that read it find no such file";
-    missing.push_back({name, consequence});
+    for (size_t i = 0; i < entries.size() && !found; i++) found = Answers(entries[i], asked.Lookup);
+    if (!found) missing.push_back({asked.Name, asked.Missing});
   }
   return missing;
 }
@@ -219,7 +242,7 @@ void JudgeUnusedEntry(HeaderJudgement* j, int32_t i) {
   if (ext) add("Ext");
   if (offset) add("Offset");
   if (size) add("Size");
-  j->Fault("entry " + std::to_string(i) + ": " + fields + ": unused entry is not empty");
+  j->Fault(Join({"entry ", std::to_string(i), ": ", fields, ": unused entry is not empty"}));
 }
 
 // The request a used entry answers, if any.
@@ -250,12 +273,13 @@ void JudgeUsedEntry(HeaderJudgement* j, int32_t i) {
   bool emptySlot = j->Count > MaxMembers && entry.Name.Length == 0 && entry.Ext.Length == 0 &&
                    entry.Offset == 0 && entry.Size == 0;
   if (!judged.Unsafe.empty() && !damaged && !emptySlot) {
-    j->Fault(where + ": Name, Ext: \"" + Printable(judged.Name) + "\": extract refuses it: " + judged.Unsafe);
+    j->Fault(Join({where, ": Name, Ext: \"", Printable(judged.Name), "\": extract refuses it: ", judged.Unsafe}));
   }
   CheckField(&j->Result.Faults, i, "Name", entry.Name);
   CheckField(&j->Result.Faults, i, "Ext", entry.Ext);
-  if (entry.Offset < 0) j->Fault(where + ": Offset: " + std::to_string(entry.Offset) + " is negative" + neverAsked);
-  if (entry.Size < 0) j->Fault(where + ": Size: " + std::to_string(entry.Size) + " is negative" + neverAsked);
+  if (entry.Offset < 0)
+    j->Fault(Join({where, ": Offset: ", std::to_string(entry.Offset), " is negative", neverAsked}));
+  if (entry.Size < 0) j->Fault(Join({where, ": Size: ", std::to_string(entry.Size), " is negative", neverAsked}));
   std::string& stops = j->Result.LauncherStops;
   if (entry.Offset < 0 || entry.Size < 0) {
     judged.Outside = true;
@@ -277,36 +301,94 @@ void JudgeUsedEntry(HeaderJudgement* j, int32_t i) {
   j->Result.Entries.push_back(std::move(judged));
 }
 
+// A set of entry indexes (0 to MaxMembers), as bits.
+struct IndexSet {
+  static constexpr int32_t Words = (MaxMembers + 64) / 64;
+  uint64_t Bits[Words] = {};
+
+  void Add(int32_t i) { Bits[i / 64] |= uint64_t{1} << (i % 64); }
+  void Remove(int32_t i) { Bits[i / 64] &= ~(uint64_t{1} << (i % 64)); }
+  // The members of this set and of `other`, below `limit`.
+  IndexSet UnionBelow(const IndexSet& other, int32_t limit) const {
+    IndexSet below;
+    for (int32_t w = 0; w < Words; w++) {
+      int32_t from = w * 64;
+      uint64_t mask = limit >= from + 64 ? ~uint64_t{0} : limit <= from ? 0 : (uint64_t{1} << (limit - from)) - 1;
+      below.Bits[w] = (Bits[w] | other.Bits[w]) & mask;
+    }
+    return below;
+  }
+  int32_t Count() const {
+    int32_t count = 0;
+    for (uint64_t word : Bits) count += __builtin_popcountll(word);
+    return count;
+  }
+  // The smallest member; the set must not be empty.
+  int32_t First() const {
+    int32_t w = 0;
+    while (Bits[w] == 0) w++;
+    return w * 64 + __builtin_ctzll(Bits[w]);
+  }
+};
+
 // Each entry that overlaps earlier ones is reported once: the first of
 // them and how many more, so a hundred members on one spot give a hundred
 // lines, not five thousand. The members are taken in the order of their
-// offsets, so each is compared only with those that start before it ends.
+// offsets: those that start after one and before it ends follow it in that
+// order, and the ones it overlaps are those and the ones before it that
+// have not ended where it starts. Both are kept as sets of indexes, so that
+// even a hundred members on one spot take a few steps each.
 void JudgeOverlaps(HeaderJudgement* j) {
-  std::vector<const EntryVerdict*> byOffset;
-  byOffset.reserve(j->Result.Entries.size());
+  struct Span {
+    int64_t Start, End;
+    int32_t Index;
+  };
+  Span spans[MaxMembers];
+  int32_t n = 0;
   for (const EntryVerdict& judged : j->Result.Entries) {
-    if (judged.Entry.Offset >= 0 && judged.Entry.Size > 0) byOffset.push_back(&judged);
+    const MemberEntry& entry = judged.Entry;
+    if (entry.Offset >= 0 && entry.Size > 0)
+      spans[n++] = {entry.Offset, int64_t{entry.Offset} + entry.Size, judged.Index};
   }
-  std::sort(byOffset.begin(), byOffset.end(), [](const EntryVerdict* a, const EntryVerdict* b) {
-    return a->Entry.Offset != b->Entry.Offset ? a->Entry.Offset < b->Entry.Offset : a->Index < b->Index;
+  std::sort(spans, spans + n, [](const Span& a, const Span& b) {
+    return a.Start != b.Start ? a.Start < b.Start : a.Index < b.Index;
   });
+  // upTo[k]: the indexes of the first k spans in that order. ends[p]: the
+  // position of the first span after p that starts at or past p's end; the
+  // spans after p and before that one overlap p. Each span p is on the
+  // list endingAt[ends[p]], linked through nextEnding.
+  IndexSet upTo[MaxMembers + 1];
+  int32_t ends[MaxMembers], endingAt[MaxMembers + 1], nextEnding[MaxMembers];
+  for (int32_t k = 0; k <= n; k++) endingAt[k] = -1;
+  for (int32_t p = 0; p < n; p++) {
+    upTo[p + 1] = upTo[p];
+    upTo[p + 1].Add(spans[p].Index);
+    ends[p] = static_cast<int32_t>(
+        std::lower_bound(spans + p + 1, spans + n, spans[p].End,
+                         [](const Span& span, int64_t end) { return span.Start < end; }) -
+        spans);
+    nextEnding[p] = endingAt[ends[p]];
+    endingAt[ends[p]] = p;
+  }
   int32_t firstOverlap[MaxMembers + 1] = {};
   int32_t overlapCount[MaxMembers + 1] = {};
-  for (size_t a = 0; a < byOffset.size(); a++) {
-    int64_t end = int64_t{byOffset[a]->Entry.Offset} + byOffset[a]->Entry.Size;
-    for (size_t b = a + 1; b < byOffset.size() && byOffset[b]->Entry.Offset < end; b++) {
-      int32_t later = std::max(byOffset[a]->Index, byOffset[b]->Index);
-      int32_t earlier = std::min(byOffset[a]->Index, byOffset[b]->Index);
-      if (overlapCount[later]++ == 0 || earlier < firstOverlap[later]) firstOverlap[later] = earlier;
-    }
+  // The spans before p that reach past its start.
+  IndexSet reaching;
+  for (int32_t p = 0; p < n; p++) {
+    for (int32_t r = endingAt[p]; r >= 0; r = nextEnding[r]) reaching.Remove(spans[r].Index);
+    IndexSet after;
+    for (int32_t w = 0; w < IndexSet::Words; w++) after.Bits[w] = upTo[ends[p]].Bits[w] & ~upTo[p + 1].Bits[w];
+    IndexSet earlier = reaching.UnionBelow(after, spans[p].Index);
+    overlapCount[spans[p].Index] = earlier.Count();
+    if (overlapCount[spans[p].Index] > 0) firstOverlap[spans[p].Index] = earlier.First();
+    reaching.Add(spans[p].Index);
   }
   for (int32_t i = 1; i <= MaxMembers; i++) {
     if (overlapCount[i] == 0) continue;
-    std::string line =
-        "entry " + std::to_string(i) + ": Offset, Size: member overlaps entry " + std::to_string(firstOverlap[i]);
     int32_t more = overlapCount[i] - 1;
-    if (more > 0) line += " and " + std::to_string(more) + (more == 1 ? " other" : " others");
-    j->Fault(line);
+    j->Fault(Join({"entry ", std::to_string(i), ": Offset, Size: member overlaps entry ",
+                   std::to_string(firstOverlap[i]), more > 0 ? " and " : "", more > 0 ? std::to_string(more) : "",
+                   more == 0 ? "" : more == 1 ? " other" : " others"}));
   }
 }
 
@@ -328,9 +410,9 @@ void JudgeEnd(HeaderJudgement* j) {
     return;
   }
   for (const auto& past : j->PastEnd) {
-    j->Fault("entry " + std::to_string(past.Index) + ": Offset, Size: member ends at " + std::to_string(past.End) +
-             ", past the end of the data file at " + std::to_string(dataLength) +
-             (past.Asked ? "" : "; the launcher never asks for it"));
+    j->Fault(Join({"entry ", std::to_string(past.Index), ": Offset, Size: member ends at ", std::to_string(past.End),
+                   ", past the end of the data file at ", std::to_string(dataLength),
+                   past.Asked ? "" : "; the launcher never asks for it"}));
   }
   if (next != lastEnd) {
     int32_t used = UsedEntries(j->Header);
@@ -443,7 +525,7 @@ Verdict Judge(const LauncherFile& file, bool partial, bool renamed) {
   }
   if (!partial) {
     for (const MissingMember& missing : MissingMembers(file.Header.data())) {
-      verdict.Faults.push_back("members: " + missing.Name + ": missing; " + missing.Consequence);
+      verdict.Faults.push_back(Join({"members: ", missing.Name, ": missing; ", missing.Consequence}));
     }
   }
   return verdict;

@@ -271,7 +271,16 @@ std::string DescribeBase(const LauncherFile& file) {
 ImageMark FindMark(const LauncherFile& file) {
   std::vector<uint8_t> front(static_cast<size_t>(std::min<int64_t>(file.FileSize, MarkSearchSpan)));
   front.resize(ReadSome(file, 0, front.data(), front.size()));
-  return FindImageMark(front.data(), front.size());
+  // FindImageMark's search, jumping from one place that holds the magic to
+  // the next rather than looking at every byte.
+  ImageMark mark{false, 0, 0, 0};
+  const uint8_t* end = front.data() + front.size();
+  for (const uint8_t* at = front.data(); at < end; at++) {
+    at = static_cast<const uint8_t*>(memmem(at, static_cast<size_t>(end - at), ImageMarkMagic, MarkMagicSize));
+    if (at == nullptr) break;
+    if (ImageMarkAt(front.data(), front.size(), static_cast<size_t>(at - front.data()), &mark)) return mark;
+  }
+  return mark;
 }
 
 std::vector<int64_t> TitleBases(const LauncherFile& file, int64_t from, size_t limit) {

@@ -144,11 +144,17 @@ void ReadExactly(const LauncherFile& file, int64_t position, uint8_t* bytes, siz
 // of 1 MiB made copies slower again).
 constexpr size_t CopyPiece = 1 << 18;
 
+// The memory a copy of `count` bytes goes through: CopyPiece, or the whole
+// of a smaller copy (none for an empty one).
+inline size_t PieceFor(int64_t count) {
+  return count <= 0 ? 0 : count < static_cast<int64_t>(CopyPiece) ? static_cast<size_t>(count) : CopyPiece;
+}
+
 // Hands the member's bytes to `take(bytes, count)` a piece at a time, in
 // order; throws when the file ends first.
 template <typename Take>
 void ReadMemberPieces(const LauncherFile& file, const MemberEntry& entry, Take take) {
-  std::vector<uint8_t> buffer(CopyPiece);
+  std::vector<uint8_t> buffer(PieceFor(entry.Size));
   int64_t position = int64_t{file.Base} + entry.Offset;
   int64_t remaining = entry.Size;
   while (remaining > 0) {

@@ -1,5 +1,5 @@
 // The directory of a launcher file, as a table and as JSON.
-#include <cstdio>
+#include <cstring>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -10,21 +10,51 @@
 
 namespace ferrolith {
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 32 || c >= 127) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
+namespace {
+
+// Each byte as a JSON string holds it: its escape, or the byte itself,
+// padded with zero bytes.
+struct JsonByte {
+  char Text[6];
+  uint8_t Length;
+};
+
+struct JsonBytes {
+  JsonByte Of[256];
+  JsonBytes() {
+    static const char Hex[] = "0123456789abcdef";
+    for (int c = 0; c < 256; c++) {
+      JsonByte& byte = Of[c];
+      if (c == '"' || c == '\\') {
+        byte = {{'\\', static_cast<char>(c)}, 2};
+      } else if (c < 32 || c >= 127) {
+        byte = {{'\\', 'u', '0', '0', Hex[c >> 4], Hex[c & 15]}, 6};
+      } else {
+        byte = {{static_cast<char>(c)}, 1};
+      }
     }
   }
-  return out + "\"";
+};
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+  static const JsonBytes Bytes;
+  // Measured first and then written without a test per byte: each writes
+  // its whole padded Text and the next overwrites the padding, so the
+  // string has room for one Text past its end.
+  size_t length = 2;
+  for (unsigned char c : text) length += Bytes.Of[c].Length;
+  std::string out(length + sizeof(JsonByte::Text), '"');
+  char* at = &out[1];
+  for (unsigned char c : text) {
+    const JsonByte& byte = Bytes.Of[c];
+    std::memcpy(at, byte.Text, sizeof byte.Text);
+    at += byte.Length;
+  }
+  *at = '"';
+  out.resize(length);
+  return out;
 }
 
 namespace {

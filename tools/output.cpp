@@ -204,7 +204,8 @@ void TemporaryFile::Write(const uint8_t* bytes, size_t count) {
 }
 
 int64_t TemporaryFile::CopyFrom(int from, int64_t* offset, int64_t count, const std::string& source) {
-  std::vector<uint8_t> buffer(CopyPiece);
+  // Each read is at most CopyPiece and never more than `count`.
+  std::vector<uint8_t> buffer(PieceFor(count));
   int64_t copied = 0;
   while (copied < count) {
     // Each write ends at a multiple of the piece in the output, wherever

@@ -77,7 +77,7 @@ class TemporaryFile {
   // advances) or, with a null `offset`, at its own position; `source` names
   // it in messages. Returns how many bytes there were: fewer than `count`
   // only when `from` ends first. The bytes go through one buffer of
-  // CopyPiece.
+  // CopyPiece, or of `count` when that is less.
   int64_t CopyFrom(int from, int64_t* offset, int64_t count, const std::string& source);
   // Closes the file (after syncing it with `sync`) and renames it to its
   // name: with `replace` over an existing regular file or link, otherwise

@@ -123,7 +123,8 @@ Use ElfUse(const std::vector<uint8_t>& front, const ReadAt& read) {
   if (phentsize == 0 || phnum == 0) return Use::Library;
   std::vector<uint8_t> headers = read(static_cast<int64_t>(phoff), static_cast<size_t>(phentsize * phnum));
   ElfReader ph{headers, elf.Big};
-  for (uint64_t i = 0; i < phnum; i++) {
+  // Headers past the end of the file are of no kind: the search ends there.
+  for (uint64_t i = 0; i < phnum && i * phentsize + 4 <= headers.size(); i++) {
     size_t at = static_cast<size_t>(i * phentsize);
     uint64_t kind = ph.Get(at, 4);
     if (kind == PtInterp) return Use::Program;
@@ -595,7 +596,7 @@ void WriteLauncherFile(const PackOptions& options, const Front& front, const Mem
   } else {
     CopyInput(front.Launcher, out);
   }
-  std::vector<uint8_t> zeros(CopyPiece, 0);
+  std::vector<uint8_t> zeros(PieceFor(front.Base - front.ImageSize), 0);
   for (int64_t padding = front.Base - front.ImageSize; padding > 0;) {
     size_t piece = padding < static_cast<int64_t>(zeros.size()) ? static_cast<size_t>(padding) : zeros.size();
     out.Write(zeros.data(), piece);

@@ -44,7 +44,7 @@ std::string MemberSha256(const LauncherFile& file, const MemberEntry& entry) {
 
 std::string FileSha256(const LauncherFile& file) {
   return Sha256Of(file.Path, [&](auto take) {
-    std::vector<uint8_t> buffer(CopyPiece);
+    std::vector<uint8_t> buffer(PieceFor(file.FileSize));
     for (int64_t at = 0; at < file.FileSize;) {
       size_t piece = static_cast<size_t>(std::min<int64_t>(file.FileSize - at, static_cast<int64_t>(buffer.size())));
       ReadExactly(file, at, buffer.data(), piece);

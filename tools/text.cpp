@@ -79,15 +79,15 @@ bool Allowed(uint8_t c, Charset charset) {
 // glibc's transliteration: the nearest plain form of a character in code
 // page 437, as `iconv -t CP437//TRANSLIT` gives it. It is
 // looked up under the C.UTF-8 locale, whose tables know the letters with
-// strokes (ø to o) that the plain C locale does not.
+// strokes (ø to o) that the plain C locale does not. One converter serves
+// every text of the run (Plain()), reset before each character.
 class Transliteration {
  public:
-  explicit Transliteration(Charset charset) {
+  Transliteration() {
     Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
     locale_t old = Locale != static_cast<locale_t>(0) ? uselocale(Locale) : static_cast<locale_t>(0);
     Converter = iconv_open("CP437//TRANSLIT", "UTF-8");
     if (old != static_cast<locale_t>(0)) uselocale(old);
-    Set = charset;
   }
   ~Transliteration() {
     if (Converter != reinterpret_cast<iconv_t>(-1)) iconv_close(Converter);
@@ -97,8 +97,8 @@ class Transliteration {
   Transliteration& operator=(const Transliteration&) = delete;
 
   // The form of the UTF-8 character `character`, or "" where it has none
-  // (glibc writes "?" for those) or one with bytes the output cannot hold.
-  std::string Form(const std::string& character) {
+  // (glibc writes "?" for those) or one with bytes `charset` cannot hold.
+  std::string Form(const std::string& character, Charset charset) {
     if (Converter == reinterpret_cast<iconv_t>(-1)) return "";
     locale_t old = Locale != static_cast<locale_t>(0) ? uselocale(Locale) : static_cast<locale_t>(0);
     iconv(Converter, nullptr, nullptr, nullptr, nullptr);
@@ -113,7 +113,7 @@ class Transliteration {
       return "";
     }
     for (char c : form) {
-      if (!Allowed(static_cast<uint8_t>(c), Set)) return "";
+      if (!Allowed(static_cast<uint8_t>(c), charset)) return "";
     }
     return form;
   }
@@ -121,8 +121,13 @@ class Transliteration {
  private:
   locale_t Locale = static_cast<locale_t>(0);
   iconv_t Converter = reinterpret_cast<iconv_t>(-1);
-  Charset Set;
 };
+
+// The run's one transliteration, opened when a text first needs it.
+Transliteration& Plain() {
+  static Transliteration plain;
+  return plain;
+}
 
 // The faults of one input, each with its place; said in the input's order
 // on `out` and then refused as a whole, or, without `out`, the first one
@@ -130,16 +135,28 @@ class Transliteration {
 class Faults {
  public:
   Faults(const std::string& shown, std::ostream* out) : Shown(shown), Out(out) {}
-  void Add(int line, int column, const std::string& what, bool replaceable = false) {
+  // A fault at `line`, `column`; `what()` says what it is, asked only
+  // for a fault that is to be said.
+  template <typename What>
+  void Add(int line, int column, What what, bool replaceable = false) {
     Count++;
     if (replaceable) Replaceable++;
-    if (Listed.size() < MaxListed) Listed.push_back({line, column, what});
+    if (Out == nullptr) {
+      // Only the first in the input's order is said: the earliest added
+      // of those at the least place.
+      if (Listed.empty()) {
+        Listed.push_back({line, column, what()});
+      } else if (Before({line, column, {}}, Listed[0])) {
+        Listed[0] = {line, column, what()};
+      }
+    } else if (Listed.size() < MaxListed) {
+      Listed.push_back({line, column, what()});
+    }
   }
   void Finish() {
     if (Count == 0) return;
-    std::stable_sort(Listed.begin(), Listed.end(), [](const Fault& a, const Fault& b) {
-      return a.Line != b.Line ? a.Line < b.Line : a.Column < b.Column;
-    });
+    // Most come in the input's order already.
+    if (!std::is_sorted(Listed.begin(), Listed.end(), Before)) std::stable_sort(Listed.begin(), Listed.end(), Before);
     if (Out == nullptr) throw ToolError(Shown, Place(Listed[0]));
     for (const Fault& fault : Listed) Say(*Out, Shown, Place(fault));
     std::string summary = "not written: " + std::to_string(Count) + (Count == 1 ? " fault" : " faults");
@@ -157,6 +174,9 @@ class Faults {
     int Line, Column;
     std::string What;
   };
+  static bool Before(const Fault& a, const Fault& b) {
+    return a.Line != b.Line ? a.Line < b.Line : a.Column < b.Column;
+  }
   static std::string Place(const Fault& fault) {
     return "line " + std::to_string(fault.Line) + ", column " + std::to_string(fault.Column) + ": " + fault.What;
   }
@@ -167,10 +187,19 @@ class Faults {
   size_t Count = 0, Replaceable = 0;
 };
 
-// One line of the input in the output's bytes, with its number.
+// One line of the input in the output's bytes: Length bytes from Start of
+// Decoded::Bytes, and its number.
 struct Line {
+  size_t Start;
+  size_t Length;
+  int Number;
+};
+
+// The lines of a text: their bytes, each line followed by a line feed, and
+// where each lies in them.
+struct Decoded {
   std::string Bytes;
-  int Number = 0;
+  std::vector<Line> Lines;
 };
 
 // Splits UTF-8 text into lines (LF or CR LF) of code page 437 (without
@@ -179,13 +208,14 @@ struct Line {
 // lacks or that stands for a byte of the layout, is a fault, unless
 // `replace` finds it a plain form. Sets `terminated` when the last line has
 // its line end.
-std::vector<Line> Decode(const std::string& utf8, Charset charset, bool replace, Faults& faults, bool* terminated) {
+Decoded Decode(const std::string& utf8, Charset charset, bool replace, Faults& faults, bool* terminated) {
   static const Cp437Inverse inverse;
-  Transliteration plain(charset);
   std::unordered_map<uint32_t, std::string> forms;
-  std::vector<Line> lines;
-  Line line;
-  line.Number = 1;
+  Decoded decoded;
+  std::string& bytes = decoded.Bytes;
+  std::vector<Line>& lines = decoded.Lines;
+  bytes.reserve(utf8.size() + 1);
+  Line line{0, 0, 1};  // the line being read: where it starts and its number
   int column = 1;
   size_t at = 0;
   // A byte order mark says only that the text is UTF-8.
@@ -193,10 +223,20 @@ std::vector<Line> Decode(const std::string& utf8, Charset charset, bool replace,
   *terminated = false;
   while (at < utf8.size()) {
     uint8_t first = static_cast<uint8_t>(utf8[at]);
+    // Printable ASCII, most of any text, stands for itself.
+    if (first >= 32 && first < 127) {
+      bytes.push_back(static_cast<char>(first));
+      at++;
+      column++;
+      *terminated = false;
+      continue;
+    }
     if (first == '\n' || (first == '\r' && at + 1 < utf8.size() && utf8[at + 1] == '\n')) {
       at += first == '\r' ? 2 : 1;
-      lines.push_back(std::move(line));
-      line = Line();
+      line.Length = bytes.size() - line.Start;
+      lines.push_back(line);
+      bytes.push_back('\n');
+      line.Start = bytes.size();
       line.Number = static_cast<int>(lines.size()) + 1;
       column = 1;
       *terminated = true;
@@ -215,54 +255,64 @@ std::vector<Line> Decode(const std::string& utf8, Charset charset, bool replace,
     }
     static const uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
     if (!valid || u < Least[length] || (u >= 0xD800 && u < 0xE000) || u > 0x10FFFF) {
-      faults.Add(line.Number, column, "byte 0x" + Hex(first).substr(2) + " is not UTF-8; save the text as UTF-8");
+      faults.Add(line.Number, column,
+                 [&] { return "byte 0x" + Hex(first).substr(2) + " is not UTF-8; save the text as UTF-8"; });
       // A whole sequence of the wrong value (an overlong form, a surrogate)
       // is one fault; a broken one ends at its first byte.
       at += valid ? static_cast<size_t>(length) : 1;
       column++;
       continue;
     }
-    std::string character = utf8.substr(at, static_cast<size_t>(length));
+    size_t characterAt = at;
     at += static_cast<size_t>(length);
     if ((u == '\t' && charset == Charset::Text) || (u >= 32 && u < 127)) {
-      line.Bytes.push_back(static_cast<char>(u));
+      bytes.push_back(static_cast<char>(u));
       column++;
       continue;
     }
     if (u < 32 || u == 127 || (u >= 0x80 && u < 0xA0)) {
-      faults.Add(line.Number, column, "the control character U+" + Hex(u) + " has no place in a text");
+      faults.Add(line.Number, column, [&] { return "the control character U+" + Hex(u) + " has no place in a text"; });
       column++;
       continue;
     }
     uint8_t c = inverse.Find(u);
     if (c != 0 && Allowed(c, charset)) {
-      line.Bytes.push_back(static_cast<char>(c));
+      bytes.push_back(static_cast<char>(c));
       column++;
       continue;
     }
+    std::string character = utf8.substr(characterAt, static_cast<size_t>(length));
     auto known = forms.find(u);
-    std::string form = known != forms.end() ? known->second : forms.emplace(u, plain.Form(character)).first->second;
+    std::string form =
+        known != forms.end() ? known->second : forms.emplace(u, Plain().Form(character, charset)).first->second;
     if (replace && !form.empty()) {
-      line.Bytes += form;
+      bytes += form;
     } else {
-      std::string what = "'" + character + "' (U+" + Hex(u) + ")";
-      uint8_t layout = charset == Charset::Text ? Cp437Inverse::LayoutGlyph(u) : 0;
-      if (layout != 0) {
-        what += " is the DOS character set's glyph for byte " + std::to_string(layout) + ", which the text takes as " +
-                LayoutName(layout);
-      } else if (c != 0) {
-        what += " is the DOS character set's glyph for byte " + std::to_string(c) +
-                ", which the picture programs write as a blank";
-      } else {
-        what += " is not in the DOS character set (code page 437)";
-      }
-      if (!form.empty()) what += "; --replace writes " + form;
+      auto what = [&] {
+        std::string said = "'" + character + "' (U+" + Hex(u) + ")";
+        uint8_t layout = charset == Charset::Text ? Cp437Inverse::LayoutGlyph(u) : 0;
+        if (layout != 0) {
+          said += " is the DOS character set's glyph for byte " + std::to_string(layout) +
+                  ", which the text takes as " + LayoutName(layout);
+        } else if (c != 0) {
+          said += " is the DOS character set's glyph for byte " + std::to_string(c) +
+                  ", which the picture programs write as a blank";
+        } else {
+          said += " is not in the DOS character set (code page 437)";
+        }
+        if (!form.empty()) said += "; --replace writes " + form;
+        return said;
+      };
       faults.Add(line.Number, column, what, !form.empty());
     }
     column++;
   }
-  if (!line.Bytes.empty() || lines.empty()) lines.push_back(std::move(line));
-  return lines;
+  if (bytes.size() > line.Start || lines.empty()) {
+    line.Length = bytes.size() - line.Start;
+    lines.push_back(line);
+    bytes.push_back('\n');
+  }
+  return decoded;
 }
 
 }  // namespace
@@ -271,17 +321,23 @@ std::vector<uint8_t> TextRecords(const std::string& utf8, const std::string& sho
                                  std::ostream* errors) {
   Faults faults(shown, errors);
   bool terminated = false;
-  std::vector<std::string> records;
-  for (const Line& line : Decode(utf8, Charset::Text, options.Replace, faults, &terminated)) {
-    // The wrapping stops at the first line past the reader's records.
-    std::vector<std::string> wrapped = records::Wrap(line.Bytes + "\n", static_cast<size_t>(RecordCount) - records.size());
-    if (records.size() + wrapped.size() > static_cast<size_t>(RecordCount)) {
-      faults.Add(line.Number, 1,
-                 "the text runs past the reader's " + std::to_string(RecordCount) + " lines (of up to " +
-                     std::to_string(RecordText) + " characters, long lines wrapped) here");
-      break;
+  Decoded text = Decode(utf8, Charset::Text, options.Replace, faults, &terminated);
+  // The wrapping stops past the reader's records; the line where the text
+  // ran past them is then found line by line.
+  std::vector<std::string> records = records::Wrap(text.Bytes, static_cast<size_t>(RecordCount));
+  if (records.size() > static_cast<size_t>(RecordCount)) {
+    size_t made = 0;
+    for (const Line& line : text.Lines) {
+      made += records::Wrap(text.Bytes.substr(line.Start, line.Length + 1), static_cast<size_t>(RecordCount) - made)
+                  .size();
+      if (made > static_cast<size_t>(RecordCount)) {
+        faults.Add(line.Number, 1, [] {
+          return "the text runs past the reader's " + std::to_string(RecordCount) + " lines (of up to " +
+                 std::to_string(RecordText) + " characters, long lines wrapped) here";
+        });
+        break;
+      }
     }
-    records.insert(records.end(), wrapped.begin(), wrapped.end());
   }
   faults.Finish();
   std::vector<uint8_t> out;
@@ -294,17 +350,22 @@ std::vector<uint8_t> NoteText(const std::string& utf8, const std::string& shown,
                               std::ostream* errors) {
   Faults faults(shown, errors);
   bool terminated = false;
-  std::vector<Line> lines = Decode(utf8, Charset::Text, options.Replace, faults, &terminated);
+  Decoded text = Decode(utf8, Charset::Text, options.Replace, faults, &terminated);
+  const std::vector<Line>& lines = text.Lines;
   std::vector<uint8_t> out;
-  const std::string limit = "the note runs past the " + std::to_string(NoteMaxBytes) + " bytes and " +
-                            std::to_string(NoteLines) + " lines that every reader keeps of it";
+  auto limit = [] {
+    return "the note runs past the " + std::to_string(NoteMaxBytes) + " bytes and " + std::to_string(NoteLines) +
+           " lines that every reader keeps of it";
+  };
+  std::string expanded;
   for (size_t i = 0; i < lines.size(); i++) {
     if (i >= static_cast<size_t>(NoteLines)) {
       faults.Add(lines[i].Number, 1, limit);
       break;
     }
-    std::string expanded;
-    for (char c : lines[i].Bytes) {
+    expanded.clear();
+    for (size_t k = lines[i].Start; k < lines[i].Start + lines[i].Length; k++) {
+      char c = text.Bytes[k];
       if (c != '\t') {
         expanded += c;
         continue;
@@ -330,15 +391,16 @@ std::string Cp437FromUtf8(const std::string& utf8, const std::string& shown, Cha
                           const TextOptions& options, std::ostream* errors) {
   Faults faults(shown, errors);
   bool terminated = false;
-  std::vector<Line> lines = Decode(utf8, charset, options.Replace, faults, &terminated);
+  Decoded text = Decode(utf8, charset, options.Replace, faults, &terminated);
   faults.Finish();
-  std::string out;
-  for (size_t i = 0; i < lines.size(); i++) out += lines[i].Bytes + (i + 1 < lines.size() || terminated ? "\n" : "");
-  return out;
+  // Each line has its line feed; the last keeps it only where the input did.
+  if (!terminated) text.Bytes.pop_back();
+  return std::move(text.Bytes);
 }
 
 std::string Utf8FromCp437(const std::string& text) {
   std::string out;
+  out.reserve(text.size());
   for (char c : text) {
     uint8_t byte = static_cast<uint8_t>(c);
     // Printable ASCII and the layout's own bytes stand for themselves; every

@@ -49,11 +49,13 @@ std::string NameProblem(const LauncherFile& file);
 std::string FailureText(int32_t error);
 
 // The launcher's requests in request order, each upper-cased and split as
-// the member store looks it up.
+// the member store looks it up, with what the launcher does when no entry
+// answers it.
 struct AskedMember {
   const Request* Asked;
   MemberRequest Lookup;
   std::string Name;  // upper case, "READER.EXE"
+  std::string Missing;
 };
 const std::vector<AskedMember>& AskedMembers();
 

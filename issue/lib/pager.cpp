@@ -262,13 +262,24 @@ void MoveTo(Pager* pager, TextSource text, int32_t top) {
   if (top < pager->Top) StepUp(pager, text, pager->Top - top);
 }
 
-void Layout(Pager* pager, TextSource text, int32_t columns, int32_t screenRows) {
+int32_t ColumnsOf(int32_t columns) { return columns < 1 ? 1 : columns; }
+int32_t PageRowsOf(int32_t screenRows) { return screenRows > 3 ? screenRows - 2 : 1; }
+
+// Lays the text out for a screen of `columns` x `screenRows`; returns the
+// screen lines before the unit that starts at `line`, as Before counts
+// them, in the same pass.
+int32_t Layout(Pager* pager, TextSource text, int32_t columns, int32_t screenRows, int32_t line = 0) {
   pager->Lines = text.Count < 1 ? 1 : text.Count;
-  pager->Columns = columns < 1 ? 1 : columns;
-  pager->PageRows = screenRows > 3 ? screenRows - 2 : 1;
+  pager->Columns = ColumnsOf(columns);
+  pager->PageRows = PageRowsOf(screenRows);
   pager->ScreenLines = 0;
-  for (int32_t line = 0, lines; line < pager->Lines; line += lines)
-    pager->ScreenLines += Pieces(text, line, pager->Columns, &lines);
+  int32_t before = 0;
+  for (int32_t at = 0, lines; at < pager->Lines; at += lines) {
+    int32_t pieces = Pieces(text, at, pager->Columns, &lines);
+    if (at < line) before += pieces;
+    pager->ScreenLines += pieces;
+  }
+  return before;
 }
 
 // The screen lines before the unit that starts at `line`.
@@ -308,13 +319,17 @@ int32_t TopRecord(const Pager* pager, TextSource text) {
 
 // --- Drawing ----------------------------------------------------------------
 
-void Fill(Screen screen, int32_t row, uint8_t attribute) {
+// Blanks columns `from` to `to` (cut at the screen's right edge) of `row`.
+void Blanks(Screen screen, int32_t row, int32_t from, int32_t to, uint8_t attribute) {
   uint8_t* cell = screen.Cells + row * screen.Columns * 2;
-  for (int32_t x = 0; x < screen.Columns; x++) {
+  if (to > screen.Columns) to = screen.Columns;
+  for (int32_t x = from; x < to; x++) {
     cell[2 * x] = ' ';
     cell[2 * x + 1] = attribute;
   }
 }
+
+void Fill(Screen screen, int32_t row, uint8_t attribute) { Blanks(screen, row, 0, screen.Columns, attribute); }
 
 // Writes `count` characters from column `x` of `row`, cut at the screen's
 // right edge; returns the column after them.
@@ -395,9 +410,15 @@ int32_t DrawLines(const Pager* pager, TextSource text, Screen screen, int32_t* f
   int32_t last = *first;
   bool more = true;
   for (int32_t row = 1; row < screen.Rows - 1; row++) {
-    Fill(screen, row, AttributeText);
-    if (!more || row - 1 >= pager->PageRows) continue;
-    Put(screen, row, piece.Indent, bytes + piece.Start, piece.Length, AttributeText);
+    if (!more || row - 1 >= pager->PageRows) {
+      Fill(screen, row, AttributeText);
+      continue;
+    }
+    // Each cell written once: the blanks before the piece, the piece, the
+    // blanks after it.
+    Blanks(screen, row, 0, piece.Indent, AttributeText);
+    int32_t end = Put(screen, row, piece.Indent, bytes + piece.Start, piece.Length, AttributeText);
+    Blanks(screen, row, end, screen.Columns, AttributeText);
     last = line + UnitLineOf(piece.Start + (piece.Length > 0 ? piece.Length - 1 : 0));
     if (!NextPiece(bytes, length, pager->Columns, &piece)) {
       line += lines;
@@ -516,7 +537,8 @@ int32_t LayoutUnit(TextSource text, int32_t line, int32_t columns, const uint8_t
   UnitStarts[0] = UnitLeads[0] = 0;
   if (!Joins(text, columns) || line + 1 >= text.Count || length > UnitSize) return length;
   // The lines are copied as they are read: the source may reuse its bytes.
-  for (int32_t i = 0; i < length; i++) Joined[i] = (*bytes)[i];
+  const uint8_t* first = *bytes;
+  for (int32_t i = 0; i < length; i++) Joined[i] = first[i];
   Shape last = ShapeOf(Joined, length);
   int32_t end = last.Length;  // the end of the text so far, blanks dropped
   while (line + *lines < text.Count && *lines < UnitLines) {
@@ -546,6 +568,13 @@ Pager PagerStart(TextSource text, int32_t columns, int32_t screenRows) {
 }
 
 void PagerResize(Pager* pager, TextSource text, int32_t columns, int32_t screenRows) {
+  if (ColumnsOf(columns) == pager->Columns) {
+    // The same width lays the text out as before, and the same piece holds
+    // the first character shown: only the page's height changes.
+    pager->PageRows = PageRowsOf(screenRows);
+    if (pager->Top > MaxTop(pager)) MoveTo(pager, text, MaxTop(pager));
+    return;
+  }
   // The first character shown, in the old layout, as its line and its
   // place in that line.
   Piece piece = TopPiece(pager, text);
@@ -553,9 +582,8 @@ void PagerResize(Pager* pager, TextSource text, int32_t columns, int32_t screenR
   int32_t line = pager->TopLine + index;
   int32_t within = piece.Start - UnitStarts[index] + UnitLeads[index];
 
-  Layout(pager, text, columns, screenRows);
-  pager->TopLine = UnitStart(text, line, pager->Columns);
-  pager->Top = Before(pager, text, pager->TopLine);
+  pager->TopLine = UnitStart(text, line, ColumnsOf(columns));
+  pager->Top = Layout(pager, text, columns, screenRows, pager->TopLine);
   const uint8_t* bytes;
   int32_t lines;
   int32_t length = LayoutUnit(text, pager->TopLine, pager->Columns, &bytes, &lines);

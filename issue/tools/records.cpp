@@ -5,6 +5,7 @@ namespace {
 
 std::string ExpandTabs(const std::string& line) {
   std::string out;
+  out.reserve(line.size());
   for (char c : line) {
     if (c == '\t') {
       do out += ' ';
@@ -17,10 +18,11 @@ std::string ExpandTabs(const std::string& line) {
 }
 
 // Appends the records of one line to `out`, stopping once `out` holds more
-// than `limit`. Each record is cut from the line where it stands, so a long
+// than `limit`; `line` is left with its tabs expanded and its trailing
+// blanks dropped. Each record is cut from the line where it stands, so a long
 // line costs its length, not its length times its records.
-void WrapLine(std::string line, std::vector<std::string>* out, size_t limit) {
-  line = ExpandTabs(line);
+void WrapLine(std::string& line, std::vector<std::string>* out, size_t limit) {
+  if (line.find('\t') != std::string::npos) line = ExpandTabs(line);
   while (!line.empty() && line.back() == ' ') line.pop_back();
   size_t indent = line.find_first_not_of(' ');
   if (indent == std::string::npos) {
@@ -47,25 +49,31 @@ void WrapLine(std::string line, std::vector<std::string>* out, size_t limit) {
       }
     }
     size_t headEnd = at + (cut == std::string::npos ? text : cut) - lead;
-    std::string head = std::string(lead, ' ') + line.substr(at, headEnd - at);
+    std::string head(lead, ' ');
+    head.append(line, at, headEnd - at);
     while (!head.empty() && head.back() == ' ') head.pop_back();
-    out->push_back(head);
+    out->push_back(std::move(head));
     at = line.find_first_not_of(' ', headEnd);
     if (at == std::string::npos) return;
     lead = hanging;
   }
-  if (out->size() <= limit) out->push_back(std::string(lead, ' ') + line.substr(at));
+  if (out->size() <= limit) {
+    std::string last(lead, ' ');
+    last.append(line, at, std::string::npos);
+    out->push_back(std::move(last));
+  }
 }
 
 }  // namespace
 
 std::vector<std::string> Wrap(const std::string& text, size_t limit) {
   std::vector<std::string> lines;
+  std::string line;  // one buffer for every line
   size_t at = 0;
   while (at < text.size() && lines.size() <= limit) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
+    line.assign(text, at, end - at);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     WrapLine(line, &lines, limit);
     at = end + 1;

@@ -28,9 +28,6 @@ uint16_t FirstSegment;
 
 void DosEntry() {
   FirstSegment = ProgramSegment();
-  // Keep the prefix, the image, the static data and the stack, and give
-  // the rest of the block back before anything is started.
-  Check(DosResizeBlock(static_cast<uint16_t>((Offset(DosStackTop) + 15u) >> 4)));
   LauncherMain();
   ProcessExit(0);
 }

@@ -143,9 +143,10 @@ uint16_t DosExec(const char* name);
 // DOS program defines it; it ends the program with DosExit.
 extern "C" [[noreturn]] void DosEntry();
 
-// The ends of the program's parts, set by tiny.ld: the first byte after the
-// static data, and the top of the stack (the end of the memory the program
-// keeps).
-extern "C" uint8_t DosBssStart[], DosBssEnd[], DosStackTop[];
+// The parts of the program's memory, set by tiny.ld: the start of its
+// static data, the top of its stack (the end of the memory it keeps while a
+// program it started runs) and the end of the static data it gives back
+// before it starts one (the end of the memory DOS gives it at load).
+extern "C" uint8_t DosBssStart[], DosStackTop[], DosBlockEnd[];
 
 #endif

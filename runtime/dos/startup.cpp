@@ -12,8 +12,9 @@
 // tiny.ld writes so that both point into the program segment prefix's
 // segment. The upper half of ESP must be zero, because the 32-bit code
 // addresses the stack through ESP. DOS leaves the extra memory the header
-// asks for (the static data and the stack) as it found it, so the static
-// data is zeroed here before any C++ code runs.
+// asks for (the static data, the stack and the data given back later) as it
+// found it, so all of it is zeroed here before any C++ code runs; the stack
+// holds nothing yet.
 asm(R"(
   .section .text.start, "ax", @progbits
   .globl DosStart
@@ -27,7 +28,7 @@ DosStart:
   movl $DosStackTop, %esp
   sti
   movl $DosBssStart, %edi
-  movl $DosBssEnd, %ecx
+  movl $DosBlockEnd, %ecx
   subl %edi, %ecx
   xorl %eax, %eax
   rep stosb

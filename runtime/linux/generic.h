@@ -22,6 +22,7 @@
   CALL(getdents64, 61)      \
   CALL(fstatat, 79)         \
   CALL(getpid, 172)         \
+  CALL(getppid, 173)        \
   CALL(prctl, 167)          \
   CALL(kill, 129)           \
   CALL(ppoll, 73)

@@ -146,8 +146,10 @@ void PutTools(const DosBox& box) {
 
 // While a program runs the launcher keeps its prefix, its image, its
 // static buffers (those whose lives never overlap in the same bytes) and
-// a stack of 4000 bytes: at most this many paragraphs.
-const int MostParagraphsKept = 905;
+// a stack of 4000 bytes, but not the member store's buffers, which it gives
+// back before the first start: at most this many paragraphs, which it
+// keeps today.
+const int MostParagraphsKept = 694;
 
 // Runs every launch in one DOSBox, each in a folder of its own, with its
 // input from a file. The witnesses' lines and the failure line go to a file

@@ -3,6 +3,7 @@
 
 #include <ctype.h>
 #include <setjmp.h>
+#include <string.h>
 
 #include "platform/common.h"
 #include "platform/platform.h"
@@ -185,7 +186,7 @@ int32_t FileRead(FileHandle handle, uint8_t* buffer, int32_t count, int32_t* got
   size_t available = file->Position < bytes.size() ? bytes.size() - file->Position : 0;
   size_t n = static_cast<size_t>(count) < available ? static_cast<size_t>(count) : available;
   if (Fake.ReadPiece > 0 && n > static_cast<size_t>(Fake.ReadPiece)) n = static_cast<size_t>(Fake.ReadPiece);
-  for (size_t i = 0; i < n; i++) buffer[i] = bytes[file->Position + i];
+  if (n > 0) memcpy(buffer, bytes.data() + file->Position, n);
   file->Position += n;
   *got = static_cast<int32_t>(n);
   return 0;

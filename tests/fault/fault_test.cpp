@@ -429,9 +429,9 @@ TEST_P(StopTest, ReachesTheProgramOnce) {
   Install(Pack(members));
   if (c.AtProcessLimit) {
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(Root)) {
-      ASSERT_EQ(lchown(e.path().c_str(), ProcessLimitUid, ProcessLimitUid), 0);
+      ASSERT_EQ(lchown(e.path().c_str(), ProcessLimitUid(), ProcessLimitUid()), 0);
     }
-    ASSERT_EQ(chown(Root.c_str(), ProcessLimitUid, ProcessLimitUid), 0);
+    ASSERT_EQ(chown(Root.c_str(), ProcessLimitUid(), ProcessLimitUid()), 0);
   }
 
   int status;

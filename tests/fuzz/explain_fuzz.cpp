@@ -10,6 +10,7 @@
 // launcher does, each mode's part of the explanation must stop with the launcher's
 // error number, or run to its end as the launcher does, and its last line
 // must say the same of both modes.
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -53,14 +54,42 @@ int32_t Said(const std::string& part) {
   return std::atoi(part.c_str() + at + 25);
 }
 
-// The folder the file is written into under the launcher's name.
-std::string Folder() {
-  static std::string folder = [] {
-    char name[] = "/tmp/explain_fuzz.XXXXXX";
-    if (mkdtemp(name) == nullptr) Fail("no folder for the file");
-    return std::string(name);
+// The file the input is written to under the launcher's name, in a folder
+// of this process's own (on a memory file system where there is one): kept
+// open, emptied and written again for each input, and removed with its
+// folder at exit.
+struct LauncherFileOnDisk {
+  std::string Folder;
+  std::string Path;
+  int Fd = -1;
+};
+
+const LauncherFileOnDisk& OnDisk() {
+  // Never destroyed, so the removal at exit still has its names.
+  static const LauncherFileOnDisk* made = [] {
+    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/explain_fuzz.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    if (mkdtemp(name.data()) == nullptr) Fail("no folder for the file");
+    LauncherFileOnDisk* file = new LauncherFileOnDisk;
+    file->Folder = name.data();
+    file->Path = file->Folder + "/tolvreen.exe";
+    file->Fd = open(file->Path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file->Fd < 0) Fail("cannot make the file");
+    atexit([] {
+      unlink(OnDisk().Path.c_str());
+      rmdir(OnDisk().Folder.c_str());
+    });
+    return file;
   }();
-  return folder;
+  return *made;
+}
+
+void WriteFile(const std::vector<uint8_t>& bytes) {
+  const LauncherFileOnDisk& file = OnDisk();
+  if (ftruncate(file.Fd, 0) != 0 ||
+      (!bytes.empty() && pwrite(file.Fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())))
+    Fail("cannot write the file");
 }
 
 }  // namespace
@@ -70,12 +99,11 @@ extern const int32_t ImageDataFileBase = 0;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LauncherInput input;
-  if (!ReadLauncherInput(data, size, &input)) return 0;
+  // The file is read under the launcher's name, from the folder below.
+  if (!ReadLauncherInput(data, size, &input, false)) return 0;
   const std::vector<uint8_t>& file = input.File;
-  std::string path = Folder() + "/tolvreen.exe";
-  FILE* out = fopen(path.c_str(), "wb");
-  if (out == nullptr || fwrite(file.data(), 1, file.size(), out) != file.size() || fclose(out) != 0)
-    Fail("cannot write the file");
+  const std::string& path = OnDisk().Path;
+  WriteFile(file);
 
   std::ostringstream text;
   try {

@@ -9,6 +9,7 @@
 // program's first bytes: an ELF program for the image's machine or a #!
 // script behind an ELF image, a PE program for its machine behind a PE
 // image, neither behind DOS.
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,16 +92,16 @@ bool Starts(const Image& image, const std::string& program) {
   return false;
 }
 
-std::string Folder() {
-  static std::string folder = [] {
-    char name[] = "/tmp/pack_fuzz.XXXXXX";
-    if (mkdtemp(name) == nullptr) Fail("no folder for the files");
-    std::string made(name);
-    if (mkdir((made + "/out").c_str(), 0700) != 0) Fail("no folder for the output");
-    return made;
-  }();
-  return folder;
-}
+// The files pack is given, in a folder of this process's own (on a memory
+// file system where there is one), made once: an image of each kind, the
+// program, kept open and written again for each input, and the folder pack
+// writes into. Removed at exit.
+struct Files {
+  std::string Folder;
+  std::string Program;
+  int ProgramFd = -1;
+  std::vector<std::string> Images;  // one for each of Images[], in order
+};
 
 void Write(const std::string& path, const std::string& bytes) {
   FILE* out = fopen(path.c_str(), "wb");
@@ -107,22 +109,47 @@ void Write(const std::string& path, const std::string& bytes) {
     Fail("cannot write " + path);
 }
 
+const Files& Made() {
+  // Never destroyed, so the removal at exit still has its names.
+  static const Files* made = [] {
+    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/pack_fuzz.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    if (mkdtemp(name.data()) == nullptr) Fail("no folder for the files");
+    Files* files = new Files;
+    files->Folder = name.data();
+    if (mkdir((files->Folder + "/out").c_str(), 0700) != 0) Fail("no folder for the output");
+    files->Program = files->Folder + "/READER.EXE";
+    files->ProgramFd = open(files->Program.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (files->ProgramFd < 0) Fail("cannot make " + files->Program);
+    for (const Image& image : Images) {
+      files->Images.push_back(files->Folder + "/image" + std::to_string(files->Images.size()));
+      Write(files->Images.back(), ImageBytes(image));
+    }
+    atexit([] { std::filesystem::remove_all(Made().Folder); });
+    return files;
+  }();
+  return *made;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string program(reinterpret_cast<const char*>(data), size);
-  std::string folder = Folder();
-  Write(folder + "/READER.EXE", program);
-  for (const Image& image : Images) {
-    Write(folder + "/image", ImageBytes(image));
+  const Files& files = Made();
+  if (ftruncate(files.ProgramFd, 0) != 0 ||
+      (size > 0 && pwrite(files.ProgramFd, data, size, 0) != static_cast<ssize_t>(size)))
+    Fail("cannot write " + files.Program);
+  for (size_t i = 0; i < files.Images.size(); i++) {
+    const Image& image = Images[i];
     ferrolith::PackOptions options;
-    options.Output = folder + "/out/tolvreen.exe";
-    options.Launcher = folder + "/image";
+    options.Output = files.Folder + "/out/tolvreen.exe";
+    options.Launcher = files.Images[i];
     options.Base = 4096;
     options.BaseGiven = true;
     options.Partial = true;
     options.Quiet = true;
-    options.Files = {folder + "/READER.EXE"};
+    options.Files = {files.Program};
     std::ostringstream errors;
     try {
       ferrolith::Pack(options, {}, errors);

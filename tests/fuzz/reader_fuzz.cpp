@@ -2,8 +2,9 @@
 // R7.BIN and any note, through any keys and changes of screen size. At
 // the start and after every resize each unit of the layout is cut into
 // pieces that fit the screen and move forward, and the screen lines before
-// each unit are counted once; after every step the reader's place lies
-// within its text, on a unit's first line, where those counts put it.
+// each unit are counted, once for each width (a layout is the text's and
+// the width's alone); after every step the reader's place lies within its
+// text, on a unit's first line, where those counts put it.
 // After every resize and after the last step a drawn screen has every
 // cell written, the title line and the status line across, and the text
 // rows in the text's colour but for the word just found, marked where it
@@ -71,26 +72,47 @@ int32_t Pieces(TextSource text, int32_t line, int32_t columns, int32_t* lines) {
 
 // One text's layout, counted once for a screen width: for each line that
 // begins a unit, the screen lines before it and its pieces; -1 for the
-// others.
+// others; and the screen lines of all.
 struct Layout {
+  int32_t Columns;
   std::vector<int32_t> Before;
   std::vector<int32_t> Count;
+  int32_t ScreenLines;
 };
 
-void CheckLayout(const Pager& pager, TextSource text, Layout* layout) {
-  layout->Before.assign(static_cast<size_t>(text.Count), -1);
-  layout->Count.assign(static_cast<size_t>(text.Count), -1);
+// The layouts of one text met so far, one for each width; `current` the
+// one of the pager's width.
+struct Layouts {
+  std::vector<Layout> Widths;
+  const Layout* Current;
+};
+
+void CheckLayout(const Pager& pager, TextSource text, Layouts* layouts) {
+  for (const Layout& layout : layouts->Widths) {
+    if (layout.Columns != pager.Columns) continue;
+    if (layout.ScreenLines != pager.ScreenLines) Fail("ScreenLines wrong");
+    layouts->Current = &layout;
+    return;
+  }
+  Layout layout;
+  layout.Columns = pager.Columns;
+  layout.Before.assign(static_cast<size_t>(text.Count), -1);
+  layout.Count.assign(static_cast<size_t>(text.Count), -1);
   int32_t screenLines = 0;
   for (int32_t line = 0, lines; line < text.Count; line += lines) {
     int32_t pieces = Pieces(text, line, pager.Columns, &lines);
-    layout->Before[static_cast<size_t>(line)] = screenLines;
-    layout->Count[static_cast<size_t>(line)] = pieces;
+    layout.Before[static_cast<size_t>(line)] = screenLines;
+    layout.Count[static_cast<size_t>(line)] = pieces;
     screenLines += pieces;
   }
   if (screenLines != pager.ScreenLines) Fail("ScreenLines wrong");
+  layout.ScreenLines = screenLines;
+  layouts->Widths.push_back(std::move(layout));
+  layouts->Current = &layouts->Widths.back();
 }
 
-void CheckPlace(const Pager& pager, const Layout& layout) {
+void CheckPlace(const Pager& pager, const Layouts& layouts) {
+  const Layout& layout = *layouts.Current;
   if (pager.TopLine < 0 || pager.TopLine >= pager.Lines) Fail("the top line outside the text");
   int32_t before = layout.Before[static_cast<size_t>(pager.TopLine)];
   if (before < 0) Fail("the top line inside a unit");
@@ -174,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (length < 0 || length > RecordText) Fail("a title longer than a record");
 
   Reader reader = ReaderStart(issue, noteText, columns, rows);
-  Layout issueLayout, noteLayout;
+  Layouts issueLayout, noteLayout;
   CheckLayout(reader.Issue, issue, &issueLayout);
   CheckLayout(reader.Notes, noteText, &noteLayout);
   Cursor step = {data, in.At, stepsAt};

@@ -56,18 +56,20 @@ void RecordsOf(const std::string& text) {
   std::vector<uint8_t> records;
   if (!Accepts(Records, text, &records)) return;
   if (records.size() != static_cast<size_t>(RecordCount) * RecordSize) Fail("not the reader's 760 records");
-  std::string again;
+  // The records' lines, a line feed after each; as UTF-8 in one go, since
+  // the conversion takes each byte alone and keeps the line feeds.
+  std::string lines;
   for (int32_t i = 0; i < RecordCount; i++) {
     const uint8_t* record = records.data() + static_cast<size_t>(i) * RecordSize;
     if (record[0] > RecordText) Fail("a record longer than the reader shows");
-    std::string line(reinterpret_cast<const char*>(record + 1), record[0]);
-    for (char c : line) {
-      if (LayoutOrNul(static_cast<uint8_t>(c))) Fail("a layout byte in a record");
+    for (int32_t k = 1; k <= record[0]; k++) {
+      if (LayoutOrNul(record[k])) Fail("a layout byte in a record");
     }
-    again += ferrolith::Utf8FromCp437(line) + "\n";
+    lines.append(reinterpret_cast<const char*>(record + 1), record[0]);
+    lines += '\n';
   }
   std::vector<uint8_t> remade;
-  if (!Accepts(Records, again, &remade)) Fail("the records' own text is refused");
+  if (!Accepts(Records, ferrolith::Utf8FromCp437(lines), &remade)) Fail("the records' own text is refused");
   if (remade != records) Fail("the records' own text makes other records");
 }
 

@@ -99,9 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   try {
     ferrolith::LauncherFile located = ferrolith::OpenLauncherFile(path, base, baseGiven);
-    // A base given is read as given; one found lies inside the file.
-    if (baseGiven ? located.Base != base : located.Base < 0 || located.Base > static_cast<int64_t>(file.size()))
-      Fail("a base neither given nor inside the file");
+    // A base given is read as given, and so is the one an image's mark
+    // names, wherever it lies (past the file's end the header is cut);
+    // one found otherwise lies inside the file.
+    bool marked = located.Mark.Found && located.Base == located.Mark.Base;
+    if (baseGiven ? located.Base != base
+                  : !marked && (located.Base < 0 || located.Base > static_cast<int64_t>(file.size())))
+      Fail("a base neither given, nor marked, nor inside the file");
     ferrolith::Verdict verdict = ferrolith::Judge(located, true);
     if (located.HeaderComplete()) LauncherStopsAsTheVerdictSays(file, located, verdict);
     // Judged asking for the launcher's members too, the verdict keeps

@@ -411,6 +411,10 @@ TEST(PagerTest, ResizeKeepsThePlace) {
   PagerApply(&pager, text.Lines(), KeyDown);
   PagerApply(&pager, text.Lines(), KeyDown);
   ASSERT_EQ(pager.TopPiece, 2);
+  PagerResize(&pager, text.Lines(), 32, 25);
+  EXPECT_EQ(pager.TopLine, 30);
+  EXPECT_EQ(pager.TopPiece, 2) << "the same width keeps the piece at the top";
+  EXPECT_EQ(pager.Top, 92);
   PagerResize(&pager, text.Lines(), 50, 15);
   EXPECT_EQ(pager.TopLine, 30);
   EXPECT_EQ(pager.TopPiece, 1) << "the piece that holds \"columns\"";

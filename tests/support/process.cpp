@@ -46,8 +46,8 @@ bool BecomePlainUser() {
   if (options.PlainUser && !BecomePlainUser()) _exit(125);
   if (options.ProcessLimit >= 0) {
     struct rlimit limit = {static_cast<rlim_t>(options.ProcessLimit), static_cast<rlim_t>(options.ProcessLimit)};
-    if (setrlimit(RLIMIT_NPROC, &limit) != 0 || setgroups(0, nullptr) != 0 || setgid(ProcessLimitUid) != 0 ||
-        setuid(ProcessLimitUid) != 0)
+    if (setrlimit(RLIMIT_NPROC, &limit) != 0 || setgroups(0, nullptr) != 0 || setgid(ProcessLimitUid()) != 0 ||
+        setuid(ProcessLimitUid()) != 0)
       _exit(125);
   }
   if (options.FileSizeLimit >= 0) {
@@ -166,6 +166,11 @@ int AsPlainUser(const std::function<int()>& body) {
   }
   return WIFEXITED(status) && WEXITSTATUS(status) != 125 ? WEXITSTATUS(status) : -1;
 }
+
+// Of the test process as it starts, so that its children take the same;
+// 60000-64999 are ids no Debian system gives a user of its own.
+const uid_t ProcessLimitUser = static_cast<uid_t>(60000 + getpid() % 5000);
+uid_t ProcessLimitUid() { return ProcessLimitUser; }
 
 RunResult RunProgram(const std::string& folder, const std::vector<std::string>& argv,
                      const RunOptions& options) {

@@ -49,8 +49,10 @@ struct RunResult {
   std::string Err;  // standard error, with CaptureErrors
 };
 
-// The user of a run with a ProcessLimit.
-inline constexpr uid_t ProcessLimitUid = 64999;
+// The user of a run with a ProcessLimit: one of this test process alone,
+// so that the runs of tests going on at the same time (other rows, other
+// build folders) count none of each other's processes against the limit.
+uid_t ProcessLimitUid();
 
 // Root passes every permission check, so what a user meets (EACCES, a
 // read-only file or folder) is tried as a plain user: nobody, when the

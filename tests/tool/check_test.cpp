@@ -109,6 +109,23 @@ const BrokenHeader BrokenHeaders[] = {
      {},
      [](Bytes& f) { PutLe32(Entry(f, 2) + EntryOffsetField, 2536); },
      {"entry 2: Offset, Size: member overlaps entry 1"}},
+    // An overlap is said by the later entry, naming the first earlier one
+    // it overlaps and counting the rest; one that ended before a member
+    // starts is not counted.
+    {"MemberOverlapsTwoEarlier",
+     {},
+     [](Bytes& f) {
+       PutLe32(Entry(f, 3) + EntryOffsetField, 2437);
+       PutLe32(Entry(f, 3) + EntrySizeField, 180);
+     },
+     {"entry 3: Offset, Size: member overlaps entry 1 and 1 other"}},
+    {"MemberOverlapsAnEarlierAndALater",
+     {},
+     [](Bytes& f) {
+       PutLe32(Entry(f, 2) + EntryOffsetField, 2437);
+       PutLe32(Entry(f, 2) + EntrySizeField, 180);
+     },
+     {"entry 2: Offset, Size: member overlaps entry 1", "entry 3: Offset, Size: member overlaps entry 2"}},
     // Members touching end to end, and empty members anywhere, do not overlap.
     {"EmptyMemberInsideAnother",
      {},

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <poll.h>
 #include <pty.h>
 #include <sched.h>
 #include <sys/eventfd.h>
@@ -281,6 +282,43 @@ TEST_F(PosixFiles, StartsOnlyProgramsInTheFolder) {
   EXPECT_EQ(ReadFileText("ran.txt"), "ran\n");
   // No search along PATH: "sh" is not in the folder.
   EXPECT_EQ(ProgramRun(Bytes("sh"), 2), ErrorFileNotFound);
+}
+
+// A launcher that ends the moment it has started its witness, before the
+// witness has run at all (one processor, which the launcher keeps), leaves
+// no process behind: the witness, holding the launcher's files as it does,
+// would keep this pipe open.
+TEST_F(PosixFiles, AWitnessStartedJustBeforeTheLauncherEndsGoesWithIt) {
+  for (int round = 0; round < 3; round++) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    pid_t launcher = fork();
+    ASSERT_GE(launcher, 0);
+    if (launcher == 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(sched_getcpu(), &one);
+      sched_setaffinity(0, sizeof one, &one);
+      sigset_t awaited;
+      sigemptyset(&awaited);
+      sigaddset(&awaited, SIGVTALRM);
+      pid_t witness = StartWitnessProcess(&awaited);
+      (void)!write(ends[1], &witness, sizeof witness);
+      _exit(0);
+    }
+    close(ends[1]);
+    pid_t witness = 0;
+    ASSERT_EQ(read(ends[0], &witness, sizeof witness), static_cast<ssize_t>(sizeof witness));
+    ASSERT_GT(witness, 0);
+    ASSERT_EQ(waitpid(launcher, nullptr, 0), launcher);
+    // The generic path's witness looks once a second; 10 s is far past it.
+    struct pollfd gone = {ends[0], POLLIN, 0};
+    char byte;
+    bool ended = poll(&gone, 1, 10000) == 1 && read(ends[0], &byte, 1) == 0;
+    if (!ended) kill(witness, SIGKILL);
+    close(ends[0]);
+    ASSERT_TRUE(ended) << "the witness of round " << round << " outlived its launcher";
+  }
 }
 
 // What the system reports reaches the caller as the DOS number, through

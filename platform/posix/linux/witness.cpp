@@ -18,6 +18,9 @@ namespace {
 alignas(16) uint8_t WitnessStack[1024];
 // Every signal, and the launcher's mask, while the witness starts.
 sigset_t All, Held;
+// The launcher's process id, which the witness's parent is while the
+// launcher runs.
+pid_t Launcher;
 
 // In the witness. It shares the launcher's memory, so it writes nothing
 // there, runs none of the launcher's handlers (it starts with every signal
@@ -28,6 +31,9 @@ int Watch(void* awaited) {
   // Ended by the kernel as the launcher ends, however it ends (from here
   // on: the launcher ends it on its own ways out).
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // A launcher that ended before that was asked for has no death to
+  // signal: its witness has a new parent then, and goes at once.
+  if (getppid() != Launcher) return 0;
   return sigwaitinfo(static_cast<const sigset_t*>(awaited), nullptr);
 }
 
@@ -40,6 +46,7 @@ pid_t StartWitnessProcess(const sigset_t* awaited) {
   // be done.
   sigfillset(&All);
   sigprocmask(SIG_SETMASK, &All, &Held);
+  Launcher = getpid();
   pid_t id = clone(Watch, WitnessStack + sizeof WitnessStack, CLONE_VM | CLONE_FS | CLONE_FILES | SIGCHLD, argument);
   if (id < 0) id = clone(Watch, WitnessStack + sizeof WitnessStack, SIGCHLD, argument);
   sigprocmask(SIG_SETMASK, &Held, nullptr);

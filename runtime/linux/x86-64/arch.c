@@ -51,6 +51,7 @@ __asm__(
     WRAPPER(getdents64, 217)
     WRAPPER(fstatat, 262)
     WRAPPER(getpid, 39)
+    WRAPPER(getppid, 110)
     WRAPPER(prctl, 157)
     WRAPPER(kill, 62)
     ".globl sigwaitinfo\n.type sigwaitinfo,@function\nsigwaitinfo:\n"
