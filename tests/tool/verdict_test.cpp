@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "memberstore/datafile.h"
@@ -78,8 +79,8 @@ TEST(Verdict, CountsTheBytesAfterTheLastMember) {
   }
 }
 
-// Each member that overlaps earlier ones is said once, with the first of
-// them and how many more.
+// An overlap of more earlier members than one counts them in the plural
+// (the table of broken headers has one of one other).
 TEST(Verdict, CountsTheOtherMembersAnOverlapMeets) {
   TempDir dir;
   std::string file = dir / "tolvreen.exe";
@@ -94,10 +95,8 @@ TEST(Verdict, CountsTheOtherMembersAnOverlapMeets) {
   RunResult check = RunTool({"check", "--partial", file});
   EXPECT_EQ(check.Status, 1);
   std::vector<std::string> faults = Faults(check);
-  faults.resize(3);
-  EXPECT_EQ(faults, (std::vector<std::string>{file + ": entry 2: Offset, Size: member overlaps entry 1",
-                                              file + ": entry 3: Offset, Size: member overlaps entry 1 and 1 other",
-                                              file + ": entry 4: Offset, Size: member overlaps entry 1 and 2 others"}))
+  EXPECT_NE(std::find(faults.begin(), faults.end(), file + ": entry 4: Offset, Size: member overlaps entry 1 and 2 others"),
+            faults.end())
       << check.Out;
 }
 
