@@ -1,6 +1,7 @@
 // Faults the real launcher meets outside the program: a full disk, links
-// planted under member names, Ctrl-C while a carried program runs, a
-// launcher file cut short, and standard input that is closed or at its end.
+// planted under member names, Ctrl-C, Ctrl-\ and requests to end while a
+// carried program runs, the launcher killed outright, a launcher file cut
+// short, and standard input that is closed or at its end.
 // Each test packs a launcher file with ferrolith, runs the POSIX launcher in
 // a temporary directory and looks at its output, its exit status and the
 // directory afterwards.
@@ -9,6 +10,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -256,12 +258,13 @@ struct SignalCase {
   bool ShowGoesOn;
 };
 
-// Ctrl-C reaches the program, which ends, and the show goes on. A request to
+// Ctrl-C and Ctrl-\ reach the program, which ends, and the show goes on. A request to
 // end sent to the launcher alone is passed on to the program; once it has
 // ended the launcher removes what it wrote, but the pictures, and ends by
 // the same signal.
 const SignalCase SignalCases[] = {
     {"Interrupt", SIGINT, true, true},
+    {"Quit", SIGQUIT, true, true},
     {"Terminate", SIGTERM, false, false},
     {"HangUp", SIGHUP, false, false},
     {"HangUpToTheGroup", SIGHUP, true, false},
@@ -278,6 +281,9 @@ TEST_P(SignalTest, WhileAProgramRuns) {
     if (m.Name == "EIGHT") m.Bytes = TextBytes(Program("eight.exe", "exec sleep 60\n"));
   }
   Install(Pack(members));
+  // A program that Ctrl-\ ends leaves no core file in the folder.
+  struct rlimit noCore = {0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
 
   // Bounds well apart from the program's 60 seconds: a program that was not
   // ended makes the run time out.
@@ -466,6 +472,45 @@ TEST_P(StopTest, ReachesTheProgramOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Stops, StopTest, ::testing::ValuesIn(StopCases),
                          [](const ::testing::TestParamInfo<StopCase>& param) { return param.param.Name; });
+
+// The witness of stop requests runs beside the program; a launcher ended
+// outright, by SIGKILL, which it cannot answer, takes the witness with it
+// all the same, so that nothing of it stays behind.
+TEST_F(FaultTest, ALauncherKilledOutrightTakesItsWitnessWithIt) {
+  std::string ready = Root + "/ready", pause = Root + "/pause";
+  ASSERT_EQ(mkfifo(pause.c_str(), 0666), 0);
+  std::vector<TestMember> members = ShowMembers();
+  for (TestMember& m : members) {
+    if (m.Name == "EIGHT")
+      m.Bytes = TextBytes("#!/bin/bash\nexec 3<> " + pause + "\necho ready > " + ready +
+                          "\nwhile :; do read -t 0.05 -u 3; done\n");
+  }
+  Install(Pack(members));
+  pid_t witness = 0;
+  bool gone = false;
+  RunOptions options = {.NoInput = true};
+  options.WhileRunning = [&](pid_t launcher) {
+    if (!WaitUntil([&] { return fs::exists(ready); })) return;
+    // The launcher's children: the program, and the witness, a copy of the
+    // launcher that runs no other program.
+    std::string p = std::to_string(launcher);
+    std::istringstream children(ReadFileText("/proc/" + p + "/task/" + p + "/children"));
+    for (pid_t child; children >> child;) {
+      if (ReadFileText("/proc/" + std::to_string(child) + "/comm") == "tolvreen.exe\n") witness = child;
+    }
+    kill(launcher, SIGKILL);
+    // Gone, or ended and not yet collected by whoever took it over.
+    gone = witness != 0 && WaitUntil([&] {
+             char state = ProcessState(witness);
+             return state == 0 || state == 'Z';
+           }, 10);
+    kill(-launcher, SIGKILL);
+  };
+  RunResult run = Launch(options);
+  EXPECT_NE(witness, 0) << "no witness beside the program";
+  EXPECT_TRUE(gone) << "the witness outlived the launcher";
+  EXPECT_EQ(run.Status, 128 + SIGKILL);
+}
 
 TEST_F(FaultTest, NoRoomForANewEntryStopsWith5) {
   // A file system out of inodes refuses to create a file with ENOSPC; the

@@ -300,7 +300,13 @@ INSTANTIATE_TEST_SUITE_P(
         PieceCase{"CentredIsCut", std::string(26, ' ') + "T O L V R E E N", 9, {"T O L V R"}},
         PieceCase{"CentredFitsUnchanged", std::string(21, ' ') + "abc", 40, {std::string(21, ' ') + "abc"}},
         PieceCase{"RuleIsCut", std::string(77, '-'), 30, {std::string(30, '-')}},
-        PieceCase{"IndentedIsNotCentred", std::string(8, ' ') + "one two", 10, {"        on", "     e two"}}),
+        PieceCase{"IndentedIsNotCentred", std::string(8, ' ') + "one two", 10, {"        on", "     e two"}},
+        // The least that makes either: eight blanks before, eight of a kind.
+        PieceCase{"EightBlanksCentre",
+                  std::string(8, ' ') + "a centred line set in by eight blanks, as few as a centred line has",
+                  40,
+                  {"a centred line set in by eight blanks, a"}},
+        PieceCase{"EightMakeARule", std::string(8, '='), 5, {"====="}}),
     [](const ::testing::TestParamInfo<PieceCase>& test) { return test.param.name; });
 
 // For lines of every shape at every width: the screen lines fit, and
@@ -471,6 +477,10 @@ TEST(PagerTest, GoesToSectionsAndFindsWords) {
   text.Set(90, "2. Two");
   text.Set(60, "a needle here");
   text.Set(100, "and a NEEDLE there");
+  // A number without its dot is no section; a word on one line only is
+  // found there again.
+  text.Set(30, "3 apples");
+  text.Set(120, "a lone word");
   Note note;
   NoteStart(&note, nullptr, 0);
   Reader reader = ReaderStart(text.Lines(), NoteText(&note), Columns, Rows);
@@ -491,6 +501,9 @@ TEST(PagerTest, GoesToSectionsAndFindsWords) {
       {"\r", 90, " page "},
       {"12\b\r", 45, " page "},
       {"9\r", 45, " no section 9"},
+      {"3\r", 45, " no section 3"},
+      {"12345", 45, " section 1234_"},  // four digits at most
+      {"\x1b", 45, " page "},
       {"j", 46, " page "},  // the next key clears the message and works
       {"/nee", 46, " find nee_"},
       {"dle\r", 60, " page "},  // and the word marked on the page
@@ -498,9 +511,11 @@ TEST(PagerTest, GoesToSectionsAndFindsWords) {
       {"f", 60, " page "},  // round the end
       {"/\r", 100, " page "},
       {"/zzz\r", 100, " not found: zzz"},
-      {"/bqn", 100, " find bqn_"},  // letters are the word's, not commands
-      {"\x1b", 100, " page "},
-      {"q", 100, ""},
+      {"/lone\r", 120, " page "},
+      {"f", 120, " page "},  // round to the line it stands on
+      {"/bqn", 120, " find bqn_"},  // letters are the word's, not commands
+      {"\x1b", 120, " page "},
+      {"q", 120, ""},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.keys);

@@ -1,5 +1,6 @@
 // The pictures: the host encoder against the programs' decoder, the
-// decoder against damaged files, and netpbm's ilbmtoppm against our files.
+// decoder against damaged files, an annotation's lines, where a picture
+// stands on a terminal, and netpbm's ilbmtoppm against our files.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -229,10 +230,10 @@ std::string Bmhd(int width, int height, int planes, int compression) {
   return Chunk("BMHD", h);
 }
 
-// Every row as one run of 320 bytes of colour 1.
-std::string RunBody(int rows) {
+// Every row as one run of 320 bytes of colour 1, each after `before`.
+std::string RunBody(int rows, const std::string& before = "") {
   std::string body;
-  for (int i = 0; i < rows; i++) body += std::string("\x81\x01\x81\x01\xC1\x01", 6);
+  for (int i = 0; i < rows; i++) body += before + std::string("\x81\x01\x81\x01\xC1\x01", 6);
   return Chunk("BODY", body);
 }
 
@@ -269,6 +270,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"OtherSize", Form("PBM ", Bmhd(640, 200, 8, 1) + RunBody(200)), IlbmUnsupported},
         FaultCase{"SixteenColours", Form("PBM ", Bmhd(320, 200, 4, 1) + RunBody(200)), IlbmUnsupported},
         FaultCase{"OtherCompression", Form("PBM ", Bmhd(320, 200, 8, 2) + RunBody(200)), IlbmUnsupported},
+        // 128 is no operation: a row that holds it decodes as one without.
+        FaultCase{"NoOperation",
+                  Form("PBM ", Bmhd(320, 200, 8, 1) + RunBody(200, std::string("\x80", 1))),
+                  IlbmOk},
         FaultCase{"BodyBeforeHeader", Form("PBM ", RunBody(200) + Bmhd(320, 200, 8, 1)), IlbmBadHeader},
         FaultCase{"ShortHeader", Form("PBM ", Chunk("BMHD", std::string(10, '\0')) + RunBody(200)),
                   IlbmBadHeader},
@@ -286,6 +291,55 @@ INSTANTIATE_TEST_SUITE_P(
                                                                         std::string(65, '\x03'))),
                   IlbmBadRun}),
     [](const ::testing::TestParamInfo<FaultCase>& test) { return test.param.name; });
+
+// The lines of an annotation by their index, and none past the last, be
+// it ended by a line feed or not.
+TEST(PicturesTest, AnAnnotationsLinesByTheirIndex) {
+  struct Case {
+    std::string Bytes;
+    std::vector<std::string> Lines;
+  };
+  const Case cases[] = {{"", {}}, {"a picture", {"a picture"}}, {"a\nb", {"a", "b"}}, {"a\n", {"a"}},
+                        {"a\n\nc", {"a", "", "c"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    std::string bytes = c.Bytes;
+    IlbmAnnotation annotation{reinterpret_cast<uint8_t*>(bytes.data()), 512, static_cast<int32_t>(bytes.size())};
+    std::vector<std::string> lines;
+    for (int32_t i = 0;; i++) {
+      const uint8_t* text;
+      int32_t length = AnnotationLine(&annotation, i, &text);
+      if (length < 0) break;
+      lines.emplace_back(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    }
+    EXPECT_EQ(lines, c.Lines);
+  }
+}
+
+// Where a picture stands on a terminal: as large as it fits with its 8:5
+// kept, a row below it for its words only where it is shown smaller and a
+// row can be spared.
+TEST(PicturesTest, IsPlacedOnTheTerminalAsLargeAsItFits) {
+  struct Case {
+    int32_t Columns, Rows;
+    bool Words;
+    PicturePlace Place;  // Left, Top, Width, CellRows, Caption
+  };
+  const Case cases[] = {
+      {80, 24, true, {3, 0, 73, 23, 1}},     {80, 24, false, {2, 0, 76, 24, 0}},
+      {80, 2, true, {37, 0, 6, 2, 0}},       {80, 3, true, {37, 0, 6, 2, 1}},
+      {320, 100, true, {0, 0, 320, 100, 0}}, {200, 100, true, {0, 18, 200, 63, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Columns) + " x " + std::to_string(c.Rows) + (c.Words ? " with words" : ""));
+    PicturePlace place = PlacePicture(c.Columns, c.Rows, c.Words);
+    EXPECT_EQ(place.Left, c.Place.Left);
+    EXPECT_EQ(place.Top, c.Place.Top);
+    EXPECT_EQ(place.Width, c.Place.Width);
+    EXPECT_EQ(place.CellRows, c.Place.CellRows);
+    EXPECT_EQ(place.Caption, c.Place.Caption);
+  }
+}
 
 // A colour map that ends inside a colour keeps the whole colours before it;
 // the rest of the chunk is skipped and the picture decodes.

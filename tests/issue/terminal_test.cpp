@@ -115,6 +115,7 @@ TEST(TerminalKeyTest, ReadsKeys) {
       {"\x1b[2;5R\x1b[0n\x1b[I\x1b[O\x1b[8;24;80t", {}},  // reports
       {"\x1b]11;rgb:ffff/ffff/ffff\x07x", {TypedKey('x')}},
       {"\x1bP1$r0m\x1b\\q", {TypedKey('q')}},
+      {"\x1b]7;file://h/a\\b\x07x", {TypedKey('x')}},  // a backslash alone ends no string
       {"\x1b[?1;2c", {}},
       {"\xc3\xa9q", {KeyOther, TypedKey('q')}},
       {"\x01\x7f\x03\r", {TypedKey(127), TypedKey(3), TypedKey('\r')}},

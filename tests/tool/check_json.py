@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Reads `ferrolith check --json` back with Python's json module and holds
 it against the same file's `check` lines and `list --json`: sound or not and
-the exit status, the base, each fault split into where and field, the member
+the exit status, the base, each fault split into where and field (none for
+a fault of no field), the member
 count on a header cut short and on a MemberCount over 100, a folder name
 with hostile bytes, and several files as one array with the unreadable one
 as an element of its own.
@@ -76,6 +77,8 @@ with tempfile.TemporaryDirectory() as work:
         # A message with more ": " in it than the two that end where and
         # field.
         ("control", changed("control", FIRST_ENTRY, b"\x03A\x1fB"), 2, [("entry 1", "Name, Ext")]),
+        # A fault of no field: WHERE and what is wrong.
+        ("after", write(os.path.join(work, "after", "tolvreen.exe"), packed + b"zz"), 2, [("data file", None)]),
     ]
     for name, path, count, first in cases:
         status, doc = check_json("--partial", path)

@@ -1,7 +1,7 @@
 // check --explain on damaged launcher files, each held against the real
 // POSIX launcher run on the same file in both modes: the error it stops
 // with (or its end), the files it leaves behind, and the last line's word
-// on both modes.
+// on both modes; and which copy of a member of two entries replaces which.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -137,6 +137,26 @@ TEST(Explain, SaysWhatTheLauncherDoesWithADamagedFile) {
     std::vector<std::string> lines = Lines(text);
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find(damage.LastLine), std::string::npos) << lines.back();
+  }
+}
+
+// Of two entries of one name the launcher copies both in turn, and the
+// later copy is the file that stays.
+TEST(Explain, SaysWhichCopyOfAMemberReplacesWhich) {
+  TempDir dir;
+  WriteFile(dir / "tolvreen.exe",
+            BuildLauncherFile(DefaultDataFileBase, {MemberOfFile("TEXT.PAS", TextBytes("a")),
+                                                    MemberOfFile("R7.BIN", TextBytes("r7")),
+                                                    MemberOfFile("TEXT.PAS", TextBytes("note!"))}));
+  RunResult explained = RunTool({"check", "--explain", dir / "tolvreen.exe"});
+  std::vector<std::string> lines = Lines(explained.Out);
+  for (const char* mode : {"full show (no argument):", "reader alone (any argument):"}) {
+    SCOPED_TRACE(mode);
+    auto at = std::find(lines.begin(), lines.end(), mode);
+    ASSERT_NE(at, lines.end()) << explained.Out;
+    auto first = std::find(at, lines.end(), "  writes TEXT.PAS from entry 1 (1 byte)");
+    ASSERT_NE(first, lines.end()) << explained.Out;
+    EXPECT_EQ(*(first + 1), "  writes TEXT.PAS from entry 3 (5 bytes, replacing the copy of entry 1)") << explained.Out;
   }
 }
 

@@ -149,6 +149,26 @@ TEST_F(Extract, WritesAllMembersIntoTheDirectoryAndTheLaterOfTwoNames) {
   EXPECT_EQ(status.st_mode & 0777, 0644u);
 }
 
+// DOS runs a program by its extension: each of the three is written
+// executable, anything else not.
+TEST(ExtractModes, ProgramsByTheirExtensionAreExecutable) {
+  TempDir dir;
+  WriteFile(dir / "tolvreen.exe",
+            BuildLauncherFile(DefaultDataFileBase, {{"A", "EXE", TextBytes("a")}, {"B", "COM", TextBytes("b")},
+                                                    {"C", "BAT", TextBytes("c")}, {"D", "LBM", TextBytes("d")},
+                                                    {"EXE", "", TextBytes("e")}}));
+  mode_t old = umask(022);
+  RunResult run = RunTool({"extract", dir / "tolvreen.exe", "-C", dir / "out"});
+  umask(old);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  for (auto [name, mode] : std::vector<std::pair<std::string, mode_t>>{
+           {"A.EXE", 0755}, {"B.COM", 0755}, {"C.BAT", 0755}, {"D.LBM", 0644}, {"EXE", 0644}}) {
+    struct stat status;
+    ASSERT_EQ(stat((dir / "out/" + name).c_str(), &status), 0) << name;
+    EXPECT_EQ(status.st_mode & 0777, mode) << name;
+  }
+}
+
 TEST_F(Extract, WritesOnlyTheNamedMembersInAnyCase) {
   RunResult run = RunTool({"extract", "-v", File, "reader.exe", "-C", Dir / "out"});
   EXPECT_EQ(run.Status, 0) << run.Err;

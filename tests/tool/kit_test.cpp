@@ -97,6 +97,19 @@ TEST(MakersCommands, RefuseWithTheirReasonAndWriteNothing) {
         "text takes as a tab",
         "in.txt: not written: 7 faults; --replace writes the nearest plain form of 2 of them"},
        1},
+      // Each form UTF-8 forbids is one fault: overlong forms of two, three
+      // and four bytes (the last of the euro sign), a surrogate, a code
+      // past U+10FFFF.
+      {"forms UTF-8 forbids",
+       text("a \xC0\xA0 b \xE0\x80\xA0 c \xF0\x82\x82\xAC d \xED\xA0\x80 e \xF4\x90\x80\x80\n"),
+       {"text", "in.txt", "-o", "OUT"},
+       {"in.txt: line 1, column 3: byte 0xC0 is not UTF-8; save the text as UTF-8",
+        "in.txt: line 1, column 7: byte 0xE0 is not UTF-8; save the text as UTF-8",
+        "in.txt: line 1, column 11: byte 0xF0 is not UTF-8; save the text as UTF-8",
+        "in.txt: line 1, column 15: byte 0xED is not UTF-8; save the text as UTF-8",
+        "in.txt: line 1, column 19: byte 0xF4 is not UTF-8; save the text as UTF-8",
+        "in.txt: not written: 5 faults"},
+       1},
       {"what --replace finds no form for", text("a snowman \xE2\x98\x83 and \xE2\x80\x94\n"),
        {"text", "--replace", "in.txt", "-o", "OUT"},
        {"in.txt: line 1, column 11: '\xE2\x98\x83' (U+2603) " + notInCp437, "in.txt: not written: 1 fault"},
@@ -110,6 +123,10 @@ TEST(MakersCommands, RefuseWithTheirReasonAndWriteNothing) {
        1},
       {"a control character", text("bell \a\n"), {"text", "in.txt", "-o", "OUT"},
        {"in.txt: line 1, column 6: the control character U+0007 has no place in a text",
+        "in.txt: not written: 1 fault"},
+       1},
+      {"the last control character of the upper half", text("x \xC2\x9F\n"), {"text", "in.txt", "-o", "OUT"},
+       {"in.txt: line 1, column 3: the control character U+009F has no place in a text",
         "in.txt: not written: 1 fault"},
        1},
       {"more lines than records", text(Repeat("a line\n", 761)), {"text", "in.txt", "-o", "OUT"},
@@ -316,7 +333,7 @@ TEST(MakersCommands, PictureTakesItsTitleAndWordsFromTheOptionsOrTheDescription)
       {"no words", {"--words", ""}, carried.substr(0, carried.find('\n'))},
       {"plain forms", {"--replace", "--title", "Caf\xC3\xA9 \xE2\x80\x9C" "noir\xE2\x80\x9D", "--words", ""},
        "Caf\x82 \"noir\""},
-      {"as much as the programs keep", {"--title", std::string(511, 't'), "--words", ""}, std::string(511, 't')},
+      {"as much as the programs keep", {"--title", std::string(512, 't'), "--words", ""}, std::string(512, 't')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -428,6 +445,21 @@ TEST(MakersPack, TakesAFolderAndTheCarriedProgramsForWhatItLacks) {
             "ferrolith: out/L3.LBM: a picture left by a run of the show there, which the next run replaces\n"
             "ferrolith: out/tolvreen.exe: not written: the show's pictures from its last run are there; remove them "
             "(rm out/CHICK.LBM out/L3.LBM) or give --force to replace them\n");
+  // Named one by one, as a shell's * names them: the target's own folder
+  // gives its files, another target's folder nothing.
+  RunResult named = Tool(dir.Path(), {"pack", "-q", "--force", "-o", "out/tolvreen.exe", "issue/members/R7.BIN",
+                                      "issue/members/TEXT.PAS", "issue/members/CHICK.LBM", "issue/members/L3.LBM",
+                                      "issue/members/posix", "issue/members/" + other});
+  EXPECT_EQ(named.Status, 0) << named.Err;
+  EXPECT_EQ(Tool(dir.Path(), {"extract", "-O", "out/tolvreen.exe", "EIGHT.EXE"}).Out, "#!/bin/sh\necho mine\n");
+  // The target's program stands in for one beside it whose name differs
+  // only in case.
+  WriteFile(dir / "issue/members/EIGHT.EXE", "#!/bin/sh\necho shared\n", 0755);
+  ASSERT_EQ(rename((dir / "issue/members/posix/EIGHT.EXE").c_str(), (dir / "issue/members/posix/eight.exe").c_str()), 0);
+  RunResult cased = Tool(dir.Path(), {"pack", "-q", "--force", "-o", "out/tolvreen.exe", "issue/members"});
+  EXPECT_EQ(cased.Status, 0) << cased.Err;
+  EXPECT_EQ(Tool(dir.Path(), {"extract", "-O", "out/tolvreen.exe", "EIGHT.EXE"}).Out, "#!/bin/sh\necho mine\n");
+  ASSERT_EQ(unlink((dir / "issue/members/EIGHT.EXE").c_str()), 0);
   // A folder inside the members that is no target's is no member: left
   // out, and said so.
   ASSERT_EQ(mkdir((dir / "issue/members/old").c_str(), 0755), 0);

@@ -1,6 +1,7 @@
 // ferrolith picture run as a program on PNG files made here: the words in
 // every kind of PNG text chunk and its encoding reach the picture file as
-// code page 437, read back by the programs' own decoder; a pixel that is
+// code page 437, without the line ends after their last line, read back by
+// the programs' own decoder; a pixel that is
 // only partly opaque is refused like a transparent one; and a chunk that
 // declares more bytes than the file holds is refused.
 #include <png.h>
@@ -83,9 +84,10 @@ TEST(Picture, TakesTheWordsOfEveryTextChunkKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Kind);
     TempDir dir;
-    // Another keyword's text is not the words, before or after them.
+    // Another keyword's text is not the words, before or after them; the
+    // line ends after the last line are no further line.
     WritePicture(dir / "in.png", 0x204060FF, 0x204060FF,
-                 {Text(c.Compression, "Title", "not these"), Text(c.Compression, "Description", c.Words + "\nline 2"),
+                 {Text(c.Compression, "Title", "not these"), Text(c.Compression, "Description", c.Words + "\nline 2\r\n\n"),
                   Text(c.Compression, "Comment", "nor these")});
     RunResult run = RunTool({"picture", dir / "in.png", "-o", dir / "OUT.LBM"});
     ASSERT_EQ(run.Status, 0) << run.Err;

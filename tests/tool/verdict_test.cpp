@@ -1,9 +1,13 @@
 // Details of check's verdict that a near miss gets wrong: a control byte in
 // a name said as such, the count of bytes after the last member at the
-// edges, a title where the tool's read pieces meet, and a --base that the
-// carried image in front does not read.
+// edges, the count of the other members an overlap meets, the launcher
+// file's own other name in other case, a title where the tool's read
+// pieces meet, and a --base that the carried image in front does not read.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <regex>
 
 #include "memberstore/datafile.h"
@@ -73,6 +77,39 @@ TEST(Verdict, CountsTheBytesAfterTheLastMember) {
     }
     EXPECT_EQ(Faults(check), expected);
   }
+}
+
+// An overlap of more earlier members than one counts them in the plural
+// (the table of broken headers has one of one other).
+TEST(Verdict, CountsTheOtherMembersAnOverlapMeets) {
+  TempDir dir;
+  std::string file = dir / "tolvreen.exe";
+  Bytes bytes = BuildLauncherFile(DefaultDataFileBase, {{"A", "TXT", Bytes(100, 'a')},
+                                                        {"B", "TXT", Bytes(50, 'b')},
+                                                        {"C", "TXT", Bytes(30, 'c')},
+                                                        {"D", "TXT", Bytes(20, 'd')}});
+  // B, C and D all start where A does.
+  for (int32_t index : {2, 3, 4})
+    PutLe32(bytes.data() + DefaultDataFileBase + EntriesField + EntrySize * (index - 1) + EntryOffsetField, HeaderSize);
+  WriteFile(file, bytes);
+  RunResult check = RunTool({"check", "--partial", file});
+  EXPECT_EQ(check.Status, 1);
+  std::vector<std::string> faults = Faults(check);
+  EXPECT_NE(std::find(faults.begin(), faults.end(), file + ": entry 4: Offset, Size: member overlaps entry 1 and 2 others"),
+            faults.end())
+      << check.Out;
+}
+
+// Another name of the launcher file itself in other case (a hard link, or
+// the same file on a file system that ignores case) is no other file.
+TEST(Verdict, ItsOwnNameInOtherCaseIsNoOtherFile) {
+  TempDir dir;
+  std::string file = dir / "tolvreen.exe";
+  WriteFile(file, BuildLauncherFile(DefaultDataFileBase, {{"A", "TXT", TextBytes("abc")}}));
+  ASSERT_EQ(link(file.c_str(), (dir / "TOLVREEN.EXE").c_str()), 0);
+  RunResult check = RunTool({"check", "--partial", file});
+  EXPECT_EQ(check.Status, 0) << check.Out;
+  EXPECT_EQ(check.Out, file + ": sound: 1 member, data file at base " + DefaultBaseText + "\n");
 }
 
 // Behind an image the tool does not know, the data file is found by its

@@ -51,6 +51,12 @@ TEST(DataFile, AnEntryIsWrittenWhereTheTablePutsItsFields) {
   Put(&expected, 2416,
       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01});
   EXPECT_EQ(header, expected);
+  // What a string holds past its length is written as zeros.
+  MemberEntry shortened = Entry("READERXY", "EXE", 11445, 12195);
+  shortened.Name.Length = 6;
+  EncodeEntry(header.data(), 3, shortened);
+  Put(&expected, 379, ReaderEntry);
+  EXPECT_EQ(header, expected);
 }
 
 TEST(DataFile, AnEntryIsReadFromWhereTheTablePutsItsFields) {

@@ -51,7 +51,15 @@ class PosixFiles : public ::testing::Test {
     // Each test is a run of its own, in a folder of its own.
     ForgetCreatedNames();
   }
-  void TearDown() override { ASSERT_EQ(chdir(previous_), 0); }
+  void TearDown() override {
+    // A test that started a program started the witness too: it goes with
+    // the test, as the launcher ends it on its ways out, rather than being
+    // left to the kernel's end of it, which a witness not yet at its first
+    // step when the test process ends never gets (and which would hold the
+    // test's output open).
+    EndWitness();
+    ASSERT_EQ(chdir(previous_), 0);
+  }
 
   // Creates `name` holding `text` through the file layer.
   int32_t Create(const std::string& name, const std::string& text) {
@@ -146,7 +154,8 @@ TEST_F(PosixFiles, NamesAreExactButAFileToOpenIsFoundInOtherCase) {
 TEST_F(PosixFiles, RefusesNamesThatLeaveTheFolder) {
   ASSERT_EQ(mkdir("sub", 0755), 0);
   FileHandle handle;
-  const std::string names[] = {"sub/x", "/tmp/x", "../x", std::string("a\0b", 3)};
+  // A name longer than the file layer's buffer leaves no room for its end.
+  const std::string names[] = {"sub/x", "/tmp/x", "../x", std::string("a\0b", 3), std::string(256, 'a')};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     EXPECT_EQ(FileCreate(Bytes(name), Length(name), &handle), ErrorPathNotFound);

@@ -1,4 +1,5 @@
-// ferrolith web: its refusals, and its pages played in headless Chromium
+// ferrolith web: its refusals, the single page's copy of the launcher file,
+// and its pages played in headless Chromium
 // (tests/web/drive.mjs) as a folder served over 127.0.0.1 and as one file
 // opened from disk. The played pages start the capture fixture of the DOS
 // show tests in place of the launcher (it starts TOLVREEN.EXE itself and
@@ -191,6 +192,23 @@ std::string Base64(const Bytes& bytes) {
     out += i + 2 < bytes.size() ? digits[n & 63] : '=';
   }
   return out;
+}
+
+// The single page carries the launcher file byte for byte, whatever its
+// length leaves over of three bytes.
+TEST(WebTest, TheSingleFileCarriesTheLauncherFileByteForByte) {
+  for (size_t cut : {1000, 1001, 1002}) {
+    SCOPED_TRACE(cut);
+    std::string folder = MakeFolder();
+    CutShow(folder, cut);
+    RunResult run =
+        Ferrolith(folder, {"web", "-q", "--force", "--single", "--emulator", EMULATOR_DIR, "cut.exe", "cut.html"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(ReadFileText(folder + "/cut.html")
+                  .find("[{\"path\": \"ISSUE/TOLVREEN.EXE\", \"base64\": \"" + Base64(ReadFile(folder + "/cut.exe")) +
+                        "\"}]"),
+              std::string::npos);
+  }
 }
 
 void ReplaceOnce(std::string& text, const std::string& mark, const std::string& with) {

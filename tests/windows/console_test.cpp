@@ -3,9 +3,10 @@
 // sequences out as characters, so the programs must find that out and draw
 // through the console functions: the reader's pages read whole, the
 // pictures draw in the console's 16 colours, no sequence of theirs shows,
-// and the console's screen and colours come back at the end. Wine draws its
-// console on the terminal with sequences of its own, which the test
-// terminal (tests/issue/vt.h) reads back as cells.
+// and the console's screen and colours come back at the end; and the
+// launcher's credits in its own colours after a program that left the
+// console red. Wine draws its console on the terminal with sequences of its
+// own, which the test terminal (tests/issue/vt.h) reads back as cells.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -16,8 +17,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "memberstore/datafile.h"
 #include "tests/issue/sources.h"
 #include "tests/issue/vt.h"
+#include "tests/support/datafile.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/show.h"
@@ -156,6 +159,30 @@ TEST(WindowsConsole, TheReadersPagesReadWholeAndTheColoursComeBack) {
     EXPECT_EQ(last.At(0, row).background, vt::Colour());
   }
   ExpectNoSequenceOfTheProgram(c.run.Out);
+}
+
+// A program may leave the console in any colour: the credits after it start
+// in the launcher's own white all the same, their first dot in the colour
+// of "k3" after it, not in the red the reader left.
+TEST(WindowsConsole, TheCreditsAfterAProgramStartInTheLaunchersOwnColours) {
+  TempDir dir;
+  Bytes red = ReadFile(WINDOWS_FIXTURES_DIR "/RED.EXE");
+  std::vector<TestMember> members = SmallShowMembers(
+      [&](const std::string& file) { return file == "READER.EXE" ? std::string(red.begin(), red.end()) : "MZ"; }, 100);
+  Bytes file = BuildLauncherFile(DefaultDataFileBase, members);
+  Bytes image = ReadFile(WINDOWS_LAUNCHER_IMAGE);
+  std::copy(image.begin(), image.end(), file.begin());
+  WriteFile(dir / "tolvreen.exe", file, 0755);
+  Console c;
+  StartOnTerminal(&c.run, dir.Path(), {WINE_EXECUTABLE, "tolvreen.exe", "x"}, OnTerminal());
+  ASSERT_TRUE(c.WaitFor([](const vt::Screen& s) { return Contains(s, 0, ".[k3] vorne programmed that"); }))
+      << c.run.Out;
+  FinishOnTerminal(&c.run, 30);
+  c.Feed();
+  EXPECT_EQ(c.run.Status, 0);
+  const vt::Screen& credits = c.terminal.Current();
+  EXPECT_EQ(credits.At(0, 0).foreground, credits.At(2, 0).foreground);
+  EXPECT_FALSE(credits.At(0, 0).foreground == credits.At(1, 0).foreground);
 }
 
 // Without colours the bars are in reverse video, the console's own colours

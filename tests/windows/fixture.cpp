@@ -8,7 +8,8 @@
 // after logging, for Ctrl-C to end it. Built with FIXTURE_HOLDS "NAME" it
 // only opens NAME for reading and writing without sharing (sharing all
 // with FIXTURE_SHARES), writes held.txt, and lets go when release.txt
-// appears (or after a minute). Built with FIXTURE_NOWAIT it
+// appears (or after a minute). Built with FIXTURE_LEAVES_RED it leaves the
+// console's text red as it ends. Built with FIXTURE_NOWAIT it
 // starts "tolvreen.exe /(C)" with standard input a pipe in its non-blocking
 // mode, logs "waited" to nowait.txt if the launcher still waits a second
 // later, then sends a line and ends with the launcher's status. A program
@@ -120,6 +121,9 @@ void WindowsEntry() {
 #endif
   Add("\n");
   Append("log.txt");
+#ifdef FIXTURE_LEAVES_RED
+  SetConsoleTextAttribute(GetStdHandle(STD_OUTPUT_HANDLE), FOREGROUND_RED | FOREGROUND_INTENSITY);
+#endif
 #ifdef FIXTURE_WAITS
   Sleep(30000);
 #endif

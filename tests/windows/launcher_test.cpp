@@ -403,6 +403,13 @@ TEST(WindowsLauncher, EachRefusalOfWindowsStopsWithItsNumber) {
          ASSERT_EQ(symlink("tolvreen.exe", (folder + "/tolvreen.exe").c_str()), 0);
        },
        nullptr, true, 3},
+      // A device is no file on a disk, though Windows opens it.
+      {"a device in the launcher file's place",
+       [](const std::string& folder) {
+         ASSERT_EQ(unlink((folder + "/tolvreen.exe").c_str()), 0);
+         ASSERT_EQ(symlink("/dev/zero", (folder + "/tolvreen.exe").c_str()), 0);
+       },
+       nullptr, true, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
