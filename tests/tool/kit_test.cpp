@@ -357,7 +357,7 @@ TEST(MakersNew, FillsAnEmptyFolderKeepingItAndEndsWithOneLine) {
     SCOPED_TRACE(folder);
     TempDir dir;
     std::string path = std::string(folder) == "." ? dir.Path() : dir / folder;
-    if (std::string(folder) != ".") ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    if (std::string(folder) != ".") { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }
     ASSERT_EQ(chmod(path.c_str(), 02710), 0);
     struct stat before, after;
     ASSERT_EQ(stat(path.c_str(), &before), 0);
@@ -387,7 +387,7 @@ TEST(MakersNew, AStoppedNewLeavesNothingBehind) {
     for (bool existing : {false, true}) {
       SCOPED_TRACE(std::to_string(delay) + (existing ? " into an empty folder" : " into a new folder"));
       TempDir dir;
-      if (existing) ASSERT_EQ(mkdir((dir / "issue").c_str(), 0755), 0);
+      if (existing) { ASSERT_EQ(mkdir((dir / "issue").c_str(), 0755), 0); }
       RunOptions options;
       options.NoInput = true;
       options.CaptureErrors = true;
@@ -404,7 +404,7 @@ TEST(MakersNew, AStoppedNewLeavesNothingBehind) {
                   (!existing || DirectoryNames(dir / "issue").empty());
       EXPECT_TRUE(whole || none) << "left: " << testing::PrintToString(left) << " and in issue "
                                  << testing::PrintToString(DirectoryNames(dir / "issue"));
-      if (run.Status == 0) EXPECT_TRUE(whole);
+      if (run.Status == 0) { EXPECT_TRUE(whole); }
       if (none) interrupted++;
     }
   }
