@@ -24,6 +24,7 @@
 #include "launcher/launcher.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/fuzz/launcher_input.h"
+#include "tests/fuzz/scratch.h"
 #include "tools/commands.h"
 #include "tools/launcherfile.h"
 
@@ -67,12 +68,10 @@ struct LauncherFileOnDisk {
 const LauncherFileOnDisk& OnDisk() {
   // Never destroyed, so the removal at exit still has its names.
   static const LauncherFileOnDisk* made = [] {
-    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/explain_fuzz.XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    if (mkdtemp(name.data()) == nullptr) Fail("no folder for the file");
+    std::string folder = ScratchFolder("explain_fuzz");
+    if (folder.empty()) Fail("no folder for the file");
     LauncherFileOnDisk* file = new LauncherFileOnDisk;
-    file->Folder = name.data();
+    file->Folder = folder;
     file->Path = file->Folder + "/tolvreen.exe";
     file->Fd = open(file->Path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (file->Fd < 0) Fail("cannot make the file");

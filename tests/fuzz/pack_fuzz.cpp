@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/scratch.h"
 #include "tools/commands.h"
 #include "tools/launcherfile.h"
 
@@ -112,12 +113,10 @@ void Write(const std::string& path, const std::string& bytes) {
 const Files& Made() {
   // Never destroyed, so the removal at exit still has its names.
   static const Files* made = [] {
-    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/pack_fuzz.XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    if (mkdtemp(name.data()) == nullptr) Fail("no folder for the files");
+    std::string folder = ScratchFolder("pack_fuzz");
+    if (folder.empty()) Fail("no folder for the files");
     Files* files = new Files;
-    files->Folder = name.data();
+    files->Folder = folder;
     if (mkdir((files->Folder + "/out").c_str(), 0700) != 0) Fail("no folder for the output");
     files->Program = files->Folder + "/READER.EXE";
     files->ProgramFd = open(files->Program.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
