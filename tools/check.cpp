@@ -301,94 +301,36 @@ void JudgeUsedEntry(HeaderJudgement* j, int32_t i) {
   j->Result.Entries.push_back(std::move(judged));
 }
 
-// A set of entry indexes (0 to MaxMembers), as bits.
-struct IndexSet {
-  static constexpr int32_t Words = (MaxMembers + 64) / 64;
-  uint64_t Bits[Words] = {};
-
-  void Add(int32_t i) { Bits[i / 64] |= uint64_t{1} << (i % 64); }
-  void Remove(int32_t i) { Bits[i / 64] &= ~(uint64_t{1} << (i % 64)); }
-  // The members of this set and of `other`, below `limit`.
-  IndexSet UnionBelow(const IndexSet& other, int32_t limit) const {
-    IndexSet below;
-    for (int32_t w = 0; w < Words; w++) {
-      int32_t from = w * 64;
-      uint64_t mask = limit >= from + 64 ? ~uint64_t{0} : limit <= from ? 0 : (uint64_t{1} << (limit - from)) - 1;
-      below.Bits[w] = (Bits[w] | other.Bits[w]) & mask;
-    }
-    return below;
-  }
-  int32_t Count() const {
-    int32_t count = 0;
-    for (uint64_t word : Bits) count += __builtin_popcountll(word);
-    return count;
-  }
-  // The smallest member; the set must not be empty.
-  int32_t First() const {
-    int32_t w = 0;
-    while (Bits[w] == 0) w++;
-    return w * 64 + __builtin_ctzll(Bits[w]);
-  }
-};
-
 // Each entry that overlaps earlier ones is reported once: the first of
 // them and how many more, so a hundred members on one spot give a hundred
 // lines, not five thousand. The members are taken in the order of their
-// offsets: those that start after one and before it ends follow it in that
-// order, and the ones it overlaps are those and the ones before it that
-// have not ended where it starts. Both are kept as sets of indexes, so that
-// even a hundred members on one spot take a few steps each.
+// offsets, so each is compared only with those that start before it ends.
 void JudgeOverlaps(HeaderJudgement* j) {
-  struct Span {
-    int64_t Start, End;
-    int32_t Index;
-  };
-  Span spans[MaxMembers];
-  int32_t n = 0;
+  std::vector<const EntryVerdict*> byOffset;
+  byOffset.reserve(j->Result.Entries.size());
   for (const EntryVerdict& judged : j->Result.Entries) {
-    const MemberEntry& entry = judged.Entry;
-    if (entry.Offset >= 0 && entry.Size > 0)
-      spans[n++] = {entry.Offset, int64_t{entry.Offset} + entry.Size, judged.Index};
+    if (judged.Entry.Offset >= 0 && judged.Entry.Size > 0) byOffset.push_back(&judged);
   }
-  std::sort(spans, spans + n, [](const Span& a, const Span& b) {
-    return a.Start != b.Start ? a.Start < b.Start : a.Index < b.Index;
+  std::sort(byOffset.begin(), byOffset.end(), [](const EntryVerdict* a, const EntryVerdict* b) {
+    return a->Entry.Offset != b->Entry.Offset ? a->Entry.Offset < b->Entry.Offset : a->Index < b->Index;
   });
-  // upTo[k]: the indexes of the first k spans in that order. ends[p]: the
-  // position of the first span after p that starts at or past p's end; the
-  // spans after p and before that one overlap p. Each span p is on the
-  // list endingAt[ends[p]], linked through nextEnding.
-  IndexSet upTo[MaxMembers + 1];
-  int32_t ends[MaxMembers], endingAt[MaxMembers + 1], nextEnding[MaxMembers];
-  for (int32_t k = 0; k <= n; k++) endingAt[k] = -1;
-  for (int32_t p = 0; p < n; p++) {
-    upTo[p + 1] = upTo[p];
-    upTo[p + 1].Add(spans[p].Index);
-    ends[p] = static_cast<int32_t>(
-        std::lower_bound(spans + p + 1, spans + n, spans[p].End,
-                         [](const Span& span, int64_t end) { return span.Start < end; }) -
-        spans);
-    nextEnding[p] = endingAt[ends[p]];
-    endingAt[ends[p]] = p;
-  }
   int32_t firstOverlap[MaxMembers + 1] = {};
   int32_t overlapCount[MaxMembers + 1] = {};
-  // The spans before p that reach past its start.
-  IndexSet reaching;
-  for (int32_t p = 0; p < n; p++) {
-    for (int32_t r = endingAt[p]; r >= 0; r = nextEnding[r]) reaching.Remove(spans[r].Index);
-    IndexSet after;
-    for (int32_t w = 0; w < IndexSet::Words; w++) after.Bits[w] = upTo[ends[p]].Bits[w] & ~upTo[p + 1].Bits[w];
-    IndexSet earlier = reaching.UnionBelow(after, spans[p].Index);
-    overlapCount[spans[p].Index] = earlier.Count();
-    if (overlapCount[spans[p].Index] > 0) firstOverlap[spans[p].Index] = earlier.First();
-    reaching.Add(spans[p].Index);
+  for (size_t a = 0; a < byOffset.size(); a++) {
+    int64_t end = int64_t{byOffset[a]->Entry.Offset} + byOffset[a]->Entry.Size;
+    for (size_t b = a + 1; b < byOffset.size() && byOffset[b]->Entry.Offset < end; b++) {
+      int32_t later = std::max(byOffset[a]->Index, byOffset[b]->Index);
+      int32_t earlier = std::min(byOffset[a]->Index, byOffset[b]->Index);
+      if (overlapCount[later]++ == 0 || earlier < firstOverlap[later]) firstOverlap[later] = earlier;
+    }
   }
   for (int32_t i = 1; i <= MaxMembers; i++) {
     if (overlapCount[i] == 0) continue;
+    std::string line =
+        "entry " + std::to_string(i) + ": Offset, Size: member overlaps entry " + std::to_string(firstOverlap[i]);
     int32_t more = overlapCount[i] - 1;
-    j->Fault(Join({"entry ", std::to_string(i), ": Offset, Size: member overlaps entry ",
-                   std::to_string(firstOverlap[i]), more > 0 ? " and " : "", more > 0 ? std::to_string(more) : "",
-                   more == 0 ? "" : more == 1 ? " other" : " others"}));
+    if (more > 0) line += " and " + std::to_string(more) + (more == 1 ? " other" : " others");
+    j->Fault(line);
   }
 }
 

@@ -1,5 +1,4 @@
 // The directory of a launcher file, as a table and as JSON.
-#include <cstring>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -12,8 +11,7 @@ namespace ferrolith {
 
 namespace {
 
-// Each byte as a JSON string holds it: its escape, or the byte itself,
-// padded with zero bytes.
+// Each byte as a JSON string holds it: its escape, or the byte itself.
 struct JsonByte {
   char Text[6];
   uint8_t Length;
@@ -40,20 +38,11 @@ struct JsonBytes {
 
 std::string JsonString(const std::string& text) {
   static const JsonBytes Bytes;
-  // Measured first and then written without a test per byte: each writes
-  // its whole padded Text and the next overwrites the padding, so the
-  // string has room for one Text past its end.
-  size_t length = 2;
-  for (unsigned char c : text) length += Bytes.Of[c].Length;
-  std::string out(length + sizeof(JsonByte::Text), '"');
-  char* at = &out[1];
-  for (unsigned char c : text) {
-    const JsonByte& byte = Bytes.Of[c];
-    std::memcpy(at, byte.Text, sizeof byte.Text);
-    at += byte.Length;
-  }
-  *at = '"';
-  out.resize(length);
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (unsigned char c : text) out.append(Bytes.Of[c].Text, Bytes.Of[c].Length);
+  out += '"';
   return out;
 }
 

@@ -66,11 +66,6 @@ void ForgetCreatedNames();
 // their default action; the others stay ignored, for the launcher and its
 // programs alike.
 extern uint32_t SignalsToRestore;
-// The action of SIGINT and SIGQUIT while the programs run: the launcher
-// takes no notice of them, and unlike an ignored signal's, the action is
-// not passed on to the programs, which the system gives the default action
-// as it runs them.
-void Disregard(int signal);
 inline bool RestoresSignal(int signal) { return (SignalsToRestore >> signal & 1) != 0; }
 
 // The SIGTERM or SIGHUP that asked the launcher to end while a program ran

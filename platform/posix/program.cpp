@@ -12,9 +12,13 @@ extern char** environ;
 
 volatile sig_atomic_t StopSignal;
 
-void Disregard(int) {}
-
 namespace {
+
+// The action of SIGINT and SIGQUIT while the programs run: the launcher
+// takes no notice of them, and unlike an ignored signal's, the action is
+// not passed on to the programs, which the system gives the default action
+// as it runs them.
+void Disregard(int) {}
 
 enum : int32_t { PathSize = 2 + 256 };
 
