@@ -19,7 +19,7 @@ int32_t ProgramRun(const uint8_t* name, int32_t length) {
   // rest of the block back, the member store's data with it (tiny.ld): the
   // members are all written before the first start, and nothing uses that
   // data again.
-  Check(DosResizeBlock(static_cast<uint16_t>((Offset(DosStackTop) + 15u) >> 4)));
+  Check(DosResizeBlock(Offset(DosKeptParagraphs)));
   // The console writes through the BIOS as it goes and holds nothing back,
   // so there is nothing to flush before the program starts.
   return DosExec(ProgramName);

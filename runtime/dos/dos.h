@@ -148,5 +148,9 @@ extern "C" [[noreturn]] void DosEntry();
 // program it started runs) and the end of the static data it gives back
 // before it starts one (the end of the memory DOS gives it at load).
 extern "C" uint8_t DosBssStart[], DosStackTop[], DosBlockEnd[];
+// The paragraphs from the prefix to the top of the stack, rounded up: what
+// the program keeps while a program it started runs (its address is the
+// number).
+extern "C" uint8_t DosKeptParagraphs[];
 
 #endif

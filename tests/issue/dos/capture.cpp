@@ -17,7 +17,6 @@
 
 extern "C" void CaptureHook();
 extern "C" uint16_t OldInt10[2];
-extern "C" uint8_t DosKeptParagraphs[];
 
 asm(R"(
   .pushsection .text.capture, "ax", @progbits
@@ -246,7 +245,7 @@ CapturePlane:
 
 void DosEntry() {
   // A COM program owns all memory; the show needs it.
-  if (DosResizeBlock(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(DosKeptParagraphs))) != 0) DosExit(1);
+  if (DosResizeBlock(Offset(DosKeptParagraphs)) != 0) DosExit(1);
 
   uint16_t ax = 0x3510, segment, offset;
   asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es"
